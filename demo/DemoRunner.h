@@ -1,0 +1,43 @@
+// DemoRunner: the console demo that synthesises oscilloscope records, analyses them with
+// SignalDsp and WaveMeasure, writes graph data files under Data/ and starts the graph viewer.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/SignalDsp.h"
+
+// Element count of every record of the run (2^14) and the nominal sample rate in Hz.
+inline constexpr std::int32_t kRecordLength = 16384;
+extern const double kSampleRate;
+
+class DemoRunner {
+public:
+  // Runs the four phases; returns 0 after a complete run. Ends the process with status 1 after
+  // an allocation failure of a run buffer or a failed self-check.
+  std::int32_t run() const;
+
+  // ---- Test signal generators: 32 cycles per record, count samples written. The shared
+  // signature (record, phase in degrees, count) lets a table hold any of them.
+  void makeClean(RawRecord record, double phase, std::int32_t count) const;
+  void makeDirty(RawRecord record, double phase, std::int32_t count) const;
+  void makeNoisy(RawRecord record, double phase, std::int32_t count) const;
+  void makeDisto(RawRecord record, double phase, std::int32_t count) const;
+  void makeSquare(RawRecord record, double phase, std::int32_t count) const;
+  void makeGlitch(RawRecord record, double phase, std::int32_t count) const;
+  // Adds a damped burst of n samples (five cosine cycles, amplitude 400 decaying to 0).
+  void addRinging(RawRecord position, std::int32_t n) const;
+  // A fresh noisy acquisition (makeNoisy at phase 0) as doubles.
+  void acquireNoisy(double* out, std::int32_t count) const;
+
+  // The self-check: builds a 32-cycle square wave in v and requires MeasurePeriod,
+  // MeasureFrequency and doFFT to return its known period and frequency.
+  void verifySquareWave(double* v, std::int32_t count) const;
+};
+
+extern DemoRunner demoRunner;
+
+using Generator = void (DemoRunner::*)(RawRecord, double, std::int32_t) const;
+
+// The process-wide pseudo-random source: state = state * 214013 + 2531011 (mod 2^32), starting
+// at 1; returns (state >> 16) & 0x7FFF.
+std::int32_t nextRandom();

@@ -1,0 +1,3 @@
+#include "demo/DemoRunner.h"
+
+int main(int, char**, char**) { return demoRunner.run(); }

@@ -1,0 +1,3 @@
+#include "dsp/SignalDsp.h"
+
+SignalDsp signalDsp;

@@ -1,0 +1,3 @@
+#include "measure/WaveMeasure.h"
+
+WaveMeasure waveMeasure;
