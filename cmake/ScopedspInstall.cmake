@@ -1,0 +1,44 @@
+# Installs the two libraries, their public headers and a CMake package, so that other projects
+# can use them with find_package(scopedsp CONFIG REQUIRED) and the targets scopedsp::dsp and
+# scopedsp::measure. Headers go under include/scopedsp/, which keeps the include lines
+# "dsp/SignalDsp.h" and "measure/WaveMeasure.h" the same inside and outside this repository.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(SCOPEDSP_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/scopedsp)
+set(SCOPEDSP_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/scopedsp)
+
+set_target_properties(scopedsp_dsp PROPERTIES EXPORT_NAME dsp)
+set_target_properties(scopedsp_measure PROPERTIES EXPORT_NAME measure)
+foreach(library scopedsp_dsp scopedsp_measure)
+  target_include_directories(${library} PUBLIC $<INSTALL_INTERFACE:${SCOPEDSP_INSTALL_INCLUDEDIR}>)
+endforeach()
+
+install(TARGETS scopedsp_dsp scopedsp_measure
+  EXPORT scopedspTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+)
+install(FILES dsp/SignalDsp.h DESTINATION ${SCOPEDSP_INSTALL_INCLUDEDIR}/dsp)
+install(FILES measure/WaveMeasure.h DESTINATION ${SCOPEDSP_INSTALL_INCLUDEDIR}/measure)
+install(TARGETS scopedsp-demo Grafor.exe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+install(EXPORT scopedspTargets
+  NAMESPACE scopedsp::
+  FILE scopedspTargets.cmake
+  DESTINATION ${SCOPEDSP_INSTALL_CMAKEDIR}
+)
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/scopedspConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/scopedspConfig.cmake
+  INSTALL_DESTINATION ${SCOPEDSP_INSTALL_CMAKEDIR}
+)
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/scopedspConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion
+)
+install(FILES
+  ${PROJECT_BINARY_DIR}/scopedspConfig.cmake
+  ${PROJECT_BINARY_DIR}/scopedspConfigVersion.cmake
+  DESTINATION ${SCOPEDSP_INSTALL_CMAKEDIR}
+)
