@@ -17,20 +17,29 @@ public:
   std::int32_t run() const;
 
   // ---- Test signal generators: 32 cycles per record, count samples written. The shared
-  // signature (record, phase in degrees, count) lets a table hold any of them.
+  // signature (record, phase in degrees, count) lets a table hold any of them. Every term is
+  // rounded as value + 0.49 truncated toward zero and added with 16-bit wrap-around. A count
+  // too small for one sample per cycle step (below 32, or below 64 for the square waves) gives
+  // a record of zeros; a count <= 0 writes nothing.
   void makeClean(RawRecord record, double phase, std::int32_t count) const;
   void makeDirty(RawRecord record, double phase, std::int32_t count) const;
+  // Draws from nextRandom: odd values until the first even one (all discarded), then one value
+  // per sample, whose half (0 .. 16383) is added to it.
   void makeNoisy(RawRecord record, double phase, std::int32_t count) const;
   void makeDisto(RawRecord record, double phase, std::int32_t count) const;
+  // The phase is ignored by both square waves; the record starts low.
   void makeSquare(RawRecord record, double phase, std::int32_t count) const;
   void makeGlitch(RawRecord record, double phase, std::int32_t count) const;
   // Adds a damped burst of n samples (five cosine cycles, amplitude 400 decaying to 0).
   void addRinging(RawRecord position, std::int32_t n) const;
-  // A fresh noisy acquisition (makeNoisy at phase 0) as doubles.
+  // A fresh noisy acquisition (makeNoisy at phase 0) as doubles. Ends the process with status 1
+  // after "Error from line 280, memory allocation" when its scratch record cannot be obtained.
   void acquireNoisy(double* out, std::int32_t count) const;
 
   // The self-check: builds a 32-cycle square wave in v and requires MeasurePeriod,
-  // MeasureFrequency and doFFT to return its known period and frequency.
+  // MeasureFrequency and doFFT to return its known period and frequency. Prints the results;
+  // on the first mismatch it reports on standard error and ends the process with status 1.
+  // A count below 64 holds no full square wave and fails the cycle count.
   void verifySquareWave(double* v, std::int32_t count) const;
 };
 

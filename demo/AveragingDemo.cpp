@@ -1,0 +1,65 @@
+// The averaging demo: noise suppression by averaging repeated noisy acquisitions, in two ways,
+// with each result written as a graph data file and shown in the viewer.
+#include <cstdio>
+#include <cstring>
+
+#include "demo/CheckedArray.h"
+#include "demo/DemoRunner.h"
+#include "demo/GraphFiles.h"
+#include "demo/GraphFormat.h"
+#include "demo/Phases.h"
+#include "measure/WaveMeasure.h"
+
+namespace {
+
+constexpr std::int32_t kRounds = 4096;
+// The running average halves the weight of everything before the newest acquisition.
+constexpr double kRunningDivisor = 2.0;
+constexpr double kSumDivisor = 4096.0;
+
+// The numbers printed when one of the three vectors cannot be obtained.
+constexpr std::int32_t kAcquiredVecLine = 700;
+constexpr std::int32_t kPreviousVecLine = 705;
+constexpr std::int32_t kFilteredVecLine = 710;
+
+constexpr char kNoisyAnnouncement[] = "Creating a noisy data file, %s\n";
+constexpr char kFilteredAnnouncement[] = "Creating a filtered data file, %s\n";
+
+}  // namespace
+
+void runAveragingDemo(std::int32_t count) {
+  SampleVector acquiredVec = obtainCheckedArray<double>(count, kAcquiredVecLine);
+  SampleVector previousVec = obtainCheckedArray<double>(count, kPreviousVecLine);
+  SampleVector filteredVec = obtainCheckedArray<double>(count, kFilteredVecLine);
+  // The path entry is fbuf itself, so every launch gets the file just written.
+  const char* const cmds[] = {graphformat::kViewerProgram, graphformat::kViewerOption, fbuf,
+                              nullptr};
+  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(double);
+
+  demoRunner.acquireNoisy(filteredVec, count);
+  writeNamedFile("Noisy.dat", kNoisyAnnouncement, kGeneratedDataTitles, filteredVec, count, cmds);
+
+  std::fputs("Filtering the data\n", stdout);
+  for (std::int32_t round = 0; round < kRounds; ++round) {
+    std::memcpy(previousVec, filteredVec, bytes);
+    demoRunner.acquireNoisy(acquiredVec, count);
+    waveMeasure.AverageRecords(filteredVec, acquiredVec, previousVec, kRunningDivisor, count);
+  }
+  writeNamedFile("Filter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec, count,
+                 cmds);
+
+  // The sum starts from the running average, not from zero.
+  std::fputs("Filtering the data another way\n", stdout);
+  for (std::int32_t round = 0; round < kRounds; ++round) {
+    std::memcpy(previousVec, filteredVec, bytes);
+    demoRunner.acquireNoisy(acquiredVec, count);
+    signalDsp.addVectors(filteredVec, acquiredVec, previousVec, count);
+  }
+  signalDsp.divideScalar(filteredVec, kSumDivisor, count);
+  writeNamedFile("OtherFilter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec,
+                 count, cmds);
+
+  scopedsp::releaseArray(acquiredVec);
+  scopedsp::releaseArray(previousVec);
+  scopedsp::releaseArray(filteredVec);
+}

@@ -1,0 +1,182 @@
+// The synthetic acquisitions: six test-signal generators, the ringing burst, the noisy
+// acquisition as doubles, and the pseudo-random source of the noise.
+#include <cmath>
+#include <cstdint>
+
+#include "demo/CheckedArray.h"
+#include "demo/DemoRunner.h"
+#include "dsp/MathConstants.h"
+
+namespace {
+
+using scopedsp::kPi;
+
+constexpr std::int32_t kCyclesPerRecord = 32;
+// A tone needs at least one sample per cycle, a square wave at least one per half cycle.
+constexpr std::int32_t kMinToneCount = kCyclesPerRecord;
+constexpr std::int32_t kMinSquareCount = 2 * kCyclesPerRecord;
+
+// The number printed when the scratch record of acquireNoisy cannot be obtained.
+constexpr std::int32_t kNoisyScratchLine = 280;
+
+std::uint32_t randomState = 1;
+
+// A term as a sample: value + 0.49 truncated toward zero, low 16 bits kept. A value that is not
+// a number (or too large for any sample) gives 0 instead of an undefined conversion.
+std::int16_t toSample(double value) {
+  const double rounded = value + 0.49;
+  if (!(rounded > -2147483648.0 && rounded < 2147483648.0)) {
+    return 0;
+  }
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(rounded));
+}
+
+// Adds a term with 16-bit wrap-around.
+void addTerm(std::int16_t& sample, std::int16_t term) {
+  sample = static_cast<std::int16_t>(sample + term);
+}
+
+void clearRecord(RawRecord record, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    record[i] = 0;
+  }
+}
+
+// Samples per signal cycle.
+double cycleLength(std::int32_t count) { return static_cast<double>(count / kCyclesPerRecord); }
+
+// The phase in radians.
+double phaseAngle(double phase) { return ((phase / 360.0) * 2.0) * kPi; }
+
+// Angle of sample i for harmonic k, with factor = 2k: ((i / P) * 2k) * pi.
+double harmonicAngle(std::int32_t i, double cycle, double factor) {
+  return ((i / cycle) * factor) * kPi;
+}
+
+// Stores the fundamental, cos(theta1(i) + phi) * amplitude, into every sample.
+void storeFundamental(RawRecord record, double phi, double amplitude, std::int32_t count) {
+  const double cycle = cycleLength(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    record[i] = toSample(std::cos(harmonicAngle(i, cycle, 2.0) + phi) * amplitude);
+  }
+}
+
+// Stores the fundamental without phase, cos(theta1(i)) * amplitude.
+void storeFundamental(RawRecord record, double amplitude, std::int32_t count) {
+  const double cycle = cycleLength(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    record[i] = toSample(std::cos(harmonicAngle(i, cycle, 2.0)) * amplitude);
+  }
+}
+
+// Adds harmonic k (factor = 2k) with phase, cos(thetak(i) + phi) * amplitude, in one pass.
+void addHarmonic(RawRecord record, double factor, double phi, double amplitude,
+                 std::int32_t count) {
+  const double cycle = cycleLength(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    addTerm(record[i], toSample(std::cos(harmonicAngle(i, cycle, factor) + phi) * amplitude));
+  }
+}
+
+// +level in the odd half periods, -level in the even ones, so the record starts low.
+void storeSquare(RawRecord record, std::int16_t level, std::int32_t halfPeriod,
+                 std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    record[i] = (i / halfPeriod) % 2 == 1 ? level : static_cast<std::int16_t>(-level);
+  }
+}
+
+}  // namespace
+
+std::int32_t nextRandom() {
+  randomState = randomState * 214013u + 2531011u;
+  return static_cast<std::int32_t>((randomState >> 16) & 0x7FFFu);
+}
+
+void DemoRunner::makeClean(RawRecord record, double phase, std::int32_t count) const {
+  if (count < kMinToneCount) {
+    clearRecord(record, count);
+    return;
+  }
+  storeFundamental(record, phaseAngle(phase), 32767.5, count);
+}
+
+void DemoRunner::makeDirty(RawRecord record, double phase, std::int32_t count) const {
+  if (count < kMinToneCount) {
+    clearRecord(record, count);
+    return;
+  }
+  // The same phase angle goes to every harmonic; the fundamental has none.
+  const double phi = phaseAngle(phase);
+  storeFundamental(record, 19660.0, count);
+  addHarmonic(record, 4.0, phi, 1966.0, count);
+  addHarmonic(record, 6.0, phi, 1966.0, count);
+  addHarmonic(record, 8.0, phi, 1966.0, count);
+}
+
+void DemoRunner::makeNoisy(RawRecord record, double phase, std::int32_t count) const {
+  if (count < kMinToneCount) {
+    clearRecord(record, count);
+    return;
+  }
+  storeFundamental(record, phaseAngle(phase), 16384.0, count);
+  // Odd draws up to and including the first even one are discarded.
+  while (nextRandom() % 2 != 0) {
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    addTerm(record[i], static_cast<std::int16_t>(nextRandom() / 2));
+  }
+}
+
+void DemoRunner::makeDisto(RawRecord record, double phase, std::int32_t count) const {
+  if (count < kMinToneCount) {
+    clearRecord(record, count);
+    return;
+  }
+  storeFundamental(record, 29490.0, count);
+  addHarmonic(record, 4.0, phaseAngle(phase), 2949.0, count);
+}
+
+void DemoRunner::makeSquare(RawRecord record, double /*phase*/, std::int32_t count) const {
+  if (count < kMinSquareCount) {
+    clearRecord(record, count);
+    return;
+  }
+  storeSquare(record, 32767, (count / kCyclesPerRecord) / 2, count);
+}
+
+void DemoRunner::makeGlitch(RawRecord record, double /*phase*/, std::int32_t count) const {
+  if (count < kMinSquareCount) {
+    clearRecord(record, count);
+    return;
+  }
+  const std::int32_t halfPeriod = (count / kCyclesPerRecord) / 2;
+  const std::int32_t burstLength = (count / kCyclesPerRecord) / 4;
+  storeSquare(record, 10000, halfPeriod, count);
+  // A burst starts at every sample of a high half period except the record's last one; the
+  // bursts overlap and add up.
+  for (std::int32_t i = 0; i < count; ++i) {
+    if ((i / halfPeriod) % 2 == 1 && count - i > halfPeriod) {
+      addRinging(record + i, burstLength);
+    }
+  }
+}
+
+void DemoRunner::addRinging(RawRecord position, std::int32_t n) const {
+  const double length = static_cast<double>(n);
+  for (std::int32_t j = 0; j < n; ++j) {
+    const double theta = ((j / length) * 10.0) * kPi;
+    const double y = ((std::cos(theta) * 400.0) * static_cast<double>(n - j)) / length;
+    addTerm(position[j], toSample(y));
+  }
+}
+
+void DemoRunner::acquireNoisy(double* out, std::int32_t count) const {
+  if (count <= 0) {
+    return;
+  }
+  RawRecord scratch = obtainCheckedArray<std::int16_t>(count, kNoisyScratchLine);
+  makeNoisy(scratch, 0.0, count);
+  signalDsp.fromInt16(out, scratch, count);
+  scopedsp::releaseArray(scratch);
+}
