@@ -114,10 +114,12 @@ public:
   // Position of the first strict maximum above -1.0, refined by three-point parabolic
   // interpolation. Returns exactly 0.0 when that maximum is at index 0 or nothing exceeds -1.0
   // (count 0 included). When the maximum is the last element, values[count] is read as its right
-  // neighbour: the caller keeps it readable.
+  // neighbour: the caller keeps it readable. A NaN or infinite neighbour can make the result NaN
+  // or infinite.
   double findPeak(const double* values, std::int32_t count) const;
   // Index of the first sample strictly within max * fraction of max (max, min taken with 0),
-  // else the first strictly inside the same-shaped band around min, else count.
+  // else the first strictly within |min * fraction| of min, else count. A fraction <= 0 gives
+  // empty bands, and so count.
   std::int32_t findNearExtreme(const double* values, double fraction, std::int32_t count) const;
   // Index of the later sample of the first steepest neighbouring pair; 0 when no pair differs.
   std::int32_t findLargestStep(const double* values, std::int32_t count) const;
@@ -143,7 +145,11 @@ public:
   // First sample on the other side of the level from data[0] (data[0] itself included);
   // 0 for count 0.
   std::int32_t findFirstCrossing(const double* data, double level, std::int32_t count) const;
-  // Number of crossings found by repeated findFirstCrossing; ends for every input.
+  // Number of crossings found by repeated findFirstCrossing, each search starting at the
+  // crossing found before. A sample on the level counts as crossed when a search finds it; the
+  // search from it, which finds it again, counts nothing and the count moves on one sample. So a
+  // run of samples on the level counts at most once, where it is reached, and a record that
+  // starts on the level does not count its start. Ends for every input.
   std::int32_t countCrossings(const double* data, double level, std::int32_t count) const;
   // First sample with lower < x < upper (note: upper comes first).
   std::int32_t findFirstBetween(const double* data, double upper, double lower,

@@ -273,7 +273,8 @@ TEST(MovingAverage, LeavesTheVectorUnchangedWhenNothingCanBeAveraged) {
     std::int32_t window;
     std::int32_t n;
   };
-  const Case cases[] = {{5, 5}, {6, 5}, {0, 5}, {-1, 5}, {std::numeric_limits<std::int32_t>::min(), 5},
+  const Case cases[] = {{5, 5}, {6, 5}, {0, 5}, {-1, 5},
+                        {std::numeric_limits<std::int32_t>::min(), 5},
                         {2, 0}, {2, -3}, {1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("window " + std::to_string(c.window) + ", n " + std::to_string(c.n));
