@@ -1,1 +1,36 @@
+// Record combination: negation in place, the vector magnitude of two component records and the
+// scaled sum of two records. Outputs may be the very arrays of the inputs.
+#include <cstdint>
+
+#include "dsp/ArrayMemory.h"
+#include "dsp/BlockWalk.h"
+#include "dsp/SignalDsp.h"
 #include "measure/WaveMeasure.h"
+
+void WaveMeasure::Negate(double* data, std::int32_t count) const {
+  scopedsp::forEachElement(count, [data](std::int32_t i) { data[i] = data[i] * -1.0; });
+}
+
+void WaveMeasure::VectorMagnitude(double* out, const double* a, const double* b,
+                                  std::int32_t count) const {
+  // Both inputs are read completely into scratch arrays before out is written, so out may be a
+  // or b. The squares are not rescaled: components beyond about 1e154 overflow to infinity.
+  double* squaresA = scopedsp::allocateArray<double>(count);
+  double* squaresB = squaresA != nullptr ? scopedsp::allocateArray<double>(count) : nullptr;
+  double* sums = squaresB != nullptr ? scopedsp::allocateArray<double>(count) : nullptr;
+  if (sums != nullptr) {
+    signalDsp.squareVector(squaresA, a, count);
+    signalDsp.squareVector(squaresB, b, count);
+    signalDsp.addVectors(sums, squaresA, squaresB, count);
+    signalDsp.sqrtVector(out, sums, count);
+  }
+  scopedsp::releaseArray(sums);
+  scopedsp::releaseArray(squaresB);
+  scopedsp::releaseArray(squaresA);
+}
+
+void WaveMeasure::AverageRecords(double* out, const double* a, const double* b, double k,
+                                 std::int32_t count) const {
+  signalDsp.addVectors(out, a, b, count);
+  signalDsp.divideScalar(out, k, count);
+}

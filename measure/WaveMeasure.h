@@ -1,9 +1,9 @@
 // WaveMeasure: oscilloscope-style automatic measurements on acquired records.
 //
-// A record is a caller-owned array of doubles with a signed 32-bit count; every measurement that
-// looks at the record's extremes needs count >= 1. Level arguments L are permille levels:
-// level(L) = min + ((max - min) * 0.001) * L, so 0 is the minimum, 500 the middle, 1000 the
-// maximum. Times are sample counts divided by sampleRate. Scratch memory lives only during a
+// A record is a caller-owned array of doubles with a signed 32-bit count; the extremes of a
+// record with count < 1 are NaN, which no level test passes. Level arguments L are permille
+// levels: level(L) = min + ((max - min) * 0.001) * L, so 0 is the minimum, 500 the middle, 1000
+// the maximum. Times are sample counts divided by sampleRate. Scratch memory lives only during a
 // call; when it cannot be obtained the measurement returns 0.0 (VectorMagnitude leaves its
 // output untouched).
 #pragma once
@@ -14,8 +14,10 @@ class WaveMeasure {
 public:
   // ---- Extremes and timing.
 
-  double Maximum(const double* data, std::int32_t count) const;  // largest sample, NaN skipped
-  double Minimum(const double* data, std::int32_t count) const;  // smallest sample, NaN skipped
+  // Largest and smallest sample. NaN samples are skipped; the result is NaN only when every
+  // sample is NaN or count < 1.
+  double Maximum(const double* data, std::int32_t count) const;
+  double Minimum(const double* data, std::int32_t count) const;
   // Mean period of n consecutive periods, the spacing of the rising edges (hysteresis of 0.05
   // signal units around level(L)) truncated to whole samples. count / sampleRate when fewer than
   // n + 1 edges are found; 0.0 when n < 1 or the edge list cannot be obtained.
@@ -24,12 +26,14 @@ public:
   // 1.0 / MeasurePeriod with the same arguments (+inf where MeasurePeriod gives 0.0).
   double MeasureFrequency(const double* data, std::int32_t count, double sampleRate,
                           std::int32_t n, double L) const;
-  // Time from the first sample at or above level(lowL) to the first at or above level(highL) on
-  // the first rising edge; -start / sampleRate when the high level is never reached.
+  // From the first sample at or below level(lowL) on: time from the first sample at or above
+  // level(lowL) to the first at or above level(highL). With start counted from that first low
+  // sample, -start / sampleRate when the high level is never reached; 0.0 without a start.
   double MeasureRiseTime(const double* data, std::int32_t count, double sampleRate, double lowL,
                          double highL) const;
-  // Time from the high level to the first sample strictly below the low level on the first
-  // falling edge; a missing end counts as count.
+  // From the first sample at or above level(highL) on: time from the first sample at or below
+  // level(highL) to the first strictly below level(lowL). Positions count from that first high
+  // sample; a missing end counts as position count.
   double MeasureFallTime(const double* data, std::int32_t count, double sampleRate, double lowL,
                          double highL) const;
   // Duration of the first excursion above (Maximum * L) * 0.001; 0 when there is none.
@@ -39,9 +43,11 @@ public:
   double MeasureNegativeWidth(const double* data, std::int32_t count, double sampleRate,
                               double L) const;
   // High part of the first full cycle after the first crossing of level(L), in percent; 0.0
-  // when no cycle is found.
+  // when nothing lies above the level after the crossing. A cycle cut off by the end of the
+  // record runs to that end.
   double MeasurePositiveDuty(const double* data, std::int32_t count, double L) const;
-  // Low part of the first full cycle, in percent; 0.0 when no cycle is found.
+  // Low part of the first full cycle (starting below level(L)), in percent; 0.0 when nothing
+  // lies below the level after the first crossing.
   double MeasureNegativeDuty(const double* data, std::int32_t count, double L) const;
   // Position of b's first rise above (Maximum(a) * L) * 0.001 against a's first cycle, in
   // degrees, not reduced to a range; infinite or NaN when a has no full cycle.
@@ -57,8 +63,8 @@ public:
   // Mean of a copy weighted by the COSIN window (peak 2): v * (count - 1) / count for a constant
   // record v. 0.0 when the copy cannot be obtained.
   double MeasureMean(const double* data, std::int32_t count) const;
-  // RMS and mean over the first full cycle after the first crossing of level(L); 0.0 for an
-  // empty cycle.
+  // RMS and mean over the first full cycle after the first crossing of level(L), the cycle that
+  // MeasurePositiveDuty measures; 0.0 for an empty cycle.
   double MeasureCycleRms(const double* data, std::int32_t count, double L) const;
   double MeasureCycleMean(const double* data, std::int32_t count, double L) const;
   // Type 0-3 and 9-16: (max + min) / 2; 4-8: min; above 16: 0.0 without reading the record.
@@ -69,8 +75,8 @@ public:
   // ---- Pulse shape and distortion.
 
   // (max - top) / (top - base) * 100 with top and base the most frequent levels of the upper and
-  // lower half of a 1001-bin histogram; 0.0 for a record without (finite) range. Non-finite
-  // samples are left out of the histogram.
+  // lower half of a 1001-bin histogram, each at the lower edge of its bin; 0.0 for a record
+  // without a finite range. Non-finite samples are left out of the histogram.
   double MeasureOvershoot(const double* data, std::int32_t count, std::int32_t ignored) const;
   // MeasureOvershoot of the record multiplied by -1.0; 0.0 when the copy cannot be obtained.
   double MeasurePreshoot(const double* data, std::int32_t count, std::int32_t ignored) const;
