@@ -68,9 +68,8 @@ void buildTwoTermWindow(double* w, double a0, double a1, std::int32_t count) {
     return;
   }
   const double step = kTwoPi / static_cast<double>(count - 1);
-  scopedsp::forEachElement(count, [=](std::int32_t n) {
-    w[n] = a0 - a1 * std::cos(static_cast<double>(n) * step);
-  });
+  scopedsp::forEachElement(
+      count, [=](std::int32_t n) { w[n] = a0 - a1 * std::cos(static_cast<double>(n) * step); });
 }
 
 // w[n] = a0 - a1 cos(2 pi n / (N - 1)) + a2 cos(4 pi n / (N - 1)) - a3 cos(6 pi n / (N - 1)).
@@ -91,12 +90,18 @@ void buildFourTermWindow(double* w, const FourTermCoefficients& c, std::int32_t 
 void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) const {
   // Indexed by selector; RECTG and NOWIN share the rectangular builder.
   static constexpr WindowBuilder kBuilders[] = {
-      &SignalDsp::buildCosineWindow,         &SignalDsp::buildHammingWindow,
-      &SignalDsp::buildHannWindow,           &SignalDsp::buildRectangularWindow,
-      &SignalDsp::buildKbdWindow,            &SignalDsp::buildKbdHannWindow,
-      &SignalDsp::buildGaussWindow,          &SignalDsp::buildBlackmanHarrisWindow,
-      &SignalDsp::buildBlackmanWindow,       &SignalDsp::buildNuttallWindow,
-      &SignalDsp::buildBlackmanNuttallWindow, &SignalDsp::buildLanczosWindow,
+      &SignalDsp::buildCosineWindow,
+      &SignalDsp::buildHammingWindow,
+      &SignalDsp::buildHannWindow,
+      &SignalDsp::buildRectangularWindow,
+      &SignalDsp::buildKbdWindow,
+      &SignalDsp::buildKbdHannWindow,
+      &SignalDsp::buildGaussWindow,
+      &SignalDsp::buildBlackmanHarrisWindow,
+      &SignalDsp::buildBlackmanWindow,
+      &SignalDsp::buildNuttallWindow,
+      &SignalDsp::buildBlackmanNuttallWindow,
+      &SignalDsp::buildLanczosWindow,
       &SignalDsp::buildRectangularWindow,
   };
   const std::int32_t selector = kind;
@@ -226,7 +231,6 @@ double SignalDsp::besselI0(double x) const {
   for (std::size_t i = 1; i < std::size(kBesselNumerator); ++i) {
     numerator = numerator * z + kBesselNumerator[i];
   }
-  const double denominator =
-      ((z - 3076.46912682801) * z + 3476263.32405882) * z - 1440482982.27235;
+  const double denominator = ((z - 3076.46912682801) * z + 3476263.32405882) * z - 1440482982.27235;
   return -numerator / denominator;
 }

@@ -106,18 +106,30 @@ std::vector<double> referenceWindow(WindowKind kind, std::int32_t count) {
   }
   for (std::int32_t n = 0; n < count; ++n) {
     switch (kind) {
-      case COSIN: w[n] = twoTerm(1.0, 1.0, n, count); break;
-      case HAMMG: w[n] = twoTerm(0.54, 0.46, n, count); break;
-      case HANNG: w[n] = twoTerm(0.5, 0.5, n, count); break;
+      case COSIN:
+        w[n] = twoTerm(1.0, 1.0, n, count);
+        break;
+      case HAMMG:
+        w[n] = twoTerm(0.54, 0.46, n, count);
+        break;
+      case HANNG:
+        w[n] = twoTerm(0.5, 0.5, n, count);
+        break;
       case RECTG:
-      case NOWIN: w[n] = 1.0; break;
+      case NOWIN:
+        w[n] = 1.0;
+        break;
       case GAUSS: {
         const double d = n - size / 2.0;
         w[n] = std::exp(-115.125 / (size * size) * (d * d));
         break;
       }
-      case BKHAR: w[n] = fourTerm({0.35875, 0.48829, 0.14128, 0.01168}, n, count); break;
-      case NUTTL: w[n] = fourTerm({0.355768, 0.487396, 0.144232, 0.012604}, n, count); break;
+      case BKHAR:
+        w[n] = fourTerm({0.35875, 0.48829, 0.14128, 0.01168}, n, count);
+        break;
+      case NUTTL:
+        w[n] = fourTerm({0.355768, 0.487396, 0.144232, 0.012604}, n, count);
+        break;
       case BKNUT:
         w[n] = fourTerm({0.3635819, 0.4891755, 0.1365995, 0.0106411}, n, count);
         break;
@@ -130,7 +142,8 @@ std::vector<double> referenceWindow(WindowKind kind, std::int32_t count) {
         w[n] = x == 0.0 ? 1.0 : std::sin(x) / x;
         break;
       }
-      default: ADD_FAILURE() << "unexpected selector " << kind;
+      default:
+        ADD_FAILURE() << "unexpected selector " << kind;
     }
   }
   return w;
@@ -355,8 +368,13 @@ TEST(ApplyWindow, MultipliesByTheSelectedWindow) {
 }
 
 TEST(ApplyWindow, RectangularLeavesEverySampleAsItWas) {
-  const std::vector<double> signal = {-0.0, 1.5, -7.25, std::numeric_limits<double>::infinity(),
-                                      std::numeric_limits<double>::denorm_min(), 1e300, 42.0};
+  const std::vector<double> signal = {-0.0,
+                                      1.5,
+                                      -7.25,
+                                      std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::denorm_min(),
+                                      1e300,
+                                      42.0};
   for (WindowKind kind : {RECTG, NOWIN}) {
     std::vector<double> data = signal;
     signalDsp.applyWindow(data.data(), kind, static_cast<std::int32_t>(data.size()));
