@@ -11,7 +11,9 @@
 
 using scopedsp::forEachElement;
 
-double hypotenuse(double a, double b) { return std::sqrt(a * a + b * b); }
+double hypotenuse(double a, double b) {
+  return std::sqrt(a * a + b * b);
+}
 
 void SignalDsp::fillVector(double* out, double value, std::int32_t n) const {
   forEachElement(n, [=](std::int32_t i) { out[i] = value; });

@@ -35,8 +35,7 @@ std::int32_t SignalDsp::findFirstCrossing(const double* data, double level,
   return findFirstAtOrBelow(data, level, count);
 }
 
-std::int32_t SignalDsp::countCrossings(const double* data, double level,
-                                       std::int32_t count) const {
+std::int32_t SignalDsp::countCrossings(const double* data, double level, std::int32_t count) const {
   std::int32_t crossings = 0;
   std::int32_t position = 0;
   std::int32_t remaining = count;

@@ -33,75 +33,132 @@ struct KernelCase {
 
 constexpr double kScalar = -1.75;
 
-std::int16_t toInt16(double a) { return static_cast<std::int16_t>(a * 1500.0); }
-std::int32_t toInt32(double a) { return static_cast<std::int32_t>(a * 1.0e7); }
+std::int16_t toInt16(double a) {
+  return static_cast<std::int16_t>(a * 1500.0);
+}
+std::int32_t toInt32(double a) {
+  return static_cast<std::int32_t>(a * 1.0e7);
+}
 
 const std::vector<KernelCase>& kernelCases() {
   using A = Aliasing;
   static const std::vector<KernelCase> cases = {
-      {"fillVector", [](double* t, const double*, const double*, std::int32_t n) {
-         signalDsp.fillVector(t, kScalar, n); },
-       [](double, double) { return kScalar; }, {A::Distinct}},
-      {"addScalar", [](double* t, const double*, const double*, std::int32_t n) {
-         signalDsp.addScalar(t, kScalar, n); },
-       [](double a, double) { return a + kScalar; }, {A::TargetIsA}},
-      {"subtractScalar", [](double* t, const double*, const double*, std::int32_t n) {
-         signalDsp.subtractScalar(t, kScalar, n); },
-       [](double a, double) { return a - kScalar; }, {A::TargetIsA}},
-      {"multiplyScalar", [](double* t, const double*, const double*, std::int32_t n) {
-         signalDsp.multiplyScalar(t, kScalar, n); },
-       [](double a, double) { return a * kScalar; }, {A::TargetIsA}},
-      {"divideScalar", [](double* t, const double*, const double*, std::int32_t n) {
-         signalDsp.divideScalar(t, kScalar, n); },
-       [](double a, double) { return a / kScalar; }, {A::TargetIsA}},
-      {"multiplyInPlace", [](double* t, const double*, const double* b, std::int32_t n) {
-         signalDsp.multiplyInPlace(t, b, n); },
-       [](double a, double b) { return a * b; }, {A::TargetIsA, A::AllSame}},
-      {"addInPlace", [](double* t, const double*, const double* b, std::int32_t n) {
-         signalDsp.addInPlace(t, b, n); },
-       [](double a, double b) { return a + b; }, {A::TargetIsA, A::AllSame}},
-      {"subtractInPlace", [](double* t, const double*, const double* b, std::int32_t n) {
-         signalDsp.subtractInPlace(t, b, n); },
-       [](double a, double b) { return a - b; }, {A::TargetIsA, A::AllSame}},
-      {"multiplyVectors", [](double* t, const double* a, const double* b, std::int32_t n) {
-         signalDsp.multiplyVectors(t, a, b, n); },
+      {"fillVector",
+       [](double* t, const double*, const double*, std::int32_t n) {
+         signalDsp.fillVector(t, kScalar, n);
+       },
+       [](double, double) { return kScalar; },
+       {A::Distinct}},
+      {"addScalar",
+       [](double* t, const double*, const double*, std::int32_t n) {
+         signalDsp.addScalar(t, kScalar, n);
+       },
+       [](double a, double) { return a + kScalar; },
+       {A::TargetIsA}},
+      {"subtractScalar",
+       [](double* t, const double*, const double*, std::int32_t n) {
+         signalDsp.subtractScalar(t, kScalar, n);
+       },
+       [](double a, double) { return a - kScalar; },
+       {A::TargetIsA}},
+      {"multiplyScalar",
+       [](double* t, const double*, const double*, std::int32_t n) {
+         signalDsp.multiplyScalar(t, kScalar, n);
+       },
+       [](double a, double) { return a * kScalar; },
+       {A::TargetIsA}},
+      {"divideScalar",
+       [](double* t, const double*, const double*, std::int32_t n) {
+         signalDsp.divideScalar(t, kScalar, n);
+       },
+       [](double a, double) { return a / kScalar; },
+       {A::TargetIsA}},
+      {"multiplyInPlace",
+       [](double* t, const double*, const double* b, std::int32_t n) {
+         signalDsp.multiplyInPlace(t, b, n);
+       },
+       [](double a, double b) { return a * b; },
+       {A::TargetIsA, A::AllSame}},
+      {"addInPlace",
+       [](double* t, const double*, const double* b, std::int32_t n) {
+         signalDsp.addInPlace(t, b, n);
+       },
+       [](double a, double b) { return a + b; },
+       {A::TargetIsA, A::AllSame}},
+      {"subtractInPlace",
+       [](double* t, const double*, const double* b, std::int32_t n) {
+         signalDsp.subtractInPlace(t, b, n);
+       },
+       [](double a, double b) { return a - b; },
+       {A::TargetIsA, A::AllSame}},
+      {"multiplyVectors",
+       [](double* t, const double* a, const double* b, std::int32_t n) {
+         signalDsp.multiplyVectors(t, a, b, n);
+       },
        [](double a, double b) { return a * b; },
        {A::Distinct, A::TargetIsA, A::TargetIsB, A::AllSame}},
-      {"addVectors", [](double* t, const double* a, const double* b, std::int32_t n) {
-         signalDsp.addVectors(t, a, b, n); },
+      {"addVectors",
+       [](double* t, const double* a, const double* b, std::int32_t n) {
+         signalDsp.addVectors(t, a, b, n);
+       },
        [](double a, double b) { return a + b; },
        {A::Distinct, A::TargetIsA, A::TargetIsB, A::AllSame}},
-      {"subtractVectors", [](double* t, const double* a, const double* b, std::int32_t n) {
-         signalDsp.subtractVectors(t, a, b, n); },
+      {"subtractVectors",
+       [](double* t, const double* a, const double* b, std::int32_t n) {
+         signalDsp.subtractVectors(t, a, b, n);
+       },
        [](double a, double b) { return a - b; },
        {A::Distinct, A::TargetIsA, A::TargetIsB, A::AllSame}},
-      {"squareVector", [](double* t, const double* a, const double*, std::int32_t n) {
-         signalDsp.squareVector(t, a, n); },
-       [](double a, double) { return a * a; }, {A::Distinct, A::TargetIsA}},
-      {"sqrtVector", [](double* t, const double* a, const double*, std::int32_t n) {
-         signalDsp.sqrtVector(t, a, n); },
-       [](double a, double) { return std::sqrt(a); }, {A::Distinct, A::TargetIsA}},
-      {"absInPlace", [](double* t, const double*, const double*, std::int32_t n) {
-         signalDsp.absInPlace(t, n); },
-       [](double a, double) { return std::fabs(a); }, {A::TargetIsA}},
-      {"lnInPlace", [](double* t, const double*, const double*, std::int32_t n) {
-         signalDsp.lnInPlace(t, n); },
-       [](double a, double) { return std::log(a); }, {A::TargetIsA}},
-      {"log10InPlace", [](double* t, const double*, const double*, std::int32_t n) {
-         signalDsp.log10InPlace(t, n); },
-       [](double a, double) { return std::log10(a); }, {A::TargetIsA}},
-      {"fromInt16", [](double* t, const double* a, const double*, std::int32_t n) {
+      {"squareVector",
+       [](double* t, const double* a, const double*, std::int32_t n) {
+         signalDsp.squareVector(t, a, n);
+       },
+       [](double a, double) { return a * a; },
+       {A::Distinct, A::TargetIsA}},
+      {"sqrtVector",
+       [](double* t, const double* a, const double*, std::int32_t n) {
+         signalDsp.sqrtVector(t, a, n);
+       },
+       [](double a, double) { return std::sqrt(a); },
+       {A::Distinct, A::TargetIsA}},
+      {"absInPlace",
+       [](double* t, const double*, const double*, std::int32_t n) { signalDsp.absInPlace(t, n); },
+       [](double a, double) { return std::fabs(a); },
+       {A::TargetIsA}},
+      {"lnInPlace",
+       [](double* t, const double*, const double*, std::int32_t n) { signalDsp.lnInPlace(t, n); },
+       [](double a, double) { return std::log(a); },
+       {A::TargetIsA}},
+      {"log10InPlace",
+       [](double* t, const double*, const double*, std::int32_t n) {
+         signalDsp.log10InPlace(t, n);
+       },
+       [](double a, double) { return std::log10(a); },
+       {A::TargetIsA}},
+      {"fromInt16",
+       [](double* t, const double* a, const double*, std::int32_t n) {
          std::vector<std::int16_t> in(n > 0 ? static_cast<std::size_t>(n) : 0);
-         for (std::size_t i = 0; i < in.size(); ++i) { in[i] = toInt16(a[i]); }
-         signalDsp.fromInt16(t, in.data(), n); },
-       [](double a, double) { return static_cast<double>(toInt16(a)); }, {A::Distinct}},
-      {"fromInt32", [](double* t, const double* a, const double*, std::int32_t n) {
+         for (std::size_t i = 0; i < in.size(); ++i) {
+           in[i] = toInt16(a[i]);
+         }
+         signalDsp.fromInt16(t, in.data(), n);
+       },
+       [](double a, double) { return static_cast<double>(toInt16(a)); },
+       {A::Distinct}},
+      {"fromInt32",
+       [](double* t, const double* a, const double*, std::int32_t n) {
          std::vector<std::int32_t> in(n > 0 ? static_cast<std::size_t>(n) : 0);
-         for (std::size_t i = 0; i < in.size(); ++i) { in[i] = toInt32(a[i]); }
-         signalDsp.fromInt32(t, in.data(), n); },
-       [](double a, double) { return static_cast<double>(toInt32(a)); }, {A::Distinct}},
-      {"computeMagnitude", [](double* t, const double* a, const double* b, std::int32_t n) {
-         signalDsp.computeMagnitude(t, a, b, n); },
+         for (std::size_t i = 0; i < in.size(); ++i) {
+           in[i] = toInt32(a[i]);
+         }
+         signalDsp.fromInt32(t, in.data(), n);
+       },
+       [](double a, double) { return static_cast<double>(toInt32(a)); },
+       {A::Distinct}},
+      {"computeMagnitude",
+       [](double* t, const double* a, const double* b, std::int32_t n) {
+         signalDsp.computeMagnitude(t, a, b, n);
+       },
        [](double a, double b) { return std::sqrt(a * a + b * b); },
        {A::Distinct, A::TargetIsA, A::TargetIsB, A::AllSame}},
   };
@@ -110,18 +167,26 @@ const std::vector<KernelCase>& kernelCases() {
 
 const char* aliasingName(Aliasing aliasing) {
   switch (aliasing) {
-    case Aliasing::Distinct: return "distinct output";
-    case Aliasing::TargetIsA: return "output is the first input";
-    case Aliasing::TargetIsB: return "output is the second input";
-    case Aliasing::AllSame: return "all arrays the same";
+    case Aliasing::Distinct:
+      return "distinct output";
+    case Aliasing::TargetIsA:
+      return "output is the first input";
+    case Aliasing::TargetIsB:
+      return "output is the second input";
+    case Aliasing::AllSame:
+      return "all arrays the same";
   }
   return "?";
 }
 
 // Distinct values at every index, with negatives and zeros among them, so that a wrong pairing,
 // a skipped or a repeated element shows in the result.
-double inputA(std::int32_t i) { return (i % 7 - 3) * 1.25 + i * 0.001; }
-double inputB(std::int32_t i) { return 0.5 + (i % 5) * 0.75 - i * 0.0003; }
+double inputA(std::int32_t i) {
+  return (i % 7 - 3) * 1.25 + i * 0.001;
+}
+double inputB(std::int32_t i) {
+  return 0.5 + (i % 5) * 0.75 - i * 0.0003;
+}
 
 bool sameBits(double x, double y) {
   return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
@@ -129,8 +194,20 @@ bool sameBits(double x, double y) {
 
 TEST(KernelBlockWalk, EveryKernelEqualsPlainLoopAcrossBlockBoundaries) {
   constexpr double kSentinel = 12345.678;
-  const std::int32_t counts[] = {std::numeric_limits<std::int32_t>::min(), -1, 0, 1, 15, 16,
-                                 17, 20, 255, 256, 257, 271, 272, 16384};
+  const std::int32_t counts[] = {std::numeric_limits<std::int32_t>::min(),
+                                 -1,
+                                 0,
+                                 1,
+                                 15,
+                                 16,
+                                 17,
+                                 20,
+                                 255,
+                                 256,
+                                 257,
+                                 271,
+                                 272,
+                                 16384};
   for (const KernelCase& kernel : kernelCases()) {
     for (Aliasing aliasing : kernel.aliasings) {
       for (std::int32_t n : counts) {
@@ -147,10 +224,20 @@ TEST(KernelBlockWalk, EveryKernelEqualsPlainLoopAcrossBlockBoundaries) {
         const double* aArg = a.data();
         const double* bArg = b.data();
         switch (aliasing) {
-          case Aliasing::Distinct: break;
-          case Aliasing::TargetIsA: target = a; aArg = target.data(); break;
-          case Aliasing::TargetIsB: target = b; bArg = target.data(); break;
-          case Aliasing::AllSame: target = a; aArg = bArg = target.data(); break;
+          case Aliasing::Distinct:
+            break;
+          case Aliasing::TargetIsA:
+            target = a;
+            aArg = target.data();
+            break;
+          case Aliasing::TargetIsB:
+            target = b;
+            bArg = target.data();
+            break;
+          case Aliasing::AllSame:
+            target = a;
+            aArg = bArg = target.data();
+            break;
         }
         std::vector<double> expected = target;
         for (std::int32_t i = 0; i < used; ++i) {
@@ -273,9 +360,9 @@ TEST(MovingAverage, LeavesTheVectorUnchangedWhenNothingCanBeAveraged) {
     std::int32_t window;
     std::int32_t n;
   };
-  const Case cases[] = {{5, 5}, {6, 5}, {0, 5}, {-1, 5},
-                        {std::numeric_limits<std::int32_t>::min(), 5},
-                        {2, 0}, {2, -3}, {1, 1}};
+  const Case cases[] = {
+      {5, 5}, {6, 5},  {0, 5}, {-1, 5}, {std::numeric_limits<std::int32_t>::min(), 5},
+      {2, 0}, {2, -3}, {1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("window " + std::to_string(c.window) + ", n " + std::to_string(c.n));
     std::vector<double> v = original;

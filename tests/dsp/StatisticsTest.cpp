@@ -93,7 +93,7 @@ TEST(Statistics, BandLevelIsTheRootSumSquareOfTheBand) {
   };
   const Case cases[] = {
       {3, 0, 0.0},
-      {2, 1, 3.0},                          // the single value at the centre, as a magnitude
+      {2, 1, 3.0},                           // the single value at the centre, as a magnitude
       {3, 4, std::sqrt(4.0 + 9 + 16 + 25)},  // even width: centre - 2 .. centre + 1
       {3, 3, std::sqrt(9.0 + 16 + 25)},      // odd width: symmetric
       {3, 6, std::sqrt(1.0 + 4 + 9 + 16 + 25 + 36)},
