@@ -26,14 +26,15 @@ public:
   // 1.0 / MeasurePeriod with the same arguments (+inf where MeasurePeriod gives 0.0).
   double MeasureFrequency(const double* data, std::int32_t count, double sampleRate,
                           std::int32_t n, double L) const;
-  // From the first sample at or below level(lowL) on: time from the first sample at or above
-  // level(lowL) to the first at or above level(highL). With start counted from that first low
-  // sample, -start / sampleRate when the high level is never reached; 0.0 without a start.
+  // Searching on from the first sample at or below level(lowL): time from the first sample at
+  // or above level(lowL) to the first at or above level(highL). -start / sampleRate when the
+  // high level is not reached (start counted from where the search began), 0.0 when the low
+  // level is not reached.
   double MeasureRiseTime(const double* data, std::int32_t count, double sampleRate, double lowL,
                          double highL) const;
-  // From the first sample at or above level(highL) on: time from the first sample at or below
-  // level(highL) to the first strictly below level(lowL). Positions count from that first high
-  // sample; a missing end counts as position count.
+  // Searching on from the first sample at or above level(highL): time from the first sample at
+  // or below level(highL) to the first strictly below level(lowL), positions counted from where
+  // the search began. A missing end counts as position count (not the length searched).
   double MeasureFallTime(const double* data, std::int32_t count, double sampleRate, double lowL,
                          double highL) const;
   // Duration of the first excursion above (Maximum * L) * 0.001; 0 when there is none.
