@@ -260,7 +260,7 @@ TEST(KernelBlockWalk, EveryKernelEqualsPlainLoopAcrossBlockBoundaries) {
   }
 }
 
-TEST(Kernels, SpecialValues) {
+TEST(Kernels, NonFiniteAndLimitValues) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
 
