@@ -20,8 +20,7 @@ double WaveMeasure::MeasureMinimum(const double* data, std::int32_t count, std::
   return Minimum(data, count);
 }
 
-double WaveMeasure::MeasurePeakToPeak(const double* data, std::int32_t count,
-                                      std::int32_t) const {
+double WaveMeasure::MeasurePeakToPeak(const double* data, std::int32_t count, std::int32_t) const {
   const double maximum = Maximum(data, count);
   return maximum - Minimum(data, count);
 }

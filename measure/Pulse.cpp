@@ -44,7 +44,9 @@ std::int32_t mostFrequentBin(const std::array<std::int32_t, kTopBin + 1>& hist, 
 }
 
 // Rounds a non-negative bin position to a whole bin the library's way: + 0.49, then truncation.
-std::int32_t roundBin(double position) { return static_cast<std::int32_t>(position + 0.49); }
+std::int32_t roundBin(double position) {
+  return static_cast<std::int32_t>(position + 0.49);
+}
 
 }  // namespace
 
@@ -91,7 +93,9 @@ double WaveMeasure::MeasurePreshoot(const double* data, std::int32_t count,
   return preshoot;
 }
 
-double WaveMeasure::MeasureReserved(std::int32_t, std::int32_t, std::int32_t) const { return 0.0; }
+double WaveMeasure::MeasureReserved(std::int32_t, std::int32_t, std::int32_t) const {
+  return 0.0;
+}
 
 double WaveMeasure::MeasureHarmonicDistortion(const double* data, double, double,
                                               std::int32_t count) const {

@@ -135,16 +135,16 @@ double WaveMeasure::MeasureFallTime(const double* data, std::int32_t count, doub
   return static_cast<double>(endPosition - startPosition) / sampleRate;
 }
 
-double WaveMeasure::MeasurePositiveWidth(const double* data, std::int32_t count,
-                                         double sampleRate, double L) const {
+double WaveMeasure::MeasurePositiveWidth(const double* data, std::int32_t count, double sampleRate,
+                                         double L) const {
   const double level = (Maximum(data, count) * L) * 0.001;
   const std::int32_t start = findFrom(data, 0, count, [level](double x) { return x > level; });
   const std::int32_t end = findFrom(data, start, count, [level](double x) { return x < level; });
   return static_cast<double>(end - start) / sampleRate;
 }
 
-double WaveMeasure::MeasureNegativeWidth(const double* data, std::int32_t count,
-                                         double sampleRate, double L) const {
+double WaveMeasure::MeasureNegativeWidth(const double* data, std::int32_t count, double sampleRate,
+                                         double L) const {
   const double level = (Minimum(data, count) * L) * 0.001;
   const std::int32_t start = findFrom(data, 0, count, [level](double x) { return x < level; });
   const std::int32_t end = findFrom(data, start, count, [level](double x) { return x > level; });
@@ -169,8 +169,7 @@ double dutyCycle(const double* data, std::int32_t count, double level, bool high
 }  // namespace
 
 double WaveMeasure::MeasurePositiveDuty(const double* data, std::int32_t count, double L) const {
-  return dutyCycle(data, count, permilleLevel(Maximum(data, count), Minimum(data, count), L),
-                   true);
+  return dutyCycle(data, count, permilleLevel(Maximum(data, count), Minimum(data, count), L), true);
 }
 
 double WaveMeasure::MeasureNegativeDuty(const double* data, std::int32_t count, double L) const {

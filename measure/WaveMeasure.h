@@ -24,8 +24,8 @@ public:
   double MeasurePeriod(const double* data, std::int32_t count, double sampleRate, std::int32_t n,
                        double L) const;
   // 1.0 / MeasurePeriod with the same arguments (+inf where MeasurePeriod gives 0.0).
-  double MeasureFrequency(const double* data, std::int32_t count, double sampleRate,
-                          std::int32_t n, double L) const;
+  double MeasureFrequency(const double* data, std::int32_t count, double sampleRate, std::int32_t n,
+                          double L) const;
   // Searching on from the first sample at or below level(lowL): time from the first sample at
   // or above level(lowL) to the first at or above level(highL). -start / sampleRate when the
   // high level is not reached (start counted from where the search began), 0.0 when the low

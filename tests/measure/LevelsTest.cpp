@@ -82,7 +82,7 @@ TEST(Levels, ReferenceLevelByTypeCode) {
     std::uint32_t type;
     double level;
   } cases[] = {
-      {0, 1.0},  {3, 1.0},  {4, -3.0},  {8, -3.0},          {9, 1.0},
+      {0, 1.0},  {3, 1.0},  {4, -3.0},   {8, -3.0},          {9, 1.0},
       {16, 1.0}, {17, 0.0}, {1000, 0.0}, {4294967295u, 0.0},
   };
   for (const auto& c : cases) {

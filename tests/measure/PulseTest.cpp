@@ -16,7 +16,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::int32_t size(const std::vector<double>& v) { return static_cast<std::int32_t>(v.size()); }
+std::int32_t size(const std::vector<double>& v) {
+  return static_cast<std::int32_t>(v.size());
+}
 
 // `n` copies of `value` appended to `record`.
 void append(std::vector<double>& record, std::int32_t n, double value) {
@@ -67,8 +69,7 @@ TEST(Overshoot, TwoLevelWavesHaveNone) {
   EXPECT_EQ(waveMeasure.MeasurePreshoot(square.data(), 1024, 0), 0.0);
   // Far from zero the bins come out of rounding a little past the ends of the histogram; they
   // are counted at the ends and the answer is still 0.
-  const std::vector<double> offsetSquare =
-      measure_test::twoLevelWave(64, 1e17 - 64.0, 8, 1e17, 8);
+  const std::vector<double> offsetSquare = measure_test::twoLevelWave(64, 1e17 - 64.0, 8, 1e17, 8);
   EXPECT_EQ(waveMeasure.MeasureOvershoot(offsetSquare.data(), 64, 0), 0.0);
   EXPECT_EQ(waveMeasure.MeasurePreshoot(offsetSquare.data(), 64, 0), 0.0);
 }
@@ -84,7 +85,9 @@ TEST(Overshoot, HistogramTiesAndHalves) {
       // Bin 500 belongs to the upper half, so 0.5 is the top level, not 1.0.
       {"middle bin is in the upper half", {{10, 0.0}, {6, 0.5}, {5, 1.0}}, 100.0},
       // The base is the most frequent lower bin (0.2), not the minimum.
-      {"base is the most frequent lower bin", {{1, 0.0}, {9, 0.2}, {10, 0.8}, {1, 1.0}}, 100.0 / 3.0},
+      {"base is the most frequent lower bin",
+       {{1, 0.0}, {9, 0.2}, {10, 0.8}, {1, 1.0}},
+       100.0 / 3.0},
   };
   for (const auto& c : cases) {
     std::vector<double> record;

@@ -18,7 +18,9 @@ using measure_test::twoLevelWave;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::int32_t size(const std::vector<double>& v) { return static_cast<std::int32_t>(v.size()); }
+std::int32_t size(const std::vector<double>& v) {
+  return static_cast<std::int32_t>(v.size());
+}
 
 // ---- Extremes.
 
@@ -204,9 +206,9 @@ TEST(PulseWidth, FirstExcursionBeyondTheLevelMeasuredFromZero) {
   };
   for (const auto& c : cases) {
     const std::int32_t count = size(c.record);
-    const double width =
-        c.positive ? waveMeasure.MeasurePositiveWidth(c.record.data(), count, 2.0, c.L)
-                   : waveMeasure.MeasureNegativeWidth(c.record.data(), count, 2.0, c.L);
+    const double width = c.positive
+                             ? waveMeasure.MeasurePositiveWidth(c.record.data(), count, 2.0, c.L)
+                             : waveMeasure.MeasureNegativeWidth(c.record.data(), count, 2.0, c.L);
     EXPECT_EQ(width, c.samples / 2.0) << c.name;
   }
 }
