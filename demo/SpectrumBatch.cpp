@@ -26,19 +26,6 @@ struct Buffers {
   std::int32_t half;
 };
 
-// Rows of the spectral files for fundamental f: (int)(10 f), at most the half spectrum that
-// holds computed bins, and none at all when f itself names no bin of it.
-std::int32_t spectralRows(double f, std::int32_t half) {
-  if (truncatedBin(f, half) < 0) {
-    return 0;
-  }
-  const double span = f * kHarmonicSpan;
-  if (!(span > 0.0)) {
-    return 0;
-  }
-  return span < static_cast<double>(half) ? static_cast<std::int32_t>(span) : half;
-}
-
 void writeTestCase(const Buffers& b, const TestCase& testCase, double dbFactor) {
   signalDsp.fillVector(b.imagVec, 0.0, b.count);
   (demoRunner.*testCase.generator)(b.rawRecord, testCase.phase, b.count);
@@ -55,7 +42,7 @@ void writeTestCase(const Buffers& b, const TestCase& testCase, double dbFactor) 
   // The fundamental is sought in the logarithmic spectrum; the spectrum becomes dB relative to
   // the bin it truncates to.
   const double f = signalDsp.findPeak(b.spectrumVec, b.half);
-  const std::int32_t rows = spectralRows(f, b.half);
+  const std::int32_t rows = spectralRows(f, kHarmonicSpan, b.half);
   if (rows > 0) {
     signalDsp.subtractScalar(b.spectrumVec, b.spectrumVec[truncatedBin(f, b.half)], b.half);
     signalDsp.multiplyScalar(b.spectrumVec, dbFactor, b.half);

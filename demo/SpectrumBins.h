@@ -1,5 +1,5 @@
 // Reading a spectrum at a fractional bin position, as the harmonic report and the spectrum
-// batch do: the position is truncated toward zero.
+// batch do: the position is truncated toward zero and must name a bin of the spectrum.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,19 @@ inline std::int32_t truncatedBin(double position, std::int32_t binCount) {
     return -1;
   }
   return static_cast<std::int32_t>(position);
+}
+
+// Rows of a spectral file for fundamental f: (int)(span * f), the bins below span times the
+// fundamental, at most the binCount bins of the spectrum, and none when f names no bin of it.
+inline std::int32_t spectralRows(double f, double span, std::int32_t binCount) {
+  if (truncatedBin(f, binCount) < 0) {
+    return 0;
+  }
+  const double limit = f * span;
+  if (!(limit > 0.0)) {
+    return 0;
+  }
+  return limit < static_cast<double>(binCount) ? static_cast<std::int32_t>(limit) : binCount;
 }
 
 // spectrum[(int) position], or NaN when the position names no bin of the binCount entries.
