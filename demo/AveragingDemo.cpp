@@ -56,8 +56,8 @@ void runAveragingDemo(std::int32_t count) {
     signalDsp.addVectors(filteredVec, acquiredVec, previousVec, count);
   }
   signalDsp.divideScalar(filteredVec, kSumDivisor, count);
-  writeNamedFile("OtherFilter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec,
-                 count, cmds);
+  writeNamedFile("OtherFilter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec, count,
+                 cmds);
 
   scopedsp::releaseArray(acquiredVec);
   scopedsp::releaseArray(previousVec);

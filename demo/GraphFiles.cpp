@@ -28,7 +28,9 @@ constexpr auto kDataPrefix = [] {
 }();
 
 // True when snprintf's result says the whole path went into fbuf.
-bool pathFits(int length) { return length >= 0 && length < kPathCapacity; }
+bool pathFits(int length) {
+  return length >= 0 && length < kPathCapacity;
+}
 
 bool writeHeaderLine(std::FILE* file, const char* key, const char* text) {
   return std::fprintf(file, "%s%s %s\n", graphformat::kHeaderPrefix, key, text) >= 0;
@@ -36,11 +38,10 @@ bool writeHeaderLine(std::FILE* file, const char* key, const char* text) {
 
 bool writeContents(std::FILE* file, const GraphTitles* titles, const double* values,
                    std::int32_t rows) {
-  if (titles != nullptr && !(writeHeaderLine(file, graphformat::kTitleKey, titles->title) &&
-                             writeHeaderLine(file, graphformat::kXAxisTitleKey,
-                                             titles->xAxisTitle) &&
-                             writeHeaderLine(file, graphformat::kYAxisTitleKey,
-                                             titles->yAxisTitle))) {
+  if (titles != nullptr &&
+      !(writeHeaderLine(file, graphformat::kTitleKey, titles->title) &&
+        writeHeaderLine(file, graphformat::kXAxisTitleKey, titles->xAxisTitle) &&
+        writeHeaderLine(file, graphformat::kYAxisTitleKey, titles->yAxisTitle))) {
     return false;
   }
   for (std::int32_t i = 0; i < rows; ++i) {

@@ -83,8 +83,7 @@ void runHarmonicReport(RawRecord rawRecord, SampleVector signalVec, SampleVector
     signalDsp.multiplyScalar(spectrumVec, dbFactor, buffers.half);
 
     std::fputs("Clean data (pre windowed (1)) :\n", stdout);
-    std::printf("Fundamental dB  = %4.4f dB\n",
-                levelAtBin(spectrumVec, clean.at[0], buffers.half));
+    std::printf("Fundamental dB  = %4.4f dB\n", levelAtBin(spectrumVec, clean.at[0], buffers.half));
     for (std::int32_t k = 1; k < kHarmonics; ++k) {
       std::printf(kHarmonicFormats[k - 1], levelAtBin(spectrumVec, clean.at[k], buffers.half));
     }

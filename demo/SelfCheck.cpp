@@ -75,8 +75,7 @@ void DemoRunner::verifySquareWave(double* v, std::int32_t count) const {
   std::printf("The square wave is verified to have %d cycles\n", transitions);
 
   const double sampleRate = static_cast<double>(count);
-  const double period =
-      waveMeasure.MeasurePeriod(v, count, sampleRate, kPeriodCycles, kEdgeLevel);
+  const double period = waveMeasure.MeasurePeriod(v, count, sampleRate, kPeriodCycles, kEdgeLevel);
   requireValue(period, kExpectedPeriod, kTimingTolerance, kPeriodLine);
   std::printf("Period from MeasurePeriod() = %.5f\n", period);
 

@@ -43,10 +43,14 @@ void clearRecord(RawRecord record, std::int32_t count) {
 }
 
 // Samples per signal cycle.
-double cycleLength(std::int32_t count) { return static_cast<double>(count / kCyclesPerRecord); }
+double cycleLength(std::int32_t count) {
+  return static_cast<double>(count / kCyclesPerRecord);
+}
 
 // The phase in radians.
-double phaseAngle(double phase) { return ((phase / 360.0) * 2.0) * kPi; }
+double phaseAngle(double phase) {
+  return ((phase / 360.0) * 2.0) * kPi;
+}
 
 // Angle of sample i for harmonic k, with factor = 2k: ((i / P) * 2k) * pi.
 double harmonicAngle(std::int32_t i, double cycle, double factor) {

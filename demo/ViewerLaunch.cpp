@@ -15,10 +15,8 @@ constexpr char kNullDevice[] = "/dev/null";
 
 // Standard input, output and error of the child on the null device.
 bool detachStreams(posix_spawn_file_actions_t& actions) {
-  return posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kNullDevice, O_RDONLY, 0) ==
-             0 &&
-         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, kNullDevice, O_WRONLY, 0) ==
-             0 &&
+  return posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, kNullDevice, O_RDONLY, 0) == 0 &&
+         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, kNullDevice, O_WRONLY, 0) == 0 &&
          posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, kNullDevice, O_WRONLY, 0) == 0;
 }
 
@@ -29,8 +27,8 @@ bool detachSession(posix_spawnattr_t& attributes) {
   return sigemptyset(&noSignals) == 0 && sigfillset(&allSignals) == 0 &&
          posix_spawnattr_setsigmask(&attributes, &noSignals) == 0 &&
          posix_spawnattr_setsigdefault(&attributes, &allSignals) == 0 &&
-         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                   POSIX_SPAWN_SETSIGDEF) == 0;
+         posix_spawnattr_setflags(
+             &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
 }
 
 }  // namespace

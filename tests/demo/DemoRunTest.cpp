@@ -27,8 +27,8 @@ using demo_test::splitLines;
 
 struct DemoRun {
   std::string name;
-  std::string dir;      // working directory of the run
-  std::string log;      // launches of its stub viewer
+  std::string dir;  // working directory of the run
+  std::string log;  // launches of its stub viewer
   std::string out, err;
   int status = -1;
 };
@@ -94,8 +94,8 @@ protected:
     for (const DemoRun* run : {&normal_, &withoutData_, &fullFile_}) {
       command += "(cd '" + run->dir + "' && PATH='" + root_->path() + "/" + run->name +
                  "-bin':\"$PATH\" '" SCOPEDSP_DEMO_EXECUTABLE "' >'" + root_->path() + "/" +
-                 run->name + ".out' 2>'" + root_->path() + "/" + run->name +
-                 ".err'; echo $? >'" + root_->path() + "/" + run->name + ".status') & ";
+                 run->name + ".out' 2>'" + root_->path() + "/" + run->name + ".err'; echo $? >'" +
+                 root_->path() + "/" + run->name + ".status') & ";
     }
     command += "wait";
     const int shell = std::system(command.c_str());
@@ -161,8 +161,8 @@ TEST_F(DemoRuns, HarmonicReportPrintsFourIdenticalPasses) {
   }
   EXPECT_EQ(lines[0], "Dirty data:");
   EXPECT_EQ(lines[1], "Fund. frequency = 32.0000 (fractional samples)");
-  const char* const labels[] = {"Second harmonic = ", "Third harmonic  = ",
-                                "Fourth harmonic = ", "Fifth harmonic  = "};
+  const char* const labels[] = {
+      "Second harmonic = ", "Third harmonic  = ", "Fourth harmonic = ", "Fifth harmonic  = "};
   for (int k = 0; k < 3; ++k) {
     // Harmonics of a tenth of the fundamental's amplitude.
     EXPECT_NEAR(levelOf(lines[2 + k], labels[k]), -20.0, 0.05);

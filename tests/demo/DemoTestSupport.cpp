@@ -121,8 +121,10 @@ void writeStubViewer(const std::string& directory, const std::string& logPath,
       "printf '%s\\n' \"$line\" >> '" +
       logPath + "'\n";
   if (!releasePath.empty()) {
-    script += "while [ ! -e '" + releasePath + "' ]; do sleep 0.02; done\n"
-              ": > '" + logPath + ".finished'\n";
+    script += "while [ ! -e '" + releasePath +
+              "' ]; do sleep 0.02; done\n"
+              ": > '" +
+              logPath + ".finished'\n";
   }
   const std::string program = directory + "/Grafor.exe";
   writeFile(program, script);

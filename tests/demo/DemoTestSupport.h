@@ -54,9 +54,9 @@ void writeFile(const std::string& path, const std::string& contents);
 
 // One recorded start of the stub viewer.
 struct Launch {
-  std::string program;            // base name the stub was started as
-  std::vector<std::string> args;  // arguments after the program name
-  bool sessionLeader;             // started in a session of its own
+  std::string program;               // base name the stub was started as
+  std::vector<std::string> args;     // arguments after the program name
+  bool sessionLeader;                // started in a session of its own
   std::string input, output, error;  // what its standard streams are
 };
 

@@ -90,8 +90,10 @@ TEST_F(DemoGraphFiles, NamedFilesAreAnnouncedReplacedAndShown) {
   ASSERT_EQ(symlink("/dev/full", "Data/Noisy.dat"), 0);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(writeNamedFile("Noisy.dat", "Creating a noisy data file, %s\n",
-                             kGeneratedDataTitles, kValues, 4, kCmds));
+  EXPECT_TRUE(writeNamedFile("Noisy.dat", "Creating a noisy data file, %s\n", kGeneratedDataTitles,
+                             kValues, 4, kCmds));
+  // Viewers started at nearly the same moment may record themselves in either order.
+  EXPECT_EQ(demo_test::waitForLaunches(log(), 1).size(), 1u);
   EXPECT_TRUE(writeNamedFile("Filter.dat", "Creating a filtered data file, %s\n",
                              kFilteredDataTitles, kValues, 2, kCmds));
   std::fflush(stdout);
@@ -123,11 +125,10 @@ TEST_F(DemoGraphFiles, FilesThatCannotBeOpenedAreSkippedSilently) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(writeTestCaseFile("CLEAN-00-NOWIN", ".RAW", nullptr, kValues, 4));
   // The named file's announcement is still printed; nothing is written or launched.
-  EXPECT_FALSE(writeNamedFile("Noisy.dat", "Creating a noisy data file, %s\n",
-                              kGeneratedDataTitles, kValues, 4, kCmds));
+  EXPECT_FALSE(writeNamedFile("Noisy.dat", "Creating a noisy data file, %s\n", kGeneratedDataTitles,
+                              kValues, 4, kCmds));
   std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Creating a noisy data file, Data/Noisy.dat\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Creating a noisy data file, Data/Noisy.dat\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(fileExists("Data"));
   EXPECT_TRUE(launchesBeforeMarker().empty());

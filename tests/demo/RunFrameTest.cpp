@@ -36,8 +36,8 @@ PhaseAllocations countPhaseAllocations() {
                     kRecordLength);
   counted.harmonicReport = allocationCount();
   allocation_control::reset();
-  runSpectrumBatch(raw.data(), window.data(), real.data(), imag.data(), spectrum.data(),
-                   dbFactor, kRecordLength);
+  runSpectrumBatch(raw.data(), window.data(), real.data(), imag.data(), spectrum.data(), dbFactor,
+                   kRecordLength);
   counted.spectrumBatch = allocationCount();
   EXPECT_NE(console, nullptr);
   return counted;
@@ -118,8 +118,7 @@ TEST_F(DemoRunFrame, FailedSelfCheckEndsTheRunBeforeTheAveragingDemo) {
       {
         // The first allocation of the self-check is MeasurePeriod's edge list.
         const PhaseAllocations counted = countPhaseAllocations();
-        allocation_control::failAllocations(6 + counted.harmonicReport + counted.spectrumBatch +
-                                            1);
+        allocation_control::failAllocations(6 + counted.harmonicReport + counted.spectrumBatch + 1);
         demoRunner.run();
       },
       testing::ExitedWithCode(1),

@@ -25,9 +25,9 @@ TEST(DemoSpectrumBins, PositionsTruncateTowardZeroAndStayInsideTheSpectrum) {
     std::int32_t bin;   // in a spectrum of 8192 bins
     std::int32_t rows;  // below ten times the position, at most 8192
   } cases[] = {
-      {32.0, 32, 320},     {31.99, 31, 319},   {32.09, 32, 320},    {0.0, 0, 0},
-      {-0.5, 0, 0},        {-1.0, -1, 0},      {8191.9, 8191, 8192}, {819.25, 819, 8192},
-      {819.15, 819, 8191}, {8192.0, -1, 0},    {kNaN, -1, 0},       {kInfinity, -1, 0},
+      {32.0, 32, 320},     {31.99, 31, 319}, {32.09, 32, 320},     {0.0, 0, 0},
+      {-0.5, 0, 0},        {-1.0, -1, 0},    {8191.9, 8191, 8192}, {819.25, 819, 8192},
+      {819.15, 819, 8191}, {8192.0, -1, 0},  {kNaN, -1, 0},        {kInfinity, -1, 0},
       {-kInfinity, -1, 0},
   };
   std::vector<double> spectrum(8192);

@@ -16,9 +16,12 @@ Generator generatorOfTag(const std::string& tag) {
     const char* tag;
     Generator generator;
   } tags[] = {
-      {"CLEAN", &DemoRunner::makeClean},  {"DIRTY", &DemoRunner::makeDirty},
-      {"NOISY", &DemoRunner::makeNoisy},  {"DISTO", &DemoRunner::makeDisto},
-      {"SQUAR", &DemoRunner::makeSquare}, {"GLITCH", &DemoRunner::makeGlitch},
+      {"CLEAN", &DemoRunner::makeClean},
+      {"DIRTY", &DemoRunner::makeDirty},
+      {"NOISY", &DemoRunner::makeNoisy},
+      {"DISTO", &DemoRunner::makeDisto},
+      {"SQUAR", &DemoRunner::makeSquare},
+      {"GLITCH", &DemoRunner::makeGlitch},
       // Row 58's name spells the tag with a zero.
       {"DIST0", &DemoRunner::makeDisto},
   };

@@ -138,8 +138,8 @@ TEST(DemoTestSignals, RingingIsFiveDampedCyclesWithWrapAround) {
   Record record(22, 0);
   record[0] = 32767;
   demoRunner.addRinging(record.data(), 20);
-  const Record expected = {-32369, 0, -359, 0, 320, 0, -279, 0, 240, 0, -199,
-                           0,      160, 0, -119, 0, 80, 0, -39, 0, 0, 0};
+  const Record expected = {-32369, 0,   -359, 0,    320, 0,  -279, 0,   240, 0, -199,
+                           0,      160, 0,    -119, 0,   80, 0,    -39, 0,   0, 0};
   EXPECT_EQ(record, expected);
 }
 
