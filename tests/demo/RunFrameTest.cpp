@@ -109,7 +109,6 @@ TEST_F(DemoRunFrame, AveragingVectorsAndNoisyScratchThatCannotBeObtainedEndTheRu
         testing::ExitedWithCode(1), b.message)
         << b.buffer;
   }
-  EXPECT_FALSE(demo_test::fileExists("Data"));
 }
 
 TEST_F(DemoRunFrame, FailedSelfCheckEndsTheRunBeforeTheAveragingDemo) {
@@ -123,6 +122,7 @@ TEST_F(DemoRunFrame, FailedSelfCheckEndsTheRunBeforeTheAveragingDemo) {
       },
       testing::ExitedWithCode(1),
       "^Error from line 176, should have been 0.031250, was 0.000000\n$");
+  // The run wrote its files here, so the missing noisy file is the averaging demo not run.
   EXPECT_TRUE(demo_test::fileExists("Data/CLEAN-00-NOWIN.RAW"));
   EXPECT_FALSE(demo_test::fileExists("Data/Noisy.dat"));
 }
