@@ -1,26 +1,20 @@
 // Radix-2 decimation-in-time FFT, in place on split real / imaginary arrays.
 //
 // The rounding of every result is fixed by the order of operations: the inverse scales the input
-// before the butterflies, the input is permuted by the counter method, and each stage builds its
-// twiddles by a complex recurrence from one cosine and one sine, advanced between groups, with
-// the groups outermost.
+// before the butterflies, the input is permuted into bit-reversed order, and each stage builds
+// its twiddles by a complex recurrence from one cosine and one sine, advanced from group to
+// group. plainTransform below is that definition loop by loop; the vector paths (FftKernels.h)
+// reproduce it bit for bit, and fft picks the widest one the processor runs.
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
+#include "dsp/FftPaths.h"
 #include "dsp/SignalDsp.h"
 
-namespace {
+namespace scopedsp::fft_detail {
 
-constexpr double kPi = 3.141592653589793;
-constexpr std::int32_t kLargestLog2Size = 30;
-
-}  // namespace
-
-void SignalDsp::fft(double* real, double* imag, std::int32_t m, std::int32_t inverse) const {
-  if (m < 0 || m > kLargestLog2Size) {
-    return;
-  }
+void plainTransform(double* real, double* imag, std::int32_t m, std::int32_t inverse) {
   const std::int64_t n = std::int64_t{1} << m;
   const double size = static_cast<double>(n);
 
@@ -32,6 +26,7 @@ void SignalDsp::fft(double* real, double* imag, std::int32_t m, std::int32_t inv
     }
   }
 
+  // Bit reversal by the counter method: j runs through the bit-reverses of i.
   std::int64_t j = 0;
   for (std::int64_t i = 0; i < n - 1; ++i) {
     if (i < j) {
@@ -75,4 +70,51 @@ void SignalDsp::fft(double* real, double* imag, std::int32_t m, std::int32_t inv
       imag[k] = -imag[k];
     }
   }
+}
+
+bool avx2Supported() {
+#if SCOPEDSP_FFT_X86_PATHS
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+bool avx512Supported() {
+#if SCOPEDSP_FFT_X86_PATHS
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+#else
+  return false;
+#endif
+}
+
+}  // namespace scopedsp::fft_detail
+
+void SignalDsp::fft(double* real, double* imag, std::int32_t m, std::int32_t inverse) const {
+  using namespace scopedsp::fft_detail;
+  if (m < 0 || m > kLargestLog2Size) {
+    return;
+  }
+  // The vector paths keep values in registers between reads and writes, which is exact only for
+  // two separate arrays; overlapping ones get the plain loop.
+  const std::uintptr_t bytes = (std::uintptr_t{1} << m) * sizeof(double);
+  const auto realAt = reinterpret_cast<std::uintptr_t>(real);
+  const auto imagAt = reinterpret_cast<std::uintptr_t>(imag);
+  if (realAt < imagAt + bytes && imagAt < realAt + bytes) {
+    plainTransform(real, imag, m, inverse);
+    return;
+  }
+#if SCOPEDSP_FFT_X86_PATHS
+  if (avx512Supported()) {
+    avx512Transform(real, imag, m, inverse);
+    return;
+  }
+  if (avx2Supported()) {
+    avx2Transform(real, imag, m, inverse);
+    return;
+  }
+#endif
+  baselineTransform(real, imag, m, inverse);
 }

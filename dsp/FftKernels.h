@@ -1,0 +1,592 @@
+// The vectorised FFT, written once for W lanes (2, 4 or 8 doubles per register).
+//
+// Included by one source file per instruction set, which defines SCOPEDSP_FFT_TARGET first (a
+// target attribute, or nothing for the baseline). Everything here has internal linkage, so each
+// of those files gets its own copy compiled for its instruction set and no copy can stand in for
+// another at link time.
+//
+// The results equal the plain loop bit for bit. A butterfly is the same expression on each lane:
+//   tr = re[p]*wr - im[p]*wi,  ti = re[p]*wi + im[p]*wr,
+//   re[p] = re[i] - tr,  im[p] = im[i] - ti,  re[i] = re[i] + tr,  im[i] = im[i] + ti,
+// every product rounded on its own (the build never contracts a*b+c). Each twiddle value is the
+// one the stage's recurrence produces for that group, by the very same steps; values are computed
+// ahead into small stack buffers and read back, which changes no bit. What changes is only the
+// order of butterflies that do not depend on each other:
+// - W consecutive groups of a stage share a vector: they are contiguous in memory.
+// - The first three stages run in registers on blocks of 8 points, fused with the bit-reversal
+//   permutation (a swap changes no value).
+// - Stages 4 .. kBlockLog2 run on one cache-sized block after another: within a stage the
+//   butterflies of a block of 2^kBlockLog2 points depend only on that block.
+// - Later stages run across the whole array, kChunk groups at a time, the recurrence of the next
+//   chunk interleaved with the butterflies of the current one.
+#pragma once
+
+#ifndef SCOPEDSP_FFT_TARGET
+#error "define SCOPEDSP_FFT_TARGET (a target attribute or nothing) before including FftKernels.h"
+#endif
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "dsp/FftPaths.h"
+
+namespace scopedsp::fft_detail {
+namespace {
+
+// Stages up to this one run block by block; 2^kBlockLog2 points of both arrays and the twiddles
+// of these stages fit the level-1 data cache.
+constexpr std::int32_t kBlockLog2 = 10;
+// Groups per twiddle chunk in the stages after kBlockLog2.
+constexpr std::int64_t kChunk = 64;
+// The fused bit reversal works on an 8 x 8 tile of rows n/8 apart: it needs n >= 64.
+constexpr std::int32_t kSmallestVectorLog2 = 6;
+
+template <int W>
+struct Vec {
+  typedef double Raw __attribute__((vector_size(W * sizeof(double))));
+  Raw v;
+};
+
+template <int W>
+SCOPEDSP_FFT_TARGET inline Vec<W> load(const double* p) {
+  Vec<W> x;
+  __builtin_memcpy(&x.v, p, sizeof x.v);
+  return x;
+}
+
+template <int W>
+SCOPEDSP_FFT_TARGET inline void store(double* p, Vec<W> x) {
+  __builtin_memcpy(p, &x.v, sizeof x.v);
+}
+
+template <int W>
+SCOPEDSP_FFT_TARGET inline Vec<W> broadcast(double value) {
+  Vec<W> x;
+  for (int lane = 0; lane < W; ++lane) {
+    x.v[lane] = value;
+  }
+  return x;
+}
+
+// One radix-2 butterfly on each lane: (a, b) <- (a + w b, a - w b), in the defined order.
+template <int W>
+SCOPEDSP_FFT_TARGET inline void butterfly(Vec<W>& ar, Vec<W>& ai, Vec<W>& br, Vec<W>& bi,
+                                          Vec<W> wr, Vec<W> wi) {
+  const typename Vec<W>::Raw tr = br.v * wr.v - bi.v * wi.v;
+  const typename Vec<W>::Raw ti = br.v * wi.v + bi.v * wr.v;
+  br.v = ar.v - tr;
+  bi.v = ai.v - ti;
+  ar.v = ar.v + tr;
+  ai.v = ai.v + ti;
+}
+
+// The butterflies of W consecutive groups at points i .. i + W - 1 and p = i + half onwards.
+template <int W>
+SCOPEDSP_FFT_TARGET inline void butterflyInPlace(double* re, double* im, std::int64_t i,
+                                                 std::int64_t half, const double* wr,
+                                                 const double* wi) {
+  Vec<W> ar = load<W>(re + i);
+  Vec<W> ai = load<W>(im + i);
+  Vec<W> br = load<W>(re + i + half);
+  Vec<W> bi = load<W>(im + i + half);
+  butterfly(ar, ai, br, bi, load<W>(wr), load<W>(wi));
+  store(re + i, ar);
+  store(im + i, ai);
+  store(re + i + half, br);
+  store(im + i + half, bi);
+}
+
+// The stage recurrence: (wr + i wi) <- (wr + i wi)(sr + i si), with t = wr.
+SCOPEDSP_FFT_TARGET inline void advanceTwiddle(double& wr, double& wi, double sr, double si) {
+  const double t = wr;
+  wr = t * sr - wi * si;
+  wi = t * si + wi * sr;
+}
+
+// The rotation of a stage: (cos theta, -sin theta) with theta = pi / half.
+struct StageRotation {
+  double sr;
+  double si;
+};
+
+SCOPEDSP_FFT_TARGET inline StageRotation stageRotation(std::int64_t half) {
+  const double theta = kPi / static_cast<double>(half);
+  return {std::cos(theta), -std::sin(theta)};
+}
+
+SCOPEDSP_FFT_TARGET inline std::int64_t reverseBits(std::int64_t value, std::int32_t bits) {
+  std::int64_t reversed = 0;
+  for (std::int32_t b = 0; b < bits; ++b) {
+    reversed = (reversed << 1) | ((value >> b) & 1);
+  }
+  return reversed;
+}
+
+constexpr int reverse3(int value) {
+  return ((value & 1) << 2) | (value & 2) | ((value >> 2) & 1);
+}
+
+// ---- Transposes of W x W tiles held as W vectors (vector k = row k), in log2(W) rounds. Round
+// `blockSize` exchanges the off-diagonal blocks of that size between rows k and k + blockSize.
+
+template <int W, int BlockSize>
+constexpr int keepLowIndex(int lane) {
+  return (lane & BlockSize) == 0 ? lane : W + lane - BlockSize;
+}
+
+template <int W, int BlockSize>
+constexpr int keepHighIndex(int lane) {
+  return (lane & BlockSize) == 0 ? lane + BlockSize : W + lane;
+}
+
+template <int W, int BlockSize, int... Lane>
+SCOPEDSP_FFT_TARGET inline void transposeRound(Vec<W>* rows,
+                                               std::integer_sequence<int, Lane...>) {
+  for (int k = 0; k < W; ++k) {
+    if ((k & BlockSize) == 0) {
+      const typename Vec<W>::Raw low = rows[k].v;
+      const typename Vec<W>::Raw high = rows[k + BlockSize].v;
+      rows[k].v = __builtin_shufflevector(low, high, keepLowIndex<W, BlockSize>(Lane)...);
+      rows[k + BlockSize].v =
+          __builtin_shufflevector(low, high, keepHighIndex<W, BlockSize>(Lane)...);
+    }
+  }
+}
+
+template <int W>
+SCOPEDSP_FFT_TARGET inline void transpose(Vec<W>* rows) {
+  using Lanes = std::make_integer_sequence<int, W>;
+  transposeRound<W, 1>(rows, Lanes{});
+  if constexpr (W >= 4) {
+    transposeRound<W, 2>(rows, Lanes{});
+  }
+  if constexpr (W >= 8) {
+    transposeRound<W, 4>(rows, Lanes{});
+  }
+}
+
+// ---- Bit reversal fused with stages 1 to 3.
+//
+// Write an index as (u, v, w): u the top three bits, w the low three, v the m - 6 bits between.
+// The bit reversal sends (u, v, w) to (rev w, rev v, rev u), so the 64 points with middle bits v
+// (eight rows of eight, rows n/8 apart) land in the 64 points with middle bits rev v, and there
+// they form eight whole blocks of eight, the blocks that stages 1 to 3 work on: block a (top bits
+// a) holds at offset j the point (rev j, v, rev a). Lane a of column j below is that point, so
+// the three stages become lane-wise butterflies between columns.
+
+// Lane chunk `Chunk` (blocks Chunk*W .. Chunk*W + W - 1) of column j is picked from the W-lane
+// pieces of source row rev j: block a needs that row's element rev a, found in one or two pieces.
+template <int W>
+constexpr int pieceOfBlock(int block) {
+  return reverse3(block) / W;
+}
+
+template <int W, int Chunk>
+constexpr int pickIndex(int lane) {
+  const int element = reverse3(Chunk * W + lane);
+  const int fromSecond = (W < 8 && element / W != pieceOfBlock<W>(Chunk * W)) ? 1 : 0;
+  return element % W + fromSecond * W;
+}
+
+template <int W, int Chunk, int... Lane>
+SCOPEDSP_FFT_TARGET inline Vec<W> pickBlocks(const double* row, bool inverseScale, double scale,
+                                             std::integer_sequence<int, Lane...>) {
+  constexpr int first = pieceOfBlock<W>(Chunk * W);
+  constexpr int second = W < 8 ? pieceOfBlock<W>(Chunk * W + 1) : first;
+  Vec<W> a = load<W>(row + first * W);
+  Vec<W> b = load<W>(row + second * W);
+  if (inverseScale) {
+    a.v = a.v / scale;
+    b.v = b.v / scale;
+  }
+  return {__builtin_shufflevector(a.v, b.v, pickIndex<W, Chunk>(Lane)...)};
+}
+
+// The twiddles of stages 1 to 3, broadcast: stage s group g at index 2^(s-1) + g.
+template <int W>
+struct FirstStageTwiddles {
+  Vec<W> wr[8];
+  Vec<W> wi[8];
+};
+
+template <int W>
+SCOPEDSP_FFT_TARGET inline void firstThreeStages(Vec<W>* cr, Vec<W>* ci,
+                                                 const FirstStageTwiddles<W>& t) {
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; j += 2) {
+    butterfly(cr[j], ci[j], cr[j + 1], ci[j + 1], t.wr[1], t.wi[1]);
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) {
+    if ((j & 2) == 0) {
+      butterfly(cr[j], ci[j], cr[j + 2], ci[j + 2], t.wr[2 + (j & 1)], t.wi[2 + (j & 1)]);
+    }
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < 4; ++j) {
+    butterfly(cr[j], ci[j], cr[j + 4], ci[j + 4], t.wr[4 + j], t.wi[4 + j]);
+  }
+}
+
+// Lane chunk `Chunk` of a tile: reads the eight source rows (srcStride apart), scaled for the
+// inverse when asked, runs stages 1 to 3 and writes its W blocks as rows dstStride apart.
+template <int W, int Chunk>
+SCOPEDSP_FFT_TARGET inline void tileChunk(const double* srcRe, const double* srcIm,
+                                          std::int64_t srcStride, double* dstRe, double* dstIm,
+                                          std::int64_t dstStride, bool inverseScale, double size,
+                                          const FirstStageTwiddles<W>& t) {
+  using Lanes = std::make_integer_sequence<int, W>;
+  Vec<W> cr[8];
+  Vec<W> ci[8];
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) {
+    const std::int64_t row = reverse3(j) * srcStride;
+    cr[j] = pickBlocks<W, Chunk>(srcRe + row, inverseScale, size, Lanes{});
+    ci[j] = pickBlocks<W, Chunk>(srcIm + row, inverseScale, -size, Lanes{});
+  }
+  firstThreeStages(cr, ci, t);
+#pragma GCC unroll 8
+  for (int j0 = 0; j0 < 8; j0 += W) {
+    transpose<W>(cr + j0);
+    transpose<W>(ci + j0);
+#pragma GCC unroll 8
+    for (int k = 0; k < W; ++k) {
+      const std::int64_t offset = (Chunk * W + k) * dstStride + j0;
+      store(dstRe + offset, cr[j0 + k]);
+      store(dstIm + offset, ci[j0 + k]);
+    }
+  }
+}
+
+// A whole tile from rows srcStride apart to rows dstStride apart; source and destination must
+// not overlap (with fewer than eight lanes a chunk writes rows that a later chunk reads).
+template <int W, int... Chunk>
+SCOPEDSP_FFT_TARGET inline void reverseTile(const double* srcRe, const double* srcIm,
+                                            std::int64_t srcStride, double* dstRe, double* dstIm,
+                                            std::int64_t dstStride, bool inverseScale,
+                                            double size, const FirstStageTwiddles<W>& t,
+                                            std::integer_sequence<int, Chunk...>) {
+  (tileChunk<W, Chunk>(srcRe, srcIm, srcStride, dstRe, dstIm, dstStride, inverseScale, size, t),
+   ...);
+}
+
+// Copies the eight rows of a tile into a packed 8 x 8 buffer.
+template <int W>
+SCOPEDSP_FFT_TARGET inline void saveTile(const double* re, const double* im,
+                                         std::int64_t stride, double* savedRe, double* savedIm) {
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k += W) {
+      store(savedRe + 8 * u + k, load<W>(re + u * stride + k));
+      store(savedIm + 8 * u + k, load<W>(im + u * stride + k));
+    }
+  }
+}
+
+// The inverse pre-step, the bit-reversal permutation and stages 1 to 3, in one pass.
+template <int W>
+SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int32_t m,
+                                               bool inverseScale,
+                                               const FirstStageTwiddles<W>& t) {
+  using Chunks = std::make_integer_sequence<int, 8 / W>;
+  const std::int64_t n = std::int64_t{1} << m;
+  const double size = static_cast<double>(n);
+  const std::int64_t rowStride = n / 8;
+  const std::int32_t middleBits = m - 6;
+  const std::int64_t middleCount = std::int64_t{1} << middleBits;
+  alignas(64) double savedRe[64];
+  alignas(64) double savedIm[64];
+  for (std::int64_t v = 0; v < middleCount; ++v) {
+    const std::int64_t r = reverseBits(v, middleBits);
+    if (r < v) {
+      continue;
+    }
+    double* tileRe = re + 8 * v;
+    double* tileIm = im + 8 * v;
+    double* mirrorRe = re + 8 * r;
+    double* mirrorIm = im + 8 * r;
+    // The tile at v goes to the tile at r and the other way round; one of them (both when
+    // r == v) is read from a copy, since its rows are overwritten before they are all read.
+    saveTile<W>(mirrorRe, mirrorIm, rowStride, savedRe, savedIm);
+    if (r != v) {
+      reverseTile<W>(tileRe, tileIm, rowStride, mirrorRe, mirrorIm, rowStride, inverseScale,
+                     size, t, Chunks{});
+    }
+    reverseTile<W>(savedRe, savedIm, 8, tileRe, tileIm, rowStride, inverseScale, size, t,
+                   Chunks{});
+  }
+}
+
+// ---- Passes of R = 1, 2 or 3 stages (radix 2, 4 or 8), s .. s + R - 1, with h = 2^(s-1).
+//
+// A pass holds the 2^R points x0 + k h (k < 2^R) of one span in registers and runs its R stages
+// on them: stage s + r pairs k with k + 2^r (bit r of k clear), and that pair's group is
+// x0 + c h with c = k mod 2^r. So stage s + r needs its twiddles at 2^r offsets c h: the pass
+// reads them through 2^R - 1 pointers, the one for (r, c) at index 2^r - 1 + c.
+
+constexpr int cursorCount(int radixLog2) {
+  return (1 << radixLog2) - 1;
+}
+
+// One radix-2^R step on W consecutive groups: points at + k h onwards; the twiddles at `offset`
+// from each pointer. Negates the stored imaginary parts when asked (the inverse post-step).
+template <int W, int R>
+SCOPEDSP_FFT_TARGET inline void radixStep(double* re, double* im, std::int64_t at, std::int64_t h,
+                                          const double* const* twRe, const double* const* twIm,
+                                          std::int64_t offset, bool negateImag) {
+  constexpr int points = 1 << R;
+  Vec<W> xr[points];
+  Vec<W> xi[points];
+#pragma GCC unroll 8
+  for (int k = 0; k < points; ++k) {
+    xr[k] = load<W>(re + at + k * h);
+    xi[k] = load<W>(im + at + k * h);
+  }
+#pragma GCC unroll 3
+  for (int r = 0; r < R; ++r) {
+#pragma GCC unroll 8
+    for (int k = 0; k < points; ++k) {
+      if ((k & (1 << r)) == 0) {
+        const int cursor = (1 << r) - 1 + (k & ((1 << r) - 1));
+        butterfly(xr[k], xi[k], xr[k + (1 << r)], xi[k + (1 << r)],
+                  load<W>(twRe[cursor] + offset), load<W>(twIm[cursor] + offset));
+      }
+    }
+  }
+#pragma GCC unroll 8
+  for (int k = 0; k < points; ++k) {
+    if (negateImag) {
+      xi[k].v = -xi[k].v;
+    }
+    store(re + at + k * h, xr[k]);
+    store(im + at + k * h, xi[k]);
+  }
+}
+
+// A pass over the spans in [begin, end) with twiddles from the table (stage half H, group g at
+// index H + g).
+template <int W, int R>
+SCOPEDSP_FFT_TARGET void tablePass(double* re, double* im, std::int64_t begin, std::int64_t end,
+                                   std::int32_t s, const double* tableRe, const double* tableIm,
+                                   bool negateImag) {
+  const std::int64_t h = std::int64_t{1} << (s - 1);
+  const double* twRe[cursorCount(R)];
+  const double* twIm[cursorCount(R)];
+  for (int r = 0; r < R; ++r) {
+    for (int c = 0; c < (1 << r); ++c) {
+      twRe[(1 << r) - 1 + c] = tableRe + (h << r) + c * h;
+      twIm[(1 << r) - 1 + c] = tableIm + (h << r) + c * h;
+    }
+  }
+  for (std::int64_t k = begin; k < end; k += h << R) {
+    for (std::int64_t x0 = 0; x0 < h; x0 += W) {
+      radixStep<W, R>(re, im, k + x0, h, twRe, twIm, x0, negateImag);
+    }
+  }
+}
+
+// A pass over the whole array for stages past the table (h >= 2^kBlockLog2). Each of the 2^R - 1
+// cursors runs its stage's recurrence from its own starting group c h: the starting values are
+// reached by running the recurrence from group 0 (all the cursors of a stage on one chain). The
+// values go through a chunk buffer of kChunk groups; the next chunk is computed while the first
+// span of the current one is transformed, so that the recurrences' latency overlaps butterflies.
+template <int W, int R>
+SCOPEDSP_FFT_TARGET void widePass(double* re, double* im, std::int64_t n, std::int32_t s,
+                                  bool negateImag) {
+  constexpr int cursors = cursorCount(R);
+  const std::int64_t h = std::int64_t{1} << (s - 1);
+  const std::int64_t span = h << R;
+  double sr[cursors];
+  double si[cursors];
+  double wr[cursors];
+  double wi[cursors];
+  for (int r = 0; r < R; ++r) {
+    const StageRotation rotation = stageRotation(h << r);
+    for (int c = 0; c < (1 << r); ++c) {
+      sr[(1 << r) - 1 + c] = rotation.sr;
+      si[(1 << r) - 1 + c] = rotation.si;
+    }
+  }
+  // Starting values: cursor (r, c) begins after c h steps of stage s + r's recurrence. The
+  // stages' chains are independent and run side by side.
+  double chainRe[R];
+  double chainIm[R];
+  for (int r = 0; r < R; ++r) {
+    chainRe[r] = 1.0;
+    chainIm[r] = 0.0;
+    wr[(1 << r) - 1] = 1.0;
+    wi[(1 << r) - 1] = 0.0;
+  }
+  const std::int64_t longestSkip = ((std::int64_t{1} << (R - 1)) - 1) * h;
+  for (std::int64_t t = 0; t < longestSkip; ++t) {
+#pragma GCC unroll 3
+    for (int r = 1; r < R; ++r) {
+      if (t < ((std::int64_t{1} << r) - 1) * h) {
+        const int first = (1 << r) - 1;
+        advanceTwiddle(chainRe[r], chainIm[r], sr[first], si[first]);
+        if ((t + 1) % h == 0) {
+          const int cursor = first + static_cast<int>((t + 1) / h);
+          wr[cursor] = chainRe[r];
+          wi[cursor] = chainIm[r];
+        }
+      }
+    }
+  }
+
+  alignas(64) double bufferRe[2][cursors][kChunk];
+  alignas(64) double bufferIm[2][cursors][kChunk];
+  for (int j = 0; j < cursors; ++j) {
+    for (std::int64_t g = 0; g < kChunk; ++g) {
+      bufferRe[0][j][g] = wr[j];
+      bufferIm[0][j][g] = wi[j];
+      advanceTwiddle(wr[j], wi[j], sr[j], si[j]);
+    }
+  }
+  const std::int64_t chunks = h / kChunk;
+  for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
+    const int current = static_cast<int>(chunk & 1);
+    const int next = current ^ 1;
+    const bool more = chunk + 1 < chunks;
+    const double* twRe[cursors];
+    const double* twIm[cursors];
+    for (int j = 0; j < cursors; ++j) {
+      twRe[j] = bufferRe[current][j];
+      twIm[j] = bufferIm[current][j];
+    }
+    const std::int64_t x0 = chunk * kChunk;
+    for (std::int64_t g = 0; g < kChunk; g += W) {
+      if (more) {
+#pragma GCC unroll 8
+        for (int j = 0; j < cursors; ++j) {
+#pragma GCC unroll 8
+          for (int lane = 0; lane < W; ++lane) {
+            bufferRe[next][j][g + lane] = wr[j];
+            bufferIm[next][j][g + lane] = wi[j];
+            advanceTwiddle(wr[j], wi[j], sr[j], si[j]);
+          }
+        }
+      }
+      radixStep<W, R>(re, im, x0 + g, h, twRe, twIm, g, negateImag);
+    }
+    for (std::int64_t k = span; k < n; k += span) {
+      for (std::int64_t g = 0; g < kChunk; g += W) {
+        radixStep<W, R>(re, im, k + x0 + g, h, twRe, twIm, g, negateImag);
+      }
+    }
+  }
+}
+
+// Splits `count` consecutive stages into passes of 3, with one or two passes of 2 first (a single
+// stage when count is 1). Returns the number of passes.
+inline int planPasses(std::int32_t count, std::int32_t* sizes) {
+  int passes = 0;
+  std::int32_t left = count;
+  if (left == 1) {
+    sizes[passes++] = 1;
+    left = 0;
+  } else if (left % 3 == 1) {
+    sizes[passes++] = 2;
+    sizes[passes++] = 2;
+    left -= 4;
+  } else if (left % 3 == 2) {
+    sizes[passes++] = 2;
+    left -= 2;
+  }
+  for (; left > 0; left -= 3) {
+    sizes[passes++] = 3;
+  }
+  return passes;
+}
+
+template <int W>
+SCOPEDSP_FFT_TARGET void runTablePass(std::int32_t radixLog2, double* re, double* im,
+                                      std::int64_t begin, std::int64_t end, std::int32_t s,
+                                      const double* tableRe, const double* tableIm,
+                                      bool negateImag) {
+  switch (radixLog2) {
+    case 1:
+      tablePass<W, 1>(re, im, begin, end, s, tableRe, tableIm, negateImag);
+      break;
+    case 2:
+      tablePass<W, 2>(re, im, begin, end, s, tableRe, tableIm, negateImag);
+      break;
+    default:
+      tablePass<W, 3>(re, im, begin, end, s, tableRe, tableIm, negateImag);
+      break;
+  }
+}
+
+template <int W>
+SCOPEDSP_FFT_TARGET void runWidePass(std::int32_t radixLog2, double* re, double* im,
+                                     std::int64_t n, std::int32_t s, bool negateImag) {
+  switch (radixLog2) {
+    case 1:
+      widePass<W, 1>(re, im, n, s, negateImag);
+      break;
+    case 2:
+      widePass<W, 2>(re, im, n, s, negateImag);
+      break;
+    default:
+      widePass<W, 3>(re, im, n, s, negateImag);
+      break;
+  }
+}
+
+template <int W>
+SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
+                                         std::int32_t inverse) {
+  if (m < kSmallestVectorLog2) {
+    plainTransform(re, im, m, inverse);
+    return;
+  }
+  const std::int64_t n = std::int64_t{1} << m;
+  const std::int32_t blockLast = m < kBlockLog2 ? m : kBlockLog2;
+
+  // Twiddles of stages 1 .. blockLast, each stage's recurrence run in full.
+  alignas(64) double tableRe[std::int64_t{1} << kBlockLog2];
+  alignas(64) double tableIm[std::int64_t{1} << kBlockLog2];
+  for (std::int32_t s = 1; s <= blockLast; ++s) {
+    const std::int64_t half = std::int64_t{1} << (s - 1);
+    const StageRotation rotation = stageRotation(half);
+    double wr = 1.0;
+    double wi = 0.0;
+    for (std::int64_t g = 0; g < half; ++g) {
+      tableRe[half + g] = wr;
+      tableIm[half + g] = wi;
+      advanceTwiddle(wr, wi, rotation.sr, rotation.si);
+    }
+  }
+  FirstStageTwiddles<W> first;
+  for (int k = 1; k < 8; ++k) {
+    first.wr[k] = broadcast<W>(tableRe[k]);
+    first.wi[k] = broadcast<W>(tableIm[k]);
+  }
+  const bool inverseSteps = inverse != 0;
+  reverseAndFirstStages<W>(re, im, m, inverseSteps, first);
+
+  std::int32_t blockSizes[kBlockLog2];
+  const int blockPasses = planPasses(blockLast - 3, blockSizes);
+  std::int32_t wideSizes[kLargestLog2Size];
+  const int widePasses = planPasses(m - blockLast, wideSizes);
+
+  const std::int64_t blockSize = std::int64_t{1} << blockLast;
+  for (std::int64_t base = 0; base < n; base += blockSize) {
+    std::int32_t s = 4;
+    for (int p = 0; p < blockPasses; ++p) {
+      const bool last = widePasses == 0 && p + 1 == blockPasses;
+      runTablePass<W>(blockSizes[p], re, im, base, base + blockSize, s, tableRe, tableIm,
+                      last && inverseSteps);
+      s += blockSizes[p];
+    }
+  }
+  std::int32_t s = blockLast + 1;
+  for (int p = 0; p < widePasses; ++p) {
+    runWidePass<W>(wideSizes[p], re, im, n, s, p + 1 == widePasses && inverseSteps);
+    s += wideSizes[p];
+  }
+}
+
+}  // namespace
+}  // namespace scopedsp::fft_detail
