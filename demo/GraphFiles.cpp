@@ -1,5 +1,6 @@
-// Graph data files: path formatting into fbuf, header lines and rows, and the handling of files
-// that cannot be opened or written whole.
+// Graph data files: path formatting into fbuf, header lines and rows (formatted a block at a
+// time and written with one call per block), and the handling of files that cannot be opened or
+// written whole.
 #include "demo/GraphFiles.h"
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <cstdio>
 
 #include "demo/GraphFormat.h"
+#include "demo/RowFormat.h"
 #include "demo/ViewerLaunch.h"
 
 char fbuf[kPathCapacity];
@@ -36,6 +38,14 @@ bool writeHeaderLine(std::FILE* file, const char* key, const char* text) {
   return std::fprintf(file, "%s%s %s\n", graphformat::kHeaderPrefix, key, text) >= 0;
 }
 
+// Rows are formatted into a block of this many characters and written a block at a time.
+constexpr std::size_t kRowBlockSize = 64 * 1024;
+
+// Writes text[0 .. length - 1]; true when all of it went out.
+bool writeBlock(std::FILE* file, const char* text, std::size_t length) {
+  return std::fwrite(text, 1, length, file) == length;
+}
+
 bool writeContents(std::FILE* file, const GraphTitles* titles, const double* values,
                    std::int32_t rows) {
   if (titles != nullptr &&
@@ -44,12 +54,18 @@ bool writeContents(std::FILE* file, const GraphTitles* titles, const double* val
         writeHeaderLine(file, graphformat::kYAxisTitleKey, titles->yAxisTitle))) {
     return false;
   }
+  char block[kRowBlockSize];
+  char* end = block;
   for (std::int32_t i = 0; i < rows; ++i) {
-    if (std::fprintf(file, graphformat::kRowFormat, i, values[i]) < 0) {
-      return false;
+    if (static_cast<std::size_t>(end - block) > kRowBlockSize - kMaxRowLength) {
+      if (!writeBlock(file, block, static_cast<std::size_t>(end - block))) {
+        return false;
+      }
+      end = block;
     }
+    end = formatRow(end, i, values[i]);
   }
-  return true;
+  return writeBlock(file, block, static_cast<std::size_t>(end - block));
 }
 
 // Writes the file at the path in fbuf. An unopenable file is skipped silently; one that cannot

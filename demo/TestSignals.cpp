@@ -1,10 +1,13 @@
-// The synthetic acquisitions: six test-signal generators, the ringing burst, the noisy
-// acquisition as doubles, and the pseudo-random source of the noise.
+// The synthetic acquisitions: six test-signal generators, the ringing burst and the noisy
+// acquisition as doubles. Every cosine term goes through the term cache, which computes it once
+// per distinct term and record length.
 #include <cmath>
 #include <cstdint>
 
 #include "demo/CheckedArray.h"
 #include "demo/DemoRunner.h"
+#include "demo/RandomSource.h"
+#include "demo/TermCache.h"
 #include "dsp/MathConstants.h"
 
 namespace {
@@ -18,8 +21,6 @@ constexpr std::int32_t kMinSquareCount = 2 * kCyclesPerRecord;
 
 // The number printed when the scratch record of acquireNoisy cannot be obtained.
 constexpr std::int32_t kNoisyScratchLine = 280;
-
-std::uint32_t randomState = 1;
 
 // A term as a sample: value + 0.49 truncated toward zero, low 16 bits kept. A value that is not
 // a number (or too large for any sample) gives 0 instead of an undefined conversion.
@@ -57,29 +58,63 @@ double harmonicAngle(std::int32_t i, double cycle, double factor) {
   return ((i / cycle) * factor) * kPi;
 }
 
-// Stores the fundamental, cos(theta1(i) + phi) * amplitude, into every sample.
-void storeFundamental(RawRecord record, double phi, double amplitude, std::int32_t count) {
+// Adds a term to a sample, or stores it there.
+void applySample(std::int16_t& sample, std::int16_t term, TermUse use) {
+  if (use == TermUse::store) {
+    sample = term;
+  } else {
+    addTerm(sample, term);
+  }
+}
+
+// cos(thetak(i) + phi) * amplitude for every sample, factor = 2k.
+void phasedHarmonic(RawRecord record, const TermParameters& p, std::int32_t count, TermUse use) {
   const double cycle = cycleLength(count);
   for (std::int32_t i = 0; i < count; ++i) {
-    record[i] = toSample(std::cos(harmonicAngle(i, cycle, 2.0) + phi) * amplitude);
+    applySample(record[i], toSample(std::cos(harmonicAngle(i, cycle, p.factor) + p.phi) * p.amplitude),
+                use);
   }
+}
+
+// cos(thetak(i)) * amplitude for every sample, without phase.
+void unphasedHarmonic(RawRecord record, const TermParameters& p, std::int32_t count,
+                      TermUse use) {
+  const double cycle = cycleLength(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    applySample(record[i], toSample(std::cos(harmonicAngle(i, cycle, p.factor)) * p.amplitude),
+                use);
+  }
+}
+
+// The damped burst of addRinging over its n = count samples: ((cos(theta) * 400) * (n - j)) / n
+// with theta = ((j / n) * 10) * pi.
+void ringing(RawRecord position, const TermParameters& /*parameters*/, std::int32_t n,
+             TermUse use) {
+  const double length = static_cast<double>(n);
+  for (std::int32_t j = 0; j < n; ++j) {
+    const double theta = ((j / length) * 10.0) * kPi;
+    const double y = ((std::cos(theta) * 400.0) * static_cast<double>(n - j)) / length;
+    applySample(position[j], toSample(y), use);
+  }
+}
+
+constexpr double kFundamentalFactor = 2.0;
+
+// Stores the fundamental, cos(theta1(i) + phi) * amplitude, into every sample.
+void storeFundamental(RawRecord record, double phi, double amplitude, std::int32_t count) {
+  applyTerm(record, phasedHarmonic, {kFundamentalFactor, phi, amplitude}, count, TermUse::store);
 }
 
 // Stores the fundamental without phase, cos(theta1(i)) * amplitude.
 void storeFundamental(RawRecord record, double amplitude, std::int32_t count) {
-  const double cycle = cycleLength(count);
-  for (std::int32_t i = 0; i < count; ++i) {
-    record[i] = toSample(std::cos(harmonicAngle(i, cycle, 2.0)) * amplitude);
-  }
+  applyTerm(record, unphasedHarmonic, {kFundamentalFactor, 0.0, amplitude}, count,
+            TermUse::store);
 }
 
 // Adds harmonic k (factor = 2k) with phase, cos(thetak(i) + phi) * amplitude, in one pass.
 void addHarmonic(RawRecord record, double factor, double phi, double amplitude,
                  std::int32_t count) {
-  const double cycle = cycleLength(count);
-  for (std::int32_t i = 0; i < count; ++i) {
-    addTerm(record[i], toSample(std::cos(harmonicAngle(i, cycle, factor) + phi) * amplitude));
-  }
+  applyTerm(record, phasedHarmonic, {factor, phi, amplitude}, count, TermUse::add);
 }
 
 // +level in the odd half periods, -level in the even ones, so the record starts low.
@@ -91,11 +126,6 @@ void storeSquare(RawRecord record, std::int16_t level, std::int32_t halfPeriod,
 }
 
 }  // namespace
-
-std::int32_t nextRandom() {
-  randomState = randomState * 214013u + 2531011u;
-  return static_cast<std::int32_t>((randomState >> 16) & 0x7FFFu);
-}
 
 void DemoRunner::makeClean(RawRecord record, double phase, std::int32_t count) const {
   if (count < kMinToneCount) {
@@ -124,12 +154,8 @@ void DemoRunner::makeNoisy(RawRecord record, double phase, std::int32_t count) c
     return;
   }
   storeFundamental(record, phaseAngle(phase), 16384.0, count);
-  // Odd draws up to and including the first even one are discarded.
-  while (nextRandom() % 2 != 0) {
-  }
-  for (std::int32_t i = 0; i < count; ++i) {
-    addTerm(record[i], static_cast<std::int16_t>(nextRandom() / 2));
-  }
+  discardDrawsToFirstEven();
+  addRandomHalves(record, count);
 }
 
 void DemoRunner::makeDisto(RawRecord record, double phase, std::int32_t count) const {
@@ -167,12 +193,7 @@ void DemoRunner::makeGlitch(RawRecord record, double /*phase*/, std::int32_t cou
 }
 
 void DemoRunner::addRinging(RawRecord position, std::int32_t n) const {
-  const double length = static_cast<double>(n);
-  for (std::int32_t j = 0; j < n; ++j) {
-    const double theta = ((j / length) * 10.0) * kPi;
-    const double y = ((std::cos(theta) * 400.0) * static_cast<double>(n - j)) / length;
-    addTerm(position[j], toSample(y));
-  }
+  applyTerm(position, ringing, {0.0, 0.0, 0.0}, n, TermUse::add);
 }
 
 void DemoRunner::acquireNoisy(double* out, std::int32_t count) const {

@@ -1,0 +1,24 @@
+// The process-wide pseudo-random source of the noisy signals, drawn one value at a time
+// (nextRandom, declared with DemoRunner) or a whole record of noise at once.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/SignalDsp.h"
+
+// Draws until a value is even; every value drawn, the even one included, is discarded.
+void discardDrawsToFirstEven();
+
+// Adds the halves (0 .. 16383) of the next count draws to record[0 .. count - 1], one draw per
+// sample in index order, with 16-bit wrap-around. Gives the values of count calls of nextRandom
+// and leaves the source where they would. Uses the fastest path the processor runs.
+void addRandomHalves(RawRecord record, std::int32_t count);
+
+// The ways addRandomHalves can draw, with the same results: plain code for every processor,
+// and the same code compiled for processors with AVX2.
+enum class NoisePath { baseline, avx2 };
+
+// Whether this processor runs the path.
+bool noisePathSupported(NoisePath path);
+// addRandomHalves on the given path, which must be supported.
+void addRandomHalves(NoisePath path, RawRecord record, std::int32_t count);
