@@ -10,6 +10,23 @@
 
 using scopedsp::forEachElement;
 
+namespace {
+
+// The vertex offset of the parabola from the peak's drops to its neighbours, below = y0 - y- > 0
+// and above = y0 - y+ >= 0: (above - below) / (2 (below + above)), in -0.5 .. 0.5. Formed from
+// the ratio of the smaller drop to the larger, so that a drop too large for a double still
+// gives the limit; NaN only when both drops are infinite or not numbers.
+double vertexFromDrops(double below, double above) {
+  if (above <= below) {
+    const double ratio = above / below;
+    return 0.5 * (ratio - 1.0) / (ratio + 1.0);
+  }
+  const double ratio = below / above;
+  return 0.5 * (1.0 - ratio) / (1.0 + ratio);
+}
+
+}  // namespace
+
 double SignalDsp::findPeak(const double* values, std::int32_t count) const {
   double best = -1.0;
   std::int32_t b = 0;
@@ -29,7 +46,17 @@ double SignalDsp::findPeak(const double* values, std::int32_t count) const {
   const double numerator = yPlus - yMinus;
   const double denominator = 2.0 * ((yMinus - 2.0 * y0) + yPlus);
   const double delta = numerator / denominator;
-  return b - delta;
+  const double peak = b - delta;
+  // With y- below y0 and y+ not above it the vertex lies within half a sample of b. The sums
+  // above can lose that: neighbours within a rounding of y0 cancel the denominator to 0 (an
+  // infinite delta), and neighbours of opposite sign near the largest doubles overflow. The
+  // vertex is then formed from the drops to the neighbours, which keep their precision, and
+  // b stands where even they give no number.
+  if (!(peak >= b - 0.5 && peak <= b + 0.5) && yMinus < y0 && yPlus <= y0) {
+    const double offset = vertexFromDrops(y0 - yMinus, y0 - yPlus);
+    return offset == offset ? b - offset : static_cast<double>(b);
+  }
+  return peak;
 }
 
 std::int32_t SignalDsp::findNearExtreme(const double* values, double fraction,

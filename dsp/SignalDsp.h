@@ -114,8 +114,11 @@ public:
   // Position of the first strict maximum above -1.0, refined by three-point parabolic
   // interpolation. Returns exactly 0.0 when that maximum is at index 0 or nothing exceeds -1.0
   // (count 0 included). When the maximum is the last element, values[count] is read as its right
-  // neighbour: the caller keeps it readable. A NaN or infinite neighbour can make the result NaN
-  // or infinite.
+  // neighbour: the caller keeps it readable. A NaN neighbour makes the result NaN; otherwise,
+  // while the right neighbour is not above the maximum, the result lies within half a sample of
+  // the maximum's index, also where the neighbours are infinite or so close to the maximum or so
+  // large that the parabola's sums cancel or overflow. A right neighbour past the end that is
+  // above the maximum leaves the result unbounded.
   double findPeak(const double* values, std::int32_t count) const;
   // Index of the first sample strictly within max * fraction of max (max, min taken with 0),
   // else the first strictly within |min * fraction| of min, else count. A fraction <= 0 gives
