@@ -1,7 +1,7 @@
 // The averaging demo: noise suppression by averaging repeated noisy acquisitions, in two ways,
 // with each result written as a graph data file and shown in the viewer.
 #include <cstdio>
-#include <cstring>
+#include <utility>
 
 #include "demo/CheckedArray.h"
 #include "demo/DemoRunner.h"
@@ -34,14 +34,17 @@ void runAveragingDemo(std::int32_t count) {
   // The path entry is fbuf itself, so every launch gets the file just written.
   const char* const cmds[] = {graphformat::kViewerProgram, graphformat::kViewerOption, fbuf,
                               nullptr};
-  const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(double);
 
   demoRunner.acquireNoisy(filteredVec, count);
   writeNamedFile("Noisy.dat", kNoisyAnnouncement, kGeneratedDataTitles, filteredVec, count, cmds);
 
+  // Every round starts by making the filtered record the previous one. Instead of copying it,
+  // the two vectors swap roles: the record stays where it is and becomes previousVec, and the
+  // round's result goes into the other vector, which becomes filteredVec. After every round
+  // both hold exactly what the copy would have left.
   std::fputs("Filtering the data\n", stdout);
   for (std::int32_t round = 0; round < kRounds; ++round) {
-    std::memcpy(previousVec, filteredVec, bytes);
+    std::swap(previousVec, filteredVec);
     demoRunner.acquireNoisy(acquiredVec, count);
     waveMeasure.AverageRecords(filteredVec, acquiredVec, previousVec, kRunningDivisor, count);
   }
@@ -51,7 +54,7 @@ void runAveragingDemo(std::int32_t count) {
   // The sum starts from the running average, not from zero.
   std::fputs("Filtering the data another way\n", stdout);
   for (std::int32_t round = 0; round < kRounds; ++round) {
-    std::memcpy(previousVec, filteredVec, bytes);
+    std::swap(previousVec, filteredVec);
     demoRunner.acquireNoisy(acquiredVec, count);
     signalDsp.addVectors(filteredVec, acquiredVec, previousVec, count);
   }

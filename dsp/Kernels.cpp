@@ -8,6 +8,7 @@
 
 #include "dsp/ArrayMemory.h"
 #include "dsp/BlockWalk.h"
+#include "dsp/ExactReciprocal.h"
 
 using scopedsp::forEachElement;
 
@@ -32,6 +33,10 @@ void SignalDsp::multiplyScalar(double* v, double s, std::int32_t n) const {
 }
 
 void SignalDsp::divideScalar(double* v, double s, std::int32_t n) const {
+  if (const double reciprocal = scopedsp::exactReciprocal(s); reciprocal != 0.0) {
+    forEachElement(n, [=](std::int32_t i) { v[i] = v[i] * reciprocal; });
+    return;
+  }
   forEachElement(n, [=](std::int32_t i) { v[i] = v[i] / s; });
 }
 

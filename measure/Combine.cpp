@@ -4,6 +4,7 @@
 
 #include "dsp/ArrayMemory.h"
 #include "dsp/BlockWalk.h"
+#include "dsp/ExactReciprocal.h"
 #include "dsp/SignalDsp.h"
 #include "measure/WaveMeasure.h"
 
@@ -31,6 +32,11 @@ void WaveMeasure::VectorMagnitude(double* out, const double* a, const double* b,
 
 void WaveMeasure::AverageRecords(double* out, const double* a, const double* b, double k,
                                  std::int32_t count) const {
-  signalDsp.addVectors(out, a, b, count);
-  signalDsp.divideScalar(out, k, count);
+  // The sum and the division in one pass over the records: element by element the same
+  // operations as addVectors followed by divideScalar, each element read before it is written.
+  if (const double reciprocal = scopedsp::exactReciprocal(k); reciprocal != 0.0) {
+    scopedsp::forEachElement(count, [=](std::int32_t i) { out[i] = (a[i] + b[i]) * reciprocal; });
+    return;
+  }
+  scopedsp::forEachElement(count, [=](std::int32_t i) { out[i] = (a[i] + b[i]) / k; });
 }

@@ -388,4 +388,62 @@ TEST(MovingAverage, ScratchFailureLeavesTheVectorUnchangedAndNothingLeaks) {
   EXPECT_EQ(v[0], 1.5);
 }
 
+// Values that stress a division: zeros, subnormals, the extremes, infinities, a NaN with a
+// payload, and random bit patterns of every exponent.
+std::vector<double> awkwardDividends() {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                std::numeric_limits<double>::denorm_min(),
+                                -3 * std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::min() * 1.5,
+                                1.0,
+                                -1.0,
+                                3.0,
+                                1.0 / 3.0,
+                                0.1,
+                                16383.5,
+                                std::numeric_limits<double>::max(),
+                                -std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::bit_cast<double>(std::uint64_t{0x7ff8000000000123})};
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  for (int k = 0; k < 2000; ++k) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    values.push_back(std::bit_cast<double>(state));
+  }
+  return values;
+}
+
+// Every power of two there is, of both signs, and divisors that are none.
+std::vector<double> divisors() {
+  std::vector<double> values = {3.0, -6.0, 0.1, 1.5, 0.0, -0.0,
+                                std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::max(),
+                                3 * std::numeric_limits<double>::denorm_min()};
+  for (int exponent = -1074; exponent <= 1023; ++exponent) {
+    values.push_back(std::ldexp(1.0, exponent));
+    values.push_back(-std::ldexp(1.0, exponent));
+  }
+  return values;
+}
+
+// divideScalar multiplies by the reciprocal where that is exact; every bit must still be the
+// division's, for subnormal quotients and for divisors whose reciprocal is no double too.
+TEST(Kernels, DivideScalarGivesTheDivisionsBitsForEveryDivisor) {
+  const std::vector<double> dividends = awkwardDividends();
+  const auto count = static_cast<std::int32_t>(dividends.size());
+  for (double divisor : divisors()) {
+    std::vector<double> v = dividends;
+    signalDsp.divideScalar(v.data(), divisor, count);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const double expected = dividends[i] / divisor;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(v[i]), std::bit_cast<std::uint64_t>(expected))
+          << dividends[i] << " / " << divisor;
+    }
+  }
+}
+
 }  // namespace

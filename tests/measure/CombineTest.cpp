@@ -106,6 +106,27 @@ TEST(AverageRecords, DividesTheSumByK) {
   EXPECT_EQ(out, (std::vector<double>{1.0, 2.0}));
 }
 
+// One pass forms (a + b) / k, multiplying by the reciprocal where that is exact: the bits must
+// be those of the sum divided by k, also where sums overflow, quotients are subnormal or the
+// reciprocal of k is no double.
+TEST(AverageRecords, GivesTheBitsOfTheSumDividedByK) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double huge = std::numeric_limits<double>::max();
+  const std::vector<double> a = {1.0, -0.0, 3 * tiny, huge, 16383.0, 0.1, -kInf, 1e-310};
+  const std::vector<double> b = {2.0, -0.0, tiny, huge, -16383.0, 0.2, 5.0, 3e-310};
+  for (double k : {2.0, 4096.0, 0.5, -2.0, std::ldexp(1.0, 1023), std::ldexp(1.0, -1074), 3.0,
+                   10.0, 0.0}) {
+    std::vector<double> out(a.size());
+    waveMeasure.AverageRecords(out.data(), a.data(), b.data(), k,
+                               static_cast<std::int32_t>(a.size()));
+    std::vector<double> expected(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      expected[i] = (a[i] + b[i]) / k;
+    }
+    EXPECT_TRUE(sameBits(out, expected)) << "k = " << k;
+  }
+}
+
 TEST(AverageRecords, ZeroDivisorGivesInfinitiesAndNaN) {
   const std::vector<double> a = {1.0, -1.0, 0.0};
   const std::vector<double> b = {0.0, 0.0, 0.0};
