@@ -1,0 +1,59 @@
+// The noise of a record drawn in lanes, on every path the processor runs: the same values as
+// the single-step recurrence, and the source left where single steps would leave it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DemoTestSupport.h"
+#include "demo/DemoRunner.h"
+#include "demo/RandomSource.h"
+
+namespace {
+
+// Runs in a re-executed copy of the test binary, so the source starts at its first draw. Every
+// supported path draws records of lengths around the lane blocks in turn, continuing the one
+// sequence; an independent recurrence follows along. Prints "ok" and the paths run, or the
+// first difference.
+TEST(DemoNoiseLanes, EveryPathGivesTheSequenceOfSingleDraws) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        demo_test::ReferenceRandom reference;
+        std::string report = "ok";
+        int paths = 0;
+        for (NoisePath path : {NoisePath::baseline, NoisePath::avx2}) {
+          if (!noisePathSupported(path)) {
+            continue;
+          }
+          ++paths;
+          for (std::int32_t count : {0, 1, 31, 32, 33, 64, 95, 1000, kRecordLength}) {
+            // Samples near the top of the range, so that the additions wrap.
+            std::vector<std::int16_t> record(static_cast<std::size_t>(count));
+            for (std::int32_t i = 0; i < count; ++i) {
+              record[i] = static_cast<std::int16_t>(32767 - i % 20000);
+            }
+            addRandomHalves(path, record.data(), count);
+            for (std::int32_t i = 0; i < count && report == "ok"; ++i) {
+              const auto expected =
+                  static_cast<std::int16_t>(32767 - i % 20000 + reference.next() / 2);
+              if (record[i] != expected) {
+                report = "count " + std::to_string(count) + ", sample " + std::to_string(i);
+              }
+            }
+            if (report == "ok" && nextRandom() != reference.next()) {
+              report = "state after count " + std::to_string(count);
+            }
+          }
+        }
+        std::fprintf(stderr, "%s %d\n", report.c_str(), paths);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      noisePathSupported(NoisePath::avx2) ? "^ok 2\n$" : "^ok 1\n$");
+}
+
+}  // namespace
