@@ -104,6 +104,15 @@ SCOPEDSP_FFT_TARGET inline void advanceTwiddle(double& wr, double& wi, double sr
   wi = t * si + wi * sr;
 }
 
+// The same step on the pair u = (wr, wi): u * (sr, sr) + (wi, wr) * (-si, si). Lane 0 is
+// wr*sr + (-(wi*si)), which is wr*sr - wi*si bit for bit (rounding is symmetric in sign, and
+// a - b is a + (-b)); lane 1 is wi*sr + wr*si, the recurrence's t*si + wi*sr with the two
+// products added in the other order, which changes no bit. One store keeps both values.
+SCOPEDSP_FFT_TARGET inline Vec<2> advancePair(Vec<2> u, Vec<2> cosines, Vec<2> signedSines) {
+  const Vec<2>::Raw swapped = __builtin_shufflevector(u.v, u.v, 1, 0);
+  return {u.v * cosines.v + swapped * signedSines.v};
+}
+
 // The rotation of a stage: (cos theta, -sin theta) with theta = pi / half.
 struct StageRotation {
   double sr;
@@ -165,6 +174,69 @@ SCOPEDSP_FFT_TARGET inline void transpose(Vec<W>* rows) {
     transposeRound<W, 4>(rows, Lanes{});
   }
 }
+
+// Twiddle cursors of a pass of R stages: 2^r of them for its stage r, 2^R - 1 in all.
+constexpr int cursorCount(int radixLog2) {
+  return (1 << radixLog2) - 1;
+}
+
+// The rotations of a wide pass and the values its cursors start from: cursor (r, c) starts where
+// stage s + r's recurrence is after c h steps. Reaching them takes up to 3h steps of one chain in
+// a row, so for the last pass (the longest chains) they are computed ahead, a few steps at a
+// time between the butterflies of the earlier passes, where the chain's latency costs nothing.
+struct CursorStarts {
+  Vec<2> cosines[3];
+  Vec<2> signedSines[3];
+  Vec<2> start[7];
+  Vec<2> chain[3];
+  std::int64_t half = 0;
+  std::int32_t halfLog2 = 0;
+  std::int32_t radixLog2 = 0;
+  std::int64_t done = 0;
+  std::int64_t total = 0;
+
+  SCOPEDSP_FFT_TARGET void prepare(std::int32_t s, std::int32_t radix) {
+    halfLog2 = s - 1;
+    half = std::int64_t{1} << halfLog2;
+    radixLog2 = radix;
+    for (int r = 0; r < radixLog2; ++r) {
+      const StageRotation rotation = stageRotation(half << r);
+      cosines[r].v = typename Vec<2>::Raw{rotation.sr, rotation.sr};
+      signedSines[r].v = typename Vec<2>::Raw{-rotation.si, rotation.si};
+      chain[r].v = typename Vec<2>::Raw{1.0, 0.0};
+    }
+    for (int j = 0; j < cursorCount(radixLog2); ++j) {
+      start[j].v = typename Vec<2>::Raw{1.0, 0.0};
+    }
+    done = 0;
+    total = ((std::int64_t{1} << (radixLog2 - 1)) - 1) * half;
+  }
+
+  // Runs up to `steps` more steps of the chains (stage s + r's runs (2^r - 1) h steps).
+  SCOPEDSP_FFT_TARGET void advance(std::int64_t steps) {
+    const std::int64_t until = done + steps < total ? done + steps : total;
+    while (done < until) {
+      const std::int64_t segmentEnd = (done | (half - 1)) + 1;
+      const std::int64_t boundary = segmentEnd < until ? segmentEnd : until;
+      const int segment = static_cast<int>(done >> halfLog2);
+      for (int r = 1; r < radixLog2; ++r) {
+        if (segment + 1 < (1 << r)) {
+          Vec<2> value = chain[r];
+          for (std::int64_t t = done; t < boundary; ++t) {
+            value = advancePair(value, cosines[r], signedSines[r]);
+          }
+          chain[r] = value;
+          if (boundary == segmentEnd) {
+            start[(1 << r) + segment] = value;
+          }
+        }
+      }
+      done = boundary;
+    }
+  }
+
+  SCOPEDSP_FFT_TARGET void finish() { advance(total - done); }
+};
 
 // ---- Bit reversal fused with stages 1 to 3.
 //
@@ -235,7 +307,8 @@ template <int W, int Chunk>
 SCOPEDSP_FFT_TARGET inline void tileChunk(const double* srcRe, const double* srcIm,
                                           std::int64_t srcStride, double* dstRe, double* dstIm,
                                           std::int64_t dstStride, bool inverseScale, double size,
-                                          const FirstStageTwiddles<W>& t) {
+                                          const FirstStageTwiddles<W>& t, double* savedRe,
+                                          double* savedIm) {
   using Lanes = std::make_integer_sequence<int, W>;
   Vec<W> cr[8];
   Vec<W> ci[8];
@@ -252,7 +325,17 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const double* srcRe, const double* src
     transpose<W>(ci + j0);
 #pragma GCC unroll 8
     for (int k = 0; k < W; ++k) {
-      const std::int64_t offset = (Chunk * W + k) * dstStride + j0;
+      const std::int64_t row = (Chunk * W + k) * dstStride;
+      if (savedRe != nullptr && j0 == 0) {
+        // Keep the destination row's old values for the mirrored tile, just before they are
+        // overwritten: its cache lines are then read and written back to back.
+#pragma GCC unroll 8
+        for (int e = 0; e < 8; e += W) {
+          store(savedRe + 8 * (Chunk * W + k) + e, load<W>(dstRe + row + e));
+          store(savedIm + 8 * (Chunk * W + k) + e, load<W>(dstIm + row + e));
+        }
+      }
+      const std::int64_t offset = row + j0;
       store(dstRe + offset, cr[j0 + k]);
       store(dstIm + offset, ci[j0 + k]);
     }
@@ -266,8 +349,10 @@ SCOPEDSP_FFT_TARGET inline void reverseTile(const double* srcRe, const double* s
                                             std::int64_t srcStride, double* dstRe, double* dstIm,
                                             std::int64_t dstStride, bool inverseScale,
                                             double size, const FirstStageTwiddles<W>& t,
+                                            double* savedRe, double* savedIm,
                                             std::integer_sequence<int, Chunk...>) {
-  (tileChunk<W, Chunk>(srcRe, srcIm, srcStride, dstRe, dstIm, dstStride, inverseScale, size, t),
+  (tileChunk<W, Chunk>(srcRe, srcIm, srcStride, dstRe, dstIm, dstStride, inverseScale, size, t,
+                       savedRe, savedIm),
    ...);
 }
 
@@ -289,7 +374,8 @@ SCOPEDSP_FFT_TARGET inline void saveTile(const double* re, const double* im,
 template <int W>
 SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int32_t m,
                                                bool inverseScale,
-                                               const FirstStageTwiddles<W>& t) {
+                                               const FirstStageTwiddles<W>& t,
+                                               CursorStarts& ahead, std::int64_t aheadSteps) {
   using Chunks = std::make_integer_sequence<int, 8 / W>;
   const std::int64_t n = std::int64_t{1} << m;
   const double size = static_cast<double>(n);
@@ -298,8 +384,14 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
   const std::int64_t middleCount = std::int64_t{1} << middleBits;
   alignas(64) double savedRe[64];
   alignas(64) double savedIm[64];
+  // r runs through the bit-reverses of v (over middleBits bits); `next` one step ahead.
+  std::int64_t next = 0;
   for (std::int64_t v = 0; v < middleCount; ++v) {
-    const std::int64_t r = reverseBits(v, middleBits);
+    const std::int64_t r = next;
+    if (v + 1 < middleCount) {
+      const int flipped = __builtin_ctzll(static_cast<unsigned long long>(v + 1)) + 1;
+      next ^= ((std::int64_t{1} << flipped) - 1) << (middleBits - flipped);
+    }
     if (r < v) {
       continue;
     }
@@ -307,15 +399,18 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
     double* tileIm = im + 8 * v;
     double* mirrorRe = re + 8 * r;
     double* mirrorIm = im + 8 * r;
-    // The tile at v goes to the tile at r and the other way round; one of them (both when
-    // r == v) is read from a copy, since its rows are overwritten before they are all read.
-    saveTile<W>(mirrorRe, mirrorIm, rowStride, savedRe, savedIm);
+    // The tile at v goes to the tile at r and the other way round. The rows at r are copied
+    // out as they are overwritten, and the copy then goes to v. A tile that maps onto itself is
+    // copied first, since with fewer than eight lanes a chunk writes rows that later chunks read.
     if (r != v) {
       reverseTile<W>(tileRe, tileIm, rowStride, mirrorRe, mirrorIm, rowStride, inverseScale,
-                     size, t, Chunks{});
+                     size, t, savedRe, savedIm, Chunks{});
+    } else {
+      saveTile<W>(tileRe, tileIm, rowStride, savedRe, savedIm);
     }
     reverseTile<W>(savedRe, savedIm, 8, tileRe, tileIm, rowStride, inverseScale, size, t,
-                   Chunks{});
+                   nullptr, nullptr, Chunks{});
+    ahead.advance(aheadSteps);
   }
 }
 
@@ -326,14 +421,32 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
 // x0 + c h with c = k mod 2^r. So stage s + r needs its twiddles at 2^r offsets c h: the pass
 // reads them through 2^R - 1 pointers, the one for (r, c) at index 2^r - 1 + c.
 
-constexpr int cursorCount(int radixLog2) {
-  return (1 << radixLog2) - 1;
+template <int W, int... Lane>
+SCOPEDSP_FFT_TARGET inline void splitPairs(const double* pairs, Vec<W>& wr, Vec<W>& wi,
+                                           std::integer_sequence<int, Lane...>) {
+  const Vec<W> low = load<W>(pairs);
+  const Vec<W> high = load<W>(pairs + W);
+  wr.v = __builtin_shufflevector(low.v, high.v, (2 * Lane)...);
+  wi.v = __builtin_shufflevector(low.v, high.v, (2 * Lane + 1)...);
+}
+
+// W consecutive twiddles of one cursor: from split arrays (twRe, twIm) or, when Paired, from
+// (wr, wi) pairs at twRe.
+template <int W, bool Paired>
+SCOPEDSP_FFT_TARGET inline void loadTwiddles(const double* twRe, const double* twIm,
+                                             std::int64_t offset, Vec<W>& wr, Vec<W>& wi) {
+  if constexpr (Paired) {
+    splitPairs<W>(twRe + 2 * offset, wr, wi, std::make_integer_sequence<int, W>{});
+  } else {
+    wr = load<W>(twRe + offset);
+    wi = load<W>(twIm + offset);
+  }
 }
 
 // One radix-2^R step on W consecutive groups: points at + k h onwards; the twiddles at `offset`
 // from each pointer. Negates the stored imaginary parts when asked (the inverse post-step).
-template <int W, int R>
-SCOPEDSP_FFT_TARGET inline void radixStep(double* re, double* im, std::int64_t at, std::int64_t h,
+template <int W, int R, bool Paired>
+[[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void radixStep(double* re, double* im, std::int64_t at, std::int64_t h,
                                           const double* const* twRe, const double* const* twIm,
                                           std::int64_t offset, bool negateImag) {
   constexpr int points = 1 << R;
@@ -350,8 +463,10 @@ SCOPEDSP_FFT_TARGET inline void radixStep(double* re, double* im, std::int64_t a
     for (int k = 0; k < points; ++k) {
       if ((k & (1 << r)) == 0) {
         const int cursor = (1 << r) - 1 + (k & ((1 << r) - 1));
-        butterfly(xr[k], xi[k], xr[k + (1 << r)], xi[k + (1 << r)],
-                  load<W>(twRe[cursor] + offset), load<W>(twIm[cursor] + offset));
+        Vec<W> wr;
+        Vec<W> wi;
+        loadTwiddles<W, Paired>(twRe[cursor], twIm[cursor], offset, wr, wi);
+        butterfly(xr[k], xi[k], xr[k + (1 << r)], xi[k + (1 << r)], wr, wi);
       }
     }
   }
@@ -382,97 +497,78 @@ SCOPEDSP_FFT_TARGET void tablePass(double* re, double* im, std::int64_t begin, s
   }
   for (std::int64_t k = begin; k < end; k += h << R) {
     for (std::int64_t x0 = 0; x0 < h; x0 += W) {
-      radixStep<W, R>(re, im, k + x0, h, twRe, twIm, x0, negateImag);
+      radixStep<W, R, false>(re, im, k + x0, h, twRe, twIm, x0, negateImag);
     }
   }
 }
 
-// A pass over the whole array for stages past the table (h >= 2^kBlockLog2). Each of the 2^R - 1
-// cursors runs its stage's recurrence from its own starting group c h: the starting values are
-// reached by running the recurrence from group 0 (all the cursors of a stage on one chain). The
-// values go through a chunk buffer of kChunk groups; the next chunk is computed while the first
-// span of the current one is transformed, so that the recurrences' latency overlaps butterflies.
+// The stage (r) of cursor j: j = 2^r - 1 + c with c < 2^r.
+constexpr int cursorStage(int cursor) {
+  return cursor >= 3 ? 2 : (cursor >= 1 ? 1 : 0);
+}
+
+// Stores groups from .. from + count - 1 of every cursor as (wr, wi) pairs and advances them.
+template <int R>
+SCOPEDSP_FFT_TARGET inline void fillChunk(double* const* into, std::int64_t from,
+                                          std::int64_t count, Vec<2>* cursor,
+                                          const Vec<2>* cosines, const Vec<2>* signedSines) {
+  constexpr int cursors = cursorCount(R);
+  for (std::int64_t g = from; g < from + count; ++g) {
+#pragma GCC unroll 8
+    for (int j = 0; j < cursors; ++j) {
+      store(into[j] + 2 * g, cursor[j]);
+      cursor[j] = advancePair(cursor[j], cosines[cursorStage(j)], signedSines[cursorStage(j)]);
+    }
+  }
+}
+
+// A pass over the whole array for stages past the table (h >= 2^kBlockLog2), its cursors
+// starting from `starts` (finished). The values go through a chunk buffer of kChunk groups as
+// (wr, wi) pairs; the next chunk is computed while the first span of the current one is
+// transformed, so that the recurrences' latency overlaps butterflies.
 template <int W, int R>
 SCOPEDSP_FFT_TARGET void widePass(double* re, double* im, std::int64_t n, std::int32_t s,
-                                  bool negateImag) {
+                                  bool negateImag, const CursorStarts& starts) {
   constexpr int cursors = cursorCount(R);
   const std::int64_t h = std::int64_t{1} << (s - 1);
   const std::int64_t span = h << R;
-  double sr[cursors];
-  double si[cursors];
-  double wr[cursors];
-  double wi[cursors];
+  Vec<2> cosines[R];
+  Vec<2> signedSines[R];
   for (int r = 0; r < R; ++r) {
-    const StageRotation rotation = stageRotation(h << r);
-    for (int c = 0; c < (1 << r); ++c) {
-      sr[(1 << r) - 1 + c] = rotation.sr;
-      si[(1 << r) - 1 + c] = rotation.si;
-    }
+    cosines[r] = starts.cosines[r];
+    signedSines[r] = starts.signedSines[r];
   }
-  // Starting values: cursor (r, c) begins after c h steps of stage s + r's recurrence. The
-  // stages' chains are independent and run side by side.
-  double chainRe[R];
-  double chainIm[R];
-  for (int r = 0; r < R; ++r) {
-    chainRe[r] = 1.0;
-    chainIm[r] = 0.0;
-    wr[(1 << r) - 1] = 1.0;
-    wi[(1 << r) - 1] = 0.0;
-  }
-  const std::int64_t longestSkip = ((std::int64_t{1} << (R - 1)) - 1) * h;
-  for (std::int64_t t = 0; t < longestSkip; ++t) {
-#pragma GCC unroll 3
-    for (int r = 1; r < R; ++r) {
-      if (t < ((std::int64_t{1} << r) - 1) * h) {
-        const int first = (1 << r) - 1;
-        advanceTwiddle(chainRe[r], chainIm[r], sr[first], si[first]);
-        if ((t + 1) % h == 0) {
-          const int cursor = first + static_cast<int>((t + 1) / h);
-          wr[cursor] = chainRe[r];
-          wi[cursor] = chainIm[r];
-        }
-      }
-    }
+  Vec<2> cursor[cursors];
+  for (int j = 0; j < cursors; ++j) {
+    cursor[j] = starts.start[j];
   }
 
-  alignas(64) double bufferRe[2][cursors][kChunk];
-  alignas(64) double bufferIm[2][cursors][kChunk];
+  alignas(64) double buffer[2][cursors][2 * kChunk];
+  double* firstChunk[cursors];
   for (int j = 0; j < cursors; ++j) {
-    for (std::int64_t g = 0; g < kChunk; ++g) {
-      bufferRe[0][j][g] = wr[j];
-      bufferIm[0][j][g] = wi[j];
-      advanceTwiddle(wr[j], wi[j], sr[j], si[j]);
-    }
+    firstChunk[j] = buffer[0][j];
   }
+  fillChunk<R>(firstChunk, 0, kChunk, cursor, cosines, signedSines);
   const std::int64_t chunks = h / kChunk;
   for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
     const int current = static_cast<int>(chunk & 1);
-    const int next = current ^ 1;
     const bool more = chunk + 1 < chunks;
-    const double* twRe[cursors];
-    const double* twIm[cursors];
+    const double* tw[cursors];
+    double* nextChunk[cursors];
     for (int j = 0; j < cursors; ++j) {
-      twRe[j] = bufferRe[current][j];
-      twIm[j] = bufferIm[current][j];
+      tw[j] = buffer[current][j];
+      nextChunk[j] = buffer[current ^ 1][j];
     }
     const std::int64_t x0 = chunk * kChunk;
     for (std::int64_t g = 0; g < kChunk; g += W) {
       if (more) {
-#pragma GCC unroll 8
-        for (int j = 0; j < cursors; ++j) {
-#pragma GCC unroll 8
-          for (int lane = 0; lane < W; ++lane) {
-            bufferRe[next][j][g + lane] = wr[j];
-            bufferIm[next][j][g + lane] = wi[j];
-            advanceTwiddle(wr[j], wi[j], sr[j], si[j]);
-          }
-        }
+        fillChunk<R>(nextChunk, g, W, cursor, cosines, signedSines);
       }
-      radixStep<W, R>(re, im, x0 + g, h, twRe, twIm, g, negateImag);
+      radixStep<W, R, true>(re, im, x0 + g, h, tw, tw, g, negateImag);
     }
     for (std::int64_t k = span; k < n; k += span) {
       for (std::int64_t g = 0; g < kChunk; g += W) {
-        radixStep<W, R>(re, im, k + x0 + g, h, twRe, twIm, g, negateImag);
+        radixStep<W, R, true>(re, im, k + x0 + g, h, tw, tw, g, negateImag);
       }
     }
   }
@@ -520,16 +616,17 @@ SCOPEDSP_FFT_TARGET void runTablePass(std::int32_t radixLog2, double* re, double
 
 template <int W>
 SCOPEDSP_FFT_TARGET void runWidePass(std::int32_t radixLog2, double* re, double* im,
-                                     std::int64_t n, std::int32_t s, bool negateImag) {
+                                     std::int64_t n, std::int32_t s, bool negateImag,
+                                     const CursorStarts& starts) {
   switch (radixLog2) {
     case 1:
-      widePass<W, 1>(re, im, n, s, negateImag);
+      widePass<W, 1>(re, im, n, s, negateImag, starts);
       break;
     case 2:
-      widePass<W, 2>(re, im, n, s, negateImag);
+      widePass<W, 2>(re, im, n, s, negateImag, starts);
       break;
     default:
-      widePass<W, 3>(re, im, n, s, negateImag);
+      widePass<W, 3>(re, im, n, s, negateImag, starts);
       break;
   }
 }
@@ -564,26 +661,43 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
     first.wi[k] = broadcast<W>(tableIm[k]);
   }
   const bool inverseSteps = inverse != 0;
-  reverseAndFirstStages<W>(re, im, m, inverseSteps, first);
 
   std::int32_t blockSizes[kBlockLog2];
   const int blockPasses = planPasses(blockLast - 3, blockSizes);
   std::int32_t wideSizes[kLargestLog2Size];
   const int widePasses = planPasses(m - blockLast, wideSizes);
 
+  // The last wide pass's cursor starts are computed ahead, spread over the tile pairs of the
+  // bit reversal (about half of the 2^(m-6) tiles start a pair).
+  CursorStarts last;
+  last.prepare(m - (widePasses > 0 ? wideSizes[widePasses - 1] : 0) + 1,
+               widePasses > 0 ? wideSizes[widePasses - 1] : 1);
+  const std::int64_t pairs = (n >> 7) > 0 ? (n >> 7) : 1;
+  const std::int64_t aheadSteps = (last.total + pairs - 1) / pairs;
+
+  reverseAndFirstStages<W>(re, im, m, inverseSteps, first, last, aheadSteps);
   const std::int64_t blockSize = std::int64_t{1} << blockLast;
   for (std::int64_t base = 0; base < n; base += blockSize) {
     std::int32_t s = 4;
     for (int p = 0; p < blockPasses; ++p) {
-      const bool last = widePasses == 0 && p + 1 == blockPasses;
+      const bool lastPass = widePasses == 0 && p + 1 == blockPasses;
       runTablePass<W>(blockSizes[p], re, im, base, base + blockSize, s, tableRe, tableIm,
-                      last && inverseSteps);
+                      lastPass && inverseSteps);
       s += blockSizes[p];
     }
   }
   std::int32_t s = blockLast + 1;
   for (int p = 0; p < widePasses; ++p) {
-    runWidePass<W>(wideSizes[p], re, im, n, s, p + 1 == widePasses && inverseSteps);
+    const bool lastPass = p + 1 == widePasses;
+    CursorStarts starts;
+    if (lastPass) {
+      last.finish();
+    } else {
+      starts.prepare(s, wideSizes[p]);
+      starts.finish();
+    }
+    runWidePass<W>(wideSizes[p], re, im, n, s, lastPass && inverseSteps,
+                   lastPass ? last : starts);
     s += wideSizes[p];
   }
 }
