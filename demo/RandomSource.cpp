@@ -53,7 +53,10 @@ static_assert(kLaneStep(1u) == [] {
 }());
 
 using LaneStates = std::uint32_t __attribute__((vector_size(kVectorWidth * sizeof(std::uint32_t))));
-using LaneSamples = std::int16_t __attribute__((vector_size(kVectorWidth * sizeof(std::int16_t))));
+// The samples are added as unsigned 16-bit lanes: the same bits as the signed samples, and an
+// addition that wraps by definition (a signed vector addition that overflows is undefined).
+using LaneSamples =
+    std::uint16_t __attribute__((vector_size(kVectorWidth * sizeof(std::uint16_t))));
 
 std::uint32_t randomState = 1;
 
