@@ -181,61 +181,75 @@ constexpr int cursorCount(int radixLog2) {
 }
 
 // The rotations of a wide pass and the values its cursors start from: cursor (r, c) starts where
-// stage s + r's recurrence is after c h steps. Reaching them takes up to 3h steps of one chain in
-// a row, so for the last pass (the longest chains) they are computed ahead, a few steps at a
-// time between the butterflies of the earlier passes, where the chain's latency costs nothing.
+// stage s + r's recurrence is after c h steps, so the second stage's chain runs h steps and the
+// third stage's 3h. That is a long chain of dependent steps, so for the last pass (the longest)
+// they are run ahead, a few steps at a time in among the butterflies of the bit-reversal pass,
+// where their latency costs nothing.
 struct CursorStarts {
-  Vec<2> cosines[3];
-  Vec<2> signedSines[3];
-  Vec<2> start[7];
-  Vec<2> chain[3];
-  std::int64_t half = 0;
+  Vec<2> cosines[3] = {};
+  Vec<2> signedSines[3] = {};
+  Vec<2> start[7] = {};
+  Vec<2> second = {};
+  Vec<2> third = {};
   std::int32_t halfLog2 = 0;
-  std::int32_t radixLog2 = 0;
+  std::int64_t secondSteps = 0;
+  std::int64_t thirdSteps = 0;
   std::int64_t done = 0;
   std::int64_t total = 0;
+  std::int64_t boundary = 0;
 
-  SCOPEDSP_FFT_TARGET void prepare(std::int32_t s, std::int32_t radix) {
+  SCOPEDSP_FFT_TARGET void prepare(std::int32_t s, std::int32_t radixLog2) {
     halfLog2 = s - 1;
-    half = std::int64_t{1} << halfLog2;
-    radixLog2 = radix;
+    const std::int64_t half = std::int64_t{1} << halfLog2;
     for (int r = 0; r < radixLog2; ++r) {
       const StageRotation rotation = stageRotation(half << r);
       cosines[r].v = typename Vec<2>::Raw{rotation.sr, rotation.sr};
       signedSines[r].v = typename Vec<2>::Raw{-rotation.si, rotation.si};
-      chain[r].v = typename Vec<2>::Raw{1.0, 0.0};
     }
     for (int j = 0; j < cursorCount(radixLog2); ++j) {
       start[j].v = typename Vec<2>::Raw{1.0, 0.0};
     }
+    second = start[0];
+    third = start[0];
+    secondSteps = radixLog2 >= 2 ? half : 0;
+    thirdSteps = radixLog2 >= 3 ? 3 * half : 0;
     done = 0;
-    total = ((std::int64_t{1} << (radixLog2 - 1)) - 1) * half;
+    total = thirdSteps > secondSteps ? thirdSteps : secondSteps;
+    boundary = half;
   }
 
-  // Runs up to `steps` more steps of the chains (stage s + r's runs (2^r - 1) h steps).
-  SCOPEDSP_FFT_TARGET void advance(std::int64_t steps) {
-    const std::int64_t until = done + steps < total ? done + steps : total;
-    while (done < until) {
-      const std::int64_t segmentEnd = (done | (half - 1)) + 1;
-      const std::int64_t boundary = segmentEnd < until ? segmentEnd : until;
-      const int segment = static_cast<int>(done >> halfLog2);
-      for (int r = 1; r < radixLog2; ++r) {
-        if (segment + 1 < (1 << r)) {
-          Vec<2> value = chain[r];
-          for (std::int64_t t = done; t < boundary; ++t) {
-            value = advancePair(value, cosines[r], signedSines[r]);
-          }
-          chain[r] = value;
-          if (boundary == segmentEnd) {
-            start[(1 << r) + segment] = value;
-          }
-        }
+  [[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void step() {
+    if (done < secondSteps) {
+      second = advancePair(second, cosines[1], signedSines[1]);
+    }
+    if (done < thirdSteps) {
+      third = advancePair(third, cosines[2], signedSines[2]);
+    }
+    ++done;
+    if (done == boundary) {
+      const int c = static_cast<int>(done >> halfLog2);
+      if (c == 1 && secondSteps > 0) {
+        start[2] = second;
       }
-      done = boundary;
+      if (thirdSteps > 0) {
+        start[3 + c] = third;
+      }
+      boundary += std::int64_t{1} << halfLog2;
     }
   }
 
-  SCOPEDSP_FFT_TARGET void finish() { advance(total - done); }
+  // Up to `steps` more steps.
+  [[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void advance(std::int64_t steps) {
+    for (std::int64_t i = 0; i < steps && done < total; ++i) {
+      step();
+    }
+  }
+
+  SCOPEDSP_FFT_TARGET void finish() {
+    while (done < total) {
+      step();
+    }
+  }
 };
 
 // ---- Bit reversal fused with stages 1 to 3.
@@ -308,7 +322,8 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const double* srcRe, const double* src
                                           std::int64_t srcStride, double* dstRe, double* dstIm,
                                           std::int64_t dstStride, bool inverseScale, double size,
                                           const FirstStageTwiddles<W>& t, double* savedRe,
-                                          double* savedIm) {
+                                          double* savedIm, CursorStarts& ahead,
+                                          std::int64_t aheadSteps) {
   using Lanes = std::make_integer_sequence<int, W>;
   Vec<W> cr[8];
   Vec<W> ci[8];
@@ -318,7 +333,9 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const double* srcRe, const double* src
     cr[j] = pickBlocks<W, Chunk>(srcRe + row, inverseScale, size, Lanes{});
     ci[j] = pickBlocks<W, Chunk>(srcIm + row, inverseScale, -size, Lanes{});
   }
+  ahead.advance(aheadSteps);
   firstThreeStages(cr, ci, t);
+  ahead.advance(aheadSteps);
 #pragma GCC unroll 8
   for (int j0 = 0; j0 < 8; j0 += W) {
     transpose<W>(cr + j0);
@@ -340,6 +357,7 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const double* srcRe, const double* src
       store(dstIm + offset, ci[j0 + k]);
     }
   }
+  ahead.advance(aheadSteps);
 }
 
 // A whole tile from rows srcStride apart to rows dstStride apart; source and destination must
@@ -350,9 +368,10 @@ SCOPEDSP_FFT_TARGET inline void reverseTile(const double* srcRe, const double* s
                                             std::int64_t dstStride, bool inverseScale,
                                             double size, const FirstStageTwiddles<W>& t,
                                             double* savedRe, double* savedIm,
+                                            CursorStarts& ahead, std::int64_t aheadSteps,
                                             std::integer_sequence<int, Chunk...>) {
   (tileChunk<W, Chunk>(srcRe, srcIm, srcStride, dstRe, dstIm, dstStride, inverseScale, size, t,
-                       savedRe, savedIm),
+                       savedRe, savedIm, ahead, aheadSteps),
    ...);
 }
 
@@ -384,6 +403,8 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
   const std::int64_t middleCount = std::int64_t{1} << middleBits;
   alignas(64) double savedRe[64];
   alignas(64) double savedIm[64];
+  // A local copy keeps the chains in registers between the butterflies.
+  CursorStarts chains = ahead;
   // r runs through the bit-reverses of v (over middleBits bits); `next` one step ahead.
   std::int64_t next = 0;
   for (std::int64_t v = 0; v < middleCount; ++v) {
@@ -404,14 +425,14 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
     // copied first, since with fewer than eight lanes a chunk writes rows that later chunks read.
     if (r != v) {
       reverseTile<W>(tileRe, tileIm, rowStride, mirrorRe, mirrorIm, rowStride, inverseScale,
-                     size, t, savedRe, savedIm, Chunks{});
+                     size, t, savedRe, savedIm, chains, aheadSteps, Chunks{});
     } else {
       saveTile<W>(tileRe, tileIm, rowStride, savedRe, savedIm);
     }
     reverseTile<W>(savedRe, savedIm, 8, tileRe, tileIm, rowStride, inverseScale, size, t,
-                   nullptr, nullptr, Chunks{});
-    ahead.advance(aheadSteps);
+                   nullptr, nullptr, chains, aheadSteps, Chunks{});
   }
+  ahead = chains;
 }
 
 // ---- Passes of R = 1, 2 or 3 stages (radix 2, 4 or 8), s .. s + R - 1, with h = 2^(s-1).
@@ -631,6 +652,35 @@ SCOPEDSP_FFT_TARGET void runWidePass(std::int32_t radixLog2, double* re, double*
   }
 }
 
+// The table entries of stages top - count + 1 .. top (count <= 4): their recurrences run side
+// by side, so their latencies overlap.
+SCOPEDSP_FFT_TARGET inline void fillTable(double* tableRe, double* tableIm, std::int32_t top,
+                                          int count) {
+  double sr[4];
+  double si[4];
+  double wr[4];
+  double wi[4];
+  std::int64_t half[4];
+  for (int c = 0; c < 4; ++c) {
+    half[c] = c < count ? std::int64_t{1} << (top - 1 - c) : 0;
+    const StageRotation rotation = stageRotation(c < count ? half[c] : 1);
+    sr[c] = rotation.sr;
+    si[c] = rotation.si;
+    wr[c] = 1.0;
+    wi[c] = 0.0;
+  }
+  for (std::int64_t g = 0; g < half[0]; ++g) {
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+      if (g < half[c]) {
+        tableRe[half[c] + g] = wr[c];
+        tableIm[half[c] + g] = wi[c];
+        advanceTwiddle(wr[c], wi[c], sr[c], si[c]);
+      }
+    }
+  }
+}
+
 template <int W>
 SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
                                          std::int32_t inverse) {
@@ -644,16 +694,8 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
   // Twiddles of stages 1 .. blockLast, each stage's recurrence run in full.
   alignas(64) double tableRe[std::int64_t{1} << kBlockLog2];
   alignas(64) double tableIm[std::int64_t{1} << kBlockLog2];
-  for (std::int32_t s = 1; s <= blockLast; ++s) {
-    const std::int64_t half = std::int64_t{1} << (s - 1);
-    const StageRotation rotation = stageRotation(half);
-    double wr = 1.0;
-    double wi = 0.0;
-    for (std::int64_t g = 0; g < half; ++g) {
-      tableRe[half + g] = wr;
-      tableIm[half + g] = wi;
-      advanceTwiddle(wr, wi, rotation.sr, rotation.si);
-    }
+  for (std::int32_t top = blockLast; top >= 1; top -= 4) {
+    fillTable(tableRe, tableIm, top, top >= 4 ? 4 : top);
   }
   FirstStageTwiddles<W> first;
   for (int k = 1; k < 8; ++k) {
@@ -667,13 +709,13 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
   std::int32_t wideSizes[kLargestLog2Size];
   const int widePasses = planPasses(m - blockLast, wideSizes);
 
-  // The last wide pass's cursor starts are computed ahead, spread over the tile pairs of the
-  // bit reversal (about half of the 2^(m-6) tiles start a pair).
+  // The last wide pass's cursor starts are computed ahead, a few steps at each of the
+  // 3 (8 / W) places per tile where the bit reversal offers them (about 2^(m-7) tile pairs).
   CursorStarts last;
   last.prepare(m - (widePasses > 0 ? wideSizes[widePasses - 1] : 0) + 1,
                widePasses > 0 ? wideSizes[widePasses - 1] : 1);
-  const std::int64_t pairs = (n >> 7) > 0 ? (n >> 7) : 1;
-  const std::int64_t aheadSteps = (last.total + pairs - 1) / pairs;
+  const std::int64_t places = ((n >> 7) > 0 ? (n >> 7) : 1) * 2 * 3 * (8 / W);
+  const std::int64_t aheadSteps = (last.total + places - 1) / places;
 
   reverseAndFirstStages<W>(re, im, m, inverseSteps, first, last, aheadSteps);
   const std::int64_t blockSize = std::int64_t{1} << blockLast;
