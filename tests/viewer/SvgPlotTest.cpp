@@ -71,14 +71,18 @@ struct PathPoint {
   double y;
 };
 
-// The vertices of the data line.
+// The vertices of the data line. The attribute is found by plain searches: a regular expression
+// over it would recurse once per character, and a demo-sized line holds tens of thousands.
 std::vector<PathPoint> dataLine(const std::string& svg) {
-  std::smatch match;
   std::vector<PathPoint> points;
-  if (!std::regex_search(svg, match, std::regex("<path class=\"data\"[^>]* d=\"([^\"]*)\""))) {
+  const std::size_t path = svg.find("<path class=\"data\"");
+  const std::size_t tagEnd = svg.find('>', path);
+  const std::size_t start = svg.find(" d=\"", path);
+  if (path == std::string::npos || start == std::string::npos || start > tagEnd) {
     return points;
   }
-  const std::string d = match[1].str();
+  const std::size_t close = svg.find('"', start + 4);
+  const std::string d = svg.substr(start + 4, close - (start + 4));
   const std::regex vertex("[ML](-?[0-9.]+) (-?[0-9.]+)");
   for (std::sregex_iterator it(d.begin(), d.end(), vertex), end; it != end; ++it) {
     points.push_back({std::stod((*it)[1].str()), std::stod((*it)[2].str())});
