@@ -1,0 +1,96 @@
+// The demo's own hot spots: the generators (whose cosine terms come from the term cache after
+// their first use), the noisy acquisition with its lane-drawn noise on each path the processor
+// runs, and the formatting of data rows beside the C formatter it replaces.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "bench/BenchRecords.h"
+#include "demo/DemoRunner.h"
+#include "demo/GraphFormat.h"
+#include "demo/RandomSource.h"
+#include "demo/RowFormat.h"
+
+namespace {
+
+constexpr std::int32_t kLength = kRecordLength;
+
+template <Generator generator>
+void BM_Generator(benchmark::State& state) {
+  std::vector<std::int16_t> record(kLength);
+  for (auto _ : state) {
+    (demoRunner.*generator)(record.data(), 45.0, kLength);
+    benchmark::ClobberMemory();
+  }
+  bench::countElements(state, kLength);
+}
+
+void BM_AcquireNoisy(benchmark::State& state) {
+  std::vector<double> out(kLength);
+  for (auto _ : state) {
+    demoRunner.acquireNoisy(out.data(), kLength);
+    benchmark::ClobberMemory();
+  }
+  bench::countElements(state, kLength);
+}
+
+void BM_RandomHalves(benchmark::State& state, NoisePath path) {
+  if (!noisePathSupported(path)) {
+    state.SkipWithError("this processor does not run the path");
+    return;
+  }
+  std::vector<std::int16_t> record(kLength);
+  for (auto _ : state) {
+    addRandomHalves(path, record.data(), kLength);
+    benchmark::ClobberMemory();
+  }
+  bench::countElements(state, kLength);
+}
+
+// A time record's rows (whole numbers) and an averaged record's rows (fractions).
+std::vector<double> rowValues(bool whole) {
+  std::vector<double> values = bench::randomRecord(kLength, -16383.0, 32767.0);
+  if (whole) {
+    for (double& v : values) {
+      v = static_cast<double>(static_cast<std::int32_t>(v));
+    }
+  }
+  return values;
+}
+
+void BM_FormatRows(benchmark::State& state) {
+  const std::vector<double> values = rowValues(state.range(0) != 0);
+  char row[kMaxRowLength];
+  for (auto _ : state) {
+    for (std::int32_t i = 0; i < kLength; ++i) {
+      benchmark::DoNotOptimize(formatRow(row, i, values[i]));
+    }
+  }
+  bench::countElements(state, kLength);
+}
+
+void BM_SnprintfRows(benchmark::State& state) {
+  const std::vector<double> values = rowValues(state.range(0) != 0);
+  char row[kMaxRowLength];
+  for (auto _ : state) {
+    for (std::int32_t i = 0; i < kLength; ++i) {
+      benchmark::DoNotOptimize(std::snprintf(row, sizeof row, graphformat::kRowFormat, i,
+                                             values[i]));
+    }
+  }
+  bench::countElements(state, kLength);
+}
+
+}  // namespace
+
+BENCHMARK_TEMPLATE(BM_Generator, &DemoRunner::makeClean)->Name("BM_MakeClean");
+BENCHMARK_TEMPLATE(BM_Generator, &DemoRunner::makeDirty)->Name("BM_MakeDirty");
+BENCHMARK_TEMPLATE(BM_Generator, &DemoRunner::makeNoisy)->Name("BM_MakeNoisy");
+BENCHMARK_TEMPLATE(BM_Generator, &DemoRunner::makeGlitch)->Name("BM_MakeGlitch");
+BENCHMARK(BM_AcquireNoisy);
+BENCHMARK_CAPTURE(BM_RandomHalves, baseline, NoisePath::baseline);
+BENCHMARK_CAPTURE(BM_RandomHalves, avx2, NoisePath::avx2);
+BENCHMARK(BM_FormatRows)->ArgName("whole")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnprintfRows)->ArgName("whole")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
