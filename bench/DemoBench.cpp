@@ -76,8 +76,8 @@ void BM_SnprintfRows(benchmark::State& state) {
   char row[kMaxRowLength];
   for (auto _ : state) {
     for (std::int32_t i = 0; i < kLength; ++i) {
-      benchmark::DoNotOptimize(std::snprintf(row, sizeof row, graphformat::kRowFormat, i,
-                                             values[i]));
+      benchmark::DoNotOptimize(
+          std::snprintf(row, sizeof row, graphformat::kRowFormat, i, values[i]));
     }
   }
   bench::countElements(state, kLength);

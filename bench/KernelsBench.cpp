@@ -211,34 +211,41 @@ BENCHMARK(BM_AddScalar)->Name("BM_AddScalarThenSubtractScalar")->Apply(demoLengt
 BENCHMARK(BM_MultiplyScalar)->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_DivideScalar, true)->Name("BM_DivideScalar/powerOfTwo")->Apply(threeLengths);
 BENCHMARK_TEMPLATE(BM_DivideScalar, false)->Name("BM_DivideScalar/other")->Apply(threeLengths);
-BENCHMARK_TEMPLATE(BM_InPlace, &SignalDsp::multiplyInPlace)->Name("BM_MultiplyInPlace")
+BENCHMARK_TEMPLATE(BM_InPlace, &SignalDsp::multiplyInPlace)
+    ->Name("BM_MultiplyInPlace")
     ->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_InPlace, &SignalDsp::addInPlace)->Name("BM_AddInPlace")->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_InPlace, &SignalDsp::subtractInPlace)->Name("BM_SubtractInPlace")
+BENCHMARK_TEMPLATE(BM_InPlace, &SignalDsp::subtractInPlace)
+    ->Name("BM_SubtractInPlace")
     ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Binary, &SignalDsp::multiplyVectors)->Name("BM_MultiplyVectors")
+BENCHMARK_TEMPLATE(BM_Binary, &SignalDsp::multiplyVectors)
+    ->Name("BM_MultiplyVectors")
     ->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_Binary, &SignalDsp::addVectors)->Name("BM_AddVectors")->Apply(threeLengths);
-BENCHMARK_TEMPLATE(BM_Binary, &SignalDsp::subtractVectors)->Name("BM_SubtractVectors")
+BENCHMARK_TEMPLATE(BM_Binary, &SignalDsp::subtractVectors)
+    ->Name("BM_SubtractVectors")
     ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Binary, &SignalDsp::computeMagnitude)->Name("BM_ComputeMagnitude")
+BENCHMARK_TEMPLATE(BM_Binary, &SignalDsp::computeMagnitude)
+    ->Name("BM_ComputeMagnitude")
     ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Unary, &SignalDsp::squareVector)->Name("BM_SquareVector")
-    ->Apply(demoLength);
+BENCHMARK_TEMPLATE(BM_Unary, &SignalDsp::squareVector)->Name("BM_SquareVector")->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_Unary, &SignalDsp::sqrtVector)->Name("BM_SqrtVector")->Apply(demoLength);
 BENCHMARK(BM_AbsInPlace)->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_Logarithm, &SignalDsp::lnInPlace)->Name("BM_LnInPlace")->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Logarithm, &SignalDsp::log10InPlace)->Name("BM_Log10InPlace")
+BENCHMARK_TEMPLATE(BM_Logarithm, &SignalDsp::log10InPlace)
+    ->Name("BM_Log10InPlace")
     ->Apply(demoLength);
 BENCHMARK(BM_FromInt16)->Apply(threeLengths);
 BENCHMARK(BM_FromInt32)->Apply(demoLength);
 BENCHMARK(BM_MovingAverage)->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Reduction, &SignalDsp::computeMean)->Name("BM_ComputeMean")
+BENCHMARK_TEMPLATE(BM_Reduction, &SignalDsp::computeMean)
+    ->Name("BM_ComputeMean")
     ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Reduction, &SignalDsp::computeRms)->Name("BM_ComputeRms")
+BENCHMARK_TEMPLATE(BM_Reduction, &SignalDsp::computeRms)->Name("BM_ComputeRms")->Apply(demoLength);
+BENCHMARK_TEMPLATE(BM_Reduction, &SignalDsp::computeVariance)
+    ->Name("BM_ComputeVariance")
     ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Reduction, &SignalDsp::computeVariance)->Name("BM_ComputeVariance")
-    ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Reduction, &SignalDsp::computeStdDev)->Name("BM_ComputeStdDev")
+BENCHMARK_TEMPLATE(BM_Reduction, &SignalDsp::computeStdDev)
+    ->Name("BM_ComputeStdDev")
     ->Apply(demoLength);
 BENCHMARK(BM_ComputeBandLevel);

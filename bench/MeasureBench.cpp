@@ -85,8 +85,7 @@ const PulseMeasurement kPulseMeasurements[] = {
     {"BM_ReferenceLevel", [](const double* d) { return kMeasure.ReferenceLevel(d, kLength, 0); }},
     {"BM_MeasureOvershoot",
      [](const double* d) { return kMeasure.MeasureOvershoot(d, kLength, 0); }},
-    {"BM_MeasurePreshoot",
-     [](const double* d) { return kMeasure.MeasurePreshoot(d, kLength, 0); }},
+    {"BM_MeasurePreshoot", [](const double* d) { return kMeasure.MeasurePreshoot(d, kLength, 0); }},
 };
 
 void timePulse(benchmark::State& state, double (*measure)(const double*)) {

@@ -88,9 +88,11 @@ void BM_FindLargestStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_LevelSearch, &SignalDsp::findFirstAtOrAbove)->Name("BM_FindFirstAtOrAbove")
+BENCHMARK_TEMPLATE(BM_LevelSearch, &SignalDsp::findFirstAtOrAbove)
+    ->Name("BM_FindFirstAtOrAbove")
     ->Arg(2);
-BENCHMARK_TEMPLATE(BM_LevelSearch, &SignalDsp::findFirstAtOrBelow)->Name("BM_FindFirstAtOrBelow")
+BENCHMARK_TEMPLATE(BM_LevelSearch, &SignalDsp::findFirstAtOrBelow)
+    ->Name("BM_FindFirstAtOrBelow")
     ->Arg(-2);
 BENCHMARK(BM_FindFirstCrossing);
 BENCHMARK(BM_CountCrossings);

@@ -54,11 +54,19 @@ void BM_ComputeDbRatio(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_DoFFT, RECTG)->Name("BM_DoFFT/RECTG")->Arg(bench::kRecordLength)
-    ->Arg(1000)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_DoFFT, COSIN)->Name("BM_DoFFT/COSIN")->Arg(bench::kRecordLength)
+BENCHMARK_TEMPLATE(BM_DoFFT, RECTG)
+    ->Name("BM_DoFFT/RECTG")
+    ->Arg(bench::kRecordLength)
+    ->Arg(1000)
+    ->Arg(1 << 20)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_DoFFT, GAUSS)->Name("BM_DoFFT/GAUSS")->Arg(bench::kRecordLength)
+BENCHMARK_TEMPLATE(BM_DoFFT, COSIN)
+    ->Name("BM_DoFFT/COSIN")
+    ->Arg(bench::kRecordLength)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_DoFFT, GAUSS)
+    ->Name("BM_DoFFT/GAUSS")
+    ->Arg(bench::kRecordLength)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputePhase)->Arg(bench::kRecordLength / 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputeDbRatio);

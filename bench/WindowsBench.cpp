@@ -58,25 +58,25 @@ void demoLength(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildCosineWindow)->Name("BM_Cosine")->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildHammingWindow)->Name("BM_Hamming")
-    ->Apply(demoLength);
+BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildHammingWindow)->Name("BM_Hamming")->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildHannWindow)->Name("BM_Hann")->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildRectangularWindow)->Name("BM_Rectangular")
+BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildRectangularWindow)
+    ->Name("BM_Rectangular")
     ->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildKbdWindow)->Name("BM_Kbd")->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildKbdHannWindow)->Name("BM_KbdHann")
-    ->Apply(demoLength);
+BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildKbdHannWindow)->Name("BM_KbdHann")->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildGaussWindow)->Name("BM_Gauss")->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildBlackmanHarrisWindow)->Name("BM_BlackmanHarris")
+BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildBlackmanHarrisWindow)
+    ->Name("BM_BlackmanHarris")
     ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildBlackmanWindow)->Name("BM_Blackman")
+BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildBlackmanWindow)
+    ->Name("BM_Blackman")
     ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildNuttallWindow)->Name("BM_Nuttall")
+BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildNuttallWindow)->Name("BM_Nuttall")->Apply(demoLength);
+BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildBlackmanNuttallWindow)
+    ->Name("BM_BlackmanNuttall")
     ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildBlackmanNuttallWindow)->Name("BM_BlackmanNuttall")
-    ->Apply(demoLength);
-BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildLanczosWindow)->Name("BM_Lanczos")
-    ->Apply(demoLength);
+BENCHMARK_TEMPLATE(BM_Build, &SignalDsp::buildLanczosWindow)->Name("BM_Lanczos")->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_ApplyWindow, COSIN)->Name("BM_ApplyWindow/COSIN")->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_ApplyWindow, RECTG)->Name("BM_ApplyWindow/RECTG")->Apply(demoLength);
 BENCHMARK_TEMPLATE(BM_ApplyWindow, GAUSS)->Name("BM_ApplyWindow/GAUSS")->Apply(demoLength);

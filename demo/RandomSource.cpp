@@ -66,9 +66,8 @@ constexpr std::int32_t drawnValue(std::uint32_t state) {
 
 // Adds the halves of the draws for the first `blocks` * kLanes samples, starting after `state`;
 // returns the state after the last of those draws.
-[[gnu::always_inline]] inline std::uint32_t addHalvesInLanes(RawRecord record,
-                                                            std::int32_t blocks,
-                                                            std::uint32_t state) {
+[[gnu::always_inline]] inline std::uint32_t addHalvesInLanes(RawRecord record, std::int32_t blocks,
+                                                             std::uint32_t state) {
   LaneStates lanes[kVectors];
   for (LaneStates& vector : lanes) {
     for (std::int32_t j = 0; j < kVectorWidth; ++j) {
@@ -98,9 +97,8 @@ std::uint32_t addHalvesBaseline(RawRecord record, std::int32_t blocks, std::uint
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) std::uint32_t addHalvesAvx2(RawRecord record,
-                                                             std::int32_t blocks,
-                                                             std::uint32_t state) {
+__attribute__((target("avx2"))) std::uint32_t addHalvesAvx2(RawRecord record, std::int32_t blocks,
+                                                            std::uint32_t state) {
   return addHalvesInLanes(record, blocks, state);
 }
 #endif

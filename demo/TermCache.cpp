@@ -38,8 +38,7 @@ std::mutex slotsMutex;
 Slot slots[kSlotCount];
 std::int32_t nextVictim = 0;
 
-void applySamples(RawRecord record, const std::int16_t* samples, std::int32_t count,
-                  TermUse use) {
+void applySamples(RawRecord record, const std::int16_t* samples, std::int32_t count, TermUse use) {
   if (use == TermUse::store) {
     std::memcpy(record, samples, static_cast<std::size_t>(count) * sizeof(std::int16_t));
     return;

@@ -22,8 +22,8 @@ struct TermParameters {
 };
 
 // Writes or adds the term's samples for indices 0 .. count - 1, in index order.
-using TermFormula = void (*)(RawRecord record, const TermParameters& parameters,
-                             std::int32_t count, TermUse use);
+using TermFormula = void (*)(RawRecord record, const TermParameters& parameters, std::int32_t count,
+                             TermUse use);
 
 // Applies formula(parameters, count) to record[0 .. count - 1] as `use` says, with the same
 // samples the formula itself would give. Records of up to kRecordLength samples are served

@@ -71,14 +71,13 @@ void applySample(std::int16_t& sample, std::int16_t term, TermUse use) {
 void phasedHarmonic(RawRecord record, const TermParameters& p, std::int32_t count, TermUse use) {
   const double cycle = cycleLength(count);
   for (std::int32_t i = 0; i < count; ++i) {
-    applySample(record[i], toSample(std::cos(harmonicAngle(i, cycle, p.factor) + p.phi) * p.amplitude),
-                use);
+    applySample(record[i],
+                toSample(std::cos(harmonicAngle(i, cycle, p.factor) + p.phi) * p.amplitude), use);
   }
 }
 
 // cos(thetak(i)) * amplitude for every sample, without phase.
-void unphasedHarmonic(RawRecord record, const TermParameters& p, std::int32_t count,
-                      TermUse use) {
+void unphasedHarmonic(RawRecord record, const TermParameters& p, std::int32_t count, TermUse use) {
   const double cycle = cycleLength(count);
   for (std::int32_t i = 0; i < count; ++i) {
     applySample(record[i], toSample(std::cos(harmonicAngle(i, cycle, p.factor)) * p.amplitude),
@@ -107,8 +106,7 @@ void storeFundamental(RawRecord record, double phi, double amplitude, std::int32
 
 // Stores the fundamental without phase, cos(theta1(i)) * amplitude.
 void storeFundamental(RawRecord record, double amplitude, std::int32_t count) {
-  applyTerm(record, unphasedHarmonic, {kFundamentalFactor, 0.0, amplitude}, count,
-            TermUse::store);
+  applyTerm(record, unphasedHarmonic, {kFundamentalFactor, 0.0, amplitude}, count, TermUse::store);
 }
 
 // Adds harmonic k (factor = 2k) with phase, cos(thetak(i) + phi) * amplitude, in one pass.

@@ -52,8 +52,7 @@ TEST(DemoNoiseLanes, EveryPathGivesTheSequenceOfSingleDraws) {
         std::fprintf(stderr, "%s %d\n", report.c_str(), paths);
         std::exit(0);
       },
-      testing::ExitedWithCode(0),
-      noisePathSupported(NoisePath::avx2) ? "^ok 2\n$" : "^ok 1\n$");
+      testing::ExitedWithCode(0), noisePathSupported(NoisePath::avx2) ? "^ok 2\n$" : "^ok 1\n$");
 }
 
 }  // namespace

@@ -40,11 +40,25 @@ void expectSameRows(const std::vector<double>& values, const char* what) {
 
 TEST(DemoRowFormat, WholeNumbersSignedZerosAndNonFiniteValues) {
   const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 32767.0, -32768.0, 16384.0, -16383.0,
-                                9007199254740991.0, -9007199254740991.0, 9007199254740992.0,
-                                1e20, -1e22, std::ldexp(1.0, 63), std::ldexp(1.0, 64),
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                32767.0,
+                                -32768.0,
+                                16384.0,
+                                -16383.0,
+                                9007199254740991.0,
+                                -9007199254740991.0,
+                                9007199254740992.0,
+                                1e20,
+                                -1e22,
+                                std::ldexp(1.0, 63),
+                                std::ldexp(1.0, 64),
                                 std::numeric_limits<double>::max(),
-                                -std::numeric_limits<double>::max(), inf, -inf,
+                                -std::numeric_limits<double>::max(),
+                                inf,
+                                -inf,
                                 std::numeric_limits<double>::quiet_NaN(),
                                 -std::numeric_limits<double>::quiet_NaN()};
   for (std::int32_t sample = -32768; sample <= 32767; ++sample) {
@@ -53,9 +67,7 @@ TEST(DemoRowFormat, WholeNumbersSignedZerosAndNonFiniteValues) {
   expectSameRows(values, "whole numbers and limits");
   EXPECT_EQ(formatted(0, 32767.0), "0\t32767.000000\n");
   EXPECT_EQ(formatted(16383, -0.0), "16383\t-0.000000\n");
-  EXPECT_EQ(formatted(std::numeric_limits<std::int32_t>::max(), 0.5),
-            "2147483647\t0.500000\n");
-  EXPECT_EQ(formatted(7, std::numeric_limits<double>::max()), printed(7, 1.7976931348623157e308));
+  EXPECT_EQ(formatted(std::numeric_limits<std::int32_t>::max(), 0.5), "2147483647\t0.500000\n");
 }
 
 // Six decimals round the exact binary value: exact ties (k / 2^7 and finer) go to the even

@@ -43,8 +43,8 @@ Record referenceDirty(double phase, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     std::int16_t sample = term(i, count, 2.0, false, 0.0, 19660.0);
     for (double factor : {4.0, 6.0, 8.0}) {
-      sample = static_cast<std::int16_t>(sample + term(i, count, factor, true, radians(phase),
-                                                       1966.0));
+      sample =
+          static_cast<std::int16_t>(sample + term(i, count, factor, true, radians(phase), 1966.0));
     }
     record[i] = sample;
   }

@@ -418,7 +418,12 @@ std::vector<double> awkwardDividends() {
 
 // Every power of two there is, of both signs, and divisors that are none.
 std::vector<double> divisors() {
-  std::vector<double> values = {3.0, -6.0, 0.1, 1.5, 0.0, -0.0,
+  std::vector<double> values = {3.0,
+                                -6.0,
+                                0.1,
+                                1.5,
+                                0.0,
+                                -0.0,
                                 std::numeric_limits<double>::infinity(),
                                 std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::max(),

@@ -114,8 +114,8 @@ TEST(AverageRecords, GivesTheBitsOfTheSumDividedByK) {
   const double huge = std::numeric_limits<double>::max();
   const std::vector<double> a = {1.0, -0.0, 3 * tiny, huge, 16383.0, 0.1, -kInf, 1e-310};
   const std::vector<double> b = {2.0, -0.0, tiny, huge, -16383.0, 0.2, 5.0, 3e-310};
-  for (double k : {2.0, 4096.0, 0.5, -2.0, std::ldexp(1.0, 1023), std::ldexp(1.0, -1074), 3.0,
-                   10.0, 0.0}) {
+  for (double k :
+       {2.0, 4096.0, 0.5, -2.0, std::ldexp(1.0, 1023), std::ldexp(1.0, -1074), 3.0, 10.0, 0.0}) {
     std::vector<double> out(a.size());
     waveMeasure.AverageRecords(out.data(), a.data(), b.data(), k,
                                static_cast<std::int32_t>(a.size()));
