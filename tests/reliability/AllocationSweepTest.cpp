@@ -51,7 +51,9 @@
 #ifdef SWEEP_UNDER_ASAN
 // AddressSanitizer fills the first 4 KiB of every new block by default; the run's buffers are
 // larger.
-extern "C" const char* __asan_default_options() { return "max_malloc_fill_size=1048576"; }
+extern "C" const char* __asan_default_options() {
+  return "max_malloc_fill_size=1048576";
+}
 #endif
 
 namespace {
@@ -112,8 +114,8 @@ struct DemoRun {
   std::string out;
   std::string err;
   std::map<std::string, FileDigest> files;  // every file under Data
-  std::int64_t allocations = -1;  // requested by a run that returned (-1: it did not)
-  std::int64_t live = -1;         // of those, still allocated when it returned
+  std::int64_t allocations = -1;            // requested by a run that returned (-1: it did not)
+  std::int64_t live = -1;                   // of those, still allocated when it returned
 };
 
 std::string readFile(const fs::path& path) {
@@ -350,8 +352,8 @@ TEST_F(AllocationSweep, HarmonicReportGoesOnWithoutItsSpectrumOrItsWindow) {
 }
 
 TEST_F(AllocationSweep, SelfCheckStopsOnAMissingMeasurementAndPassesUnwindowed) {
-  const std::vector<DemoRun> runs = runDemos(
-      {kPeriodEdges, kFrequencyEdges, kSelfCheckReal, kSelfCheckImag, kSelfCheckWeights});
+  const std::vector<DemoRun> runs =
+      runDemos({kPeriodEdges, kFrequencyEdges, kSelfCheckReal, kSelfCheckImag, kSelfCheckWeights});
   ASSERT_EQ(runs.size(), 5u);
   const auto batchFiles = referenceFiles(false);
   expectStopped(runs[0], "Error from line 176, should have been 0.031250, was 0.000000\n",
@@ -371,12 +373,9 @@ TEST_F(AllocationSweep, AveragingVectorEndsTheRunWithItsNumber) {
   const std::vector<DemoRun> runs = runDemos({kAcquiredVec, kPreviousVec, kFilteredVec});
   ASSERT_EQ(runs.size(), 3u);
   const auto batchFiles = referenceFiles(false);
-  expectStopped(runs[0], "Error from line 700, memory allocation\n", kThroughSelfCheck,
-                batchFiles);
-  expectStopped(runs[1], "Error from line 705, memory allocation\n", kThroughSelfCheck,
-                batchFiles);
-  expectStopped(runs[2], "Error from line 710, memory allocation\n", kThroughSelfCheck,
-                batchFiles);
+  expectStopped(runs[0], "Error from line 700, memory allocation\n", kThroughSelfCheck, batchFiles);
+  expectStopped(runs[1], "Error from line 705, memory allocation\n", kThroughSelfCheck, batchFiles);
+  expectStopped(runs[2], "Error from line 710, memory allocation\n", kThroughSelfCheck, batchFiles);
 }
 
 TEST_F(AllocationSweep, AcquisitionScratchEndsTheRunKeepingTheFilesWrittenBefore) {

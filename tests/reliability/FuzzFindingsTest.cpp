@@ -21,10 +21,10 @@ TEST(FuzzFindings, FindPeakStaysWithinHalfASampleWhereTheParabolaCancelsOrOverfl
     std::vector<double> values;  // count 4, so index 3 is inside the searched range
     double expected;
   } cases[] = {
-      {"right neighbour equal, left one a rounding below", {0.0, 0.99999999999999989, 1.0, 1.0},
+      {"right neighbour equal, left one a rounding below",
+       {0.0, 0.99999999999999989, 1.0, 1.0},
        2.5},
-      {"neighbours spanning more than the largest double", {0.0, -1.5e308, 1.5e308, 1.5e308},
-       2.5},
+      {"neighbours spanning more than the largest double", {0.0, -1.5e308, 1.5e308, 1.5e308}, 2.5},
       {"left neighbour minus infinity", {0.0, -kInfinity, 4.0, 1.0}, 2.5},
       {"right neighbour minus infinity", {0.0, 1.0, 4.0, -kInfinity}, 1.5},
   };
