@@ -442,34 +442,14 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
 // x0 + c h with c = k mod 2^r. So stage s + r needs its twiddles at 2^r offsets c h: the pass
 // reads them through 2^R - 1 pointers, the one for (r, c) at index 2^r - 1 + c.
 
-template <int W, int... Lane>
-SCOPEDSP_FFT_TARGET inline void splitPairs(const double* pairs, Vec<W>& wr, Vec<W>& wi,
-                                           std::integer_sequence<int, Lane...>) {
-  const Vec<W> low = load<W>(pairs);
-  const Vec<W> high = load<W>(pairs + W);
-  wr.v = __builtin_shufflevector(low.v, high.v, (2 * Lane)...);
-  wi.v = __builtin_shufflevector(low.v, high.v, (2 * Lane + 1)...);
-}
-
-// W consecutive twiddles of one cursor: from split arrays (twRe, twIm) or, when Paired, from
-// (wr, wi) pairs at twRe.
-template <int W, bool Paired>
-SCOPEDSP_FFT_TARGET inline void loadTwiddles(const double* twRe, const double* twIm,
-                                             std::int64_t offset, Vec<W>& wr, Vec<W>& wi) {
-  if constexpr (Paired) {
-    splitPairs<W>(twRe + 2 * offset, wr, wi, std::make_integer_sequence<int, W>{});
-  } else {
-    wr = load<W>(twRe + offset);
-    wi = load<W>(twIm + offset);
-  }
-}
-
-// One radix-2^R step on W consecutive groups: points at + k h onwards; the twiddles at `offset`
-// from each pointer. Negates the stored imaginary parts when asked (the inverse post-step).
-template <int W, int R, bool Paired>
-[[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void radixStep(double* re, double* im, std::int64_t at, std::int64_t h,
-                                          const double* const* twRe, const double* const* twIm,
-                                          std::int64_t offset, bool negateImag) {
+// One radix-2^R step on W consecutive groups: points at + k h onwards, cursor j's twiddles in
+// (wr[j], wi[j]). Negates the stored imaginary parts when asked (the inverse post-step).
+template <int W, int R>
+[[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void radixStep(double* re, double* im,
+                                                                 std::int64_t at, std::int64_t h,
+                                                                 const Vec<W>* wr,
+                                                                 const Vec<W>* wi,
+                                                                 bool negateImag) {
   constexpr int points = 1 << R;
   Vec<W> xr[points];
   Vec<W> xi[points];
@@ -484,10 +464,7 @@ template <int W, int R, bool Paired>
     for (int k = 0; k < points; ++k) {
       if ((k & (1 << r)) == 0) {
         const int cursor = (1 << r) - 1 + (k & ((1 << r) - 1));
-        Vec<W> wr;
-        Vec<W> wi;
-        loadTwiddles<W, Paired>(twRe[cursor], twIm[cursor], offset, wr, wi);
-        butterfly(xr[k], xi[k], xr[k + (1 << r)], xi[k + (1 << r)], wr, wi);
+        butterfly(xr[k], xi[k], xr[k + (1 << r)], xi[k + (1 << r)], wr[cursor], wi[cursor]);
       }
     }
   }
@@ -518,7 +495,13 @@ SCOPEDSP_FFT_TARGET void tablePass(double* re, double* im, std::int64_t begin, s
   }
   for (std::int64_t k = begin; k < end; k += h << R) {
     for (std::int64_t x0 = 0; x0 < h; x0 += W) {
-      radixStep<W, R, false>(re, im, k + x0, h, twRe, twIm, x0, negateImag);
+      Vec<W> wr[cursorCount(R)];
+      Vec<W> wi[cursorCount(R)];
+      for (int j = 0; j < cursorCount(R); ++j) {
+        wr[j] = load<W>(twRe[j] + x0);
+        wi[j] = load<W>(twIm[j] + x0);
+      }
+      radixStep<W, R>(re, im, k + x0, h, wr, wi, negateImag);
     }
   }
 }
@@ -528,68 +511,106 @@ constexpr int cursorStage(int cursor) {
   return cursor >= 3 ? 2 : (cursor >= 1 ? 1 : 0);
 }
 
-// Stores groups from .. from + count - 1 of every cursor as (wr, wi) pairs and advances them.
-template <int R>
-SCOPEDSP_FFT_TARGET inline void fillChunk(double* const* into, std::int64_t from,
-                                          std::int64_t count, Vec<2>* cursor,
-                                          const Vec<2>* cosines, const Vec<2>* signedSines) {
-  constexpr int cursors = cursorCount(R);
-  for (std::int64_t g = from; g < from + count; ++g) {
-#pragma GCC unroll 8
-    for (int j = 0; j < cursors; ++j) {
-      store(into[j] + 2 * g, cursor[j]);
-      cursor[j] = advancePair(cursor[j], cosines[cursorStage(j)], signedSines[cursorStage(j)]);
+// The recurrences of a wide pass's cursors, W / 2 cursors to a vector as (wr, wi) lane pairs,
+// each pair advanced by its own stage's rotation exactly as advancePair does.
+template <int W, int R>
+struct TwiddleChains {
+  static constexpr int cursors = cursorCount(R);
+  static constexpr int perVector = W / 2;
+  static constexpr int vectors = (cursors + perVector - 1) / perVector;
+  Vec<W> value[vectors];
+  Vec<W> cosines[vectors];
+  Vec<W> signedSines[vectors];
+
+  // Lane pairs beyond the last cursor repeat cursor 0 and are never used.
+  SCOPEDSP_FFT_TARGET void start(const CursorStarts& starts) {
+    for (int v = 0; v < vectors; ++v) {
+      double values[W];
+      double cosineLanes[W];
+      double sineLanes[W];
+      for (int q = 0; q < perVector; ++q) {
+        const int j = v * perVector + q < cursors ? v * perVector + q : 0;
+        const int r = cursorStage(j);
+        for (int lane = 0; lane < 2; ++lane) {
+          values[2 * q + lane] = starts.start[j].v[lane];
+          cosineLanes[2 * q + lane] = starts.cosines[r].v[lane];
+          sineLanes[2 * q + lane] = starts.signedSines[r].v[lane];
+        }
+      }
+      value[v] = load<W>(values);
+      cosines[v] = load<W>(cosineLanes);
+      signedSines[v] = load<W>(sineLanes);
     }
   }
-}
+
+  template <int... Lane>
+  SCOPEDSP_FFT_TARGET static inline Vec<W> rotate(Vec<W> u, Vec<W> cosine, Vec<W> signedSine,
+                                                  std::integer_sequence<int, Lane...>) {
+    const typename Vec<W>::Raw swapped = __builtin_shufflevector(u.v, u.v, (Lane ^ 1)...);
+    return {u.v * cosine.v + swapped * signedSine.v};
+  }
+
+  // The twiddles of the next W groups of every cursor, then advances past them.
+  [[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void next(Vec<W>* wr, Vec<W>* wi) {
+#pragma GCC unroll 8
+    for (int v = 0; v < vectors; ++v) {
+      Vec<W> steps[W];
+#pragma GCC unroll 8
+      for (int t = 0; t < W; ++t) {
+        steps[t] = value[v];
+        value[v] = rotate(value[v], cosines[v], signedSines[v],
+                          std::make_integer_sequence<int, W>{});
+      }
+      // Row t holds the pairs of step t; after the transpose row 2q holds cursor q's wr over
+      // the W steps and row 2q + 1 its wi.
+      transpose<W>(steps);
+#pragma GCC unroll 8
+      for (int q = 0; q < perVector; ++q) {
+        if (v * perVector + q < cursors) {
+          wr[v * perVector + q] = steps[2 * q];
+          wi[v * perVector + q] = steps[2 * q + 1];
+        }
+      }
+    }
+  }
+};
 
 // A pass over the whole array for stages past the table (h >= 2^kBlockLog2), its cursors
-// starting from `starts` (finished). The values go through a chunk buffer of kChunk groups as
-// (wr, wi) pairs; the next chunk is computed while the first span of the current one is
-// transformed, so that the recurrences' latency overlaps butterflies.
+// starting from `starts` (finished). The twiddles of kChunk groups are computed along the first
+// span and kept in a chunk buffer for the other spans.
 template <int W, int R>
 SCOPEDSP_FFT_TARGET void widePass(double* re, double* im, std::int64_t n, std::int32_t s,
                                   bool negateImag, const CursorStarts& starts) {
   constexpr int cursors = cursorCount(R);
   const std::int64_t h = std::int64_t{1} << (s - 1);
   const std::int64_t span = h << R;
-  Vec<2> cosines[R];
-  Vec<2> signedSines[R];
-  for (int r = 0; r < R; ++r) {
-    cosines[r] = starts.cosines[r];
-    signedSines[r] = starts.signedSines[r];
-  }
-  Vec<2> cursor[cursors];
-  for (int j = 0; j < cursors; ++j) {
-    cursor[j] = starts.start[j];
-  }
-
-  alignas(64) double buffer[2][cursors][2 * kChunk];
-  double* firstChunk[cursors];
-  for (int j = 0; j < cursors; ++j) {
-    firstChunk[j] = buffer[0][j];
-  }
-  fillChunk<R>(firstChunk, 0, kChunk, cursor, cosines, signedSines);
-  const std::int64_t chunks = h / kChunk;
-  for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
-    const int current = static_cast<int>(chunk & 1);
-    const bool more = chunk + 1 < chunks;
-    const double* tw[cursors];
-    double* nextChunk[cursors];
-    for (int j = 0; j < cursors; ++j) {
-      tw[j] = buffer[current][j];
-      nextChunk[j] = buffer[current ^ 1][j];
-    }
-    const std::int64_t x0 = chunk * kChunk;
+  const bool reused = span < n;
+  TwiddleChains<W, R> chains;
+  chains.start(starts);
+  alignas(64) double bufferRe[cursors][kChunk];
+  alignas(64) double bufferIm[cursors][kChunk];
+  for (std::int64_t x0 = 0; x0 < h; x0 += kChunk) {
     for (std::int64_t g = 0; g < kChunk; g += W) {
-      if (more) {
-        fillChunk<R>(nextChunk, g, W, cursor, cosines, signedSines);
+      Vec<W> wr[cursors];
+      Vec<W> wi[cursors];
+      chains.next(wr, wi);
+      if (reused) {
+        for (int j = 0; j < cursors; ++j) {
+          store(bufferRe[j] + g, wr[j]);
+          store(bufferIm[j] + g, wi[j]);
+        }
       }
-      radixStep<W, R, true>(re, im, x0 + g, h, tw, tw, g, negateImag);
+      radixStep<W, R>(re, im, x0 + g, h, wr, wi, negateImag);
     }
     for (std::int64_t k = span; k < n; k += span) {
       for (std::int64_t g = 0; g < kChunk; g += W) {
-        radixStep<W, R, true>(re, im, k + x0 + g, h, tw, tw, g, negateImag);
+        Vec<W> wr[cursors];
+        Vec<W> wi[cursors];
+        for (int j = 0; j < cursors; ++j) {
+          wr[j] = load<W>(bufferRe[j] + g);
+          wi[j] = load<W>(bufferIm[j] + g);
+        }
+        radixStep<W, R>(re, im, k + x0 + g, h, wr, wi, negateImag);
       }
     }
   }
