@@ -20,7 +20,7 @@ install(TARGETS scopedsp_dsp scopedsp_measure
 )
 install(FILES dsp/SignalDsp.h DESTINATION ${SCOPEDSP_INSTALL_INCLUDEDIR}/dsp)
 install(FILES measure/WaveMeasure.h DESTINATION ${SCOPEDSP_INSTALL_INCLUDEDIR}/measure)
-install(TARGETS scopedsp-demo Grafor.exe RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS scopedsp-demo grafor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT scopedspTargets
   NAMESPACE scopedsp::
