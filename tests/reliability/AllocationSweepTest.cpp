@@ -6,8 +6,9 @@
 // run is held against an undisturbed run and against what the owner of the failing allocation
 // promises:
 //   - a run buffer: its message with its number, status 1, nothing after it;
-//   - the scratch arrays of doFFT: the fundamental 0.0 for that signal, the rest of the run as
-//     without the failure;
+//   - the scratch arrays of doFFT: a fundamental of 0.0, with which the harmonic report prints
+//     that signal's block and goes on (the rest of the run as without the failure), and which
+//     the self-check reports and stops on;
 //   - the weights of applyWindow: the record stays unwindowed, which for the report's RECTG
 //     changes nothing, and for the self-check's COSIN still finds the square wave's 32;
 //   - the edge lists of MeasurePeriod: 0.0 for the period (and so an infinite frequency), which
