@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "dsp/ArrayMemory.h"
@@ -14,6 +15,8 @@ namespace {
 // The histogram spans the range in 1000 steps; bin 1000 holds the maximum itself.
 constexpr std::int32_t kTopBin = 1000;
 constexpr std::int32_t kMiddleBin = 500;
+constexpr std::size_t kBinCount = kTopBin + 1;
+using Histogram = std::array<std::int32_t, kBinCount>;
 // Highest harmonic whose band level counts towards the distortion.
 constexpr std::int32_t kHighestHarmonic = 8;
 
@@ -30,8 +33,7 @@ std::int32_t histogramBin(double x, double scale, double offset) {
 
 // The most frequent bin of first .. last; the lowest wins among equal counts, and bin 0 stands
 // when every bin of the span is empty.
-std::int32_t mostFrequentBin(const std::array<std::int32_t, kTopBin + 1>& hist, std::int32_t first,
-                             std::int32_t last) {
+std::int32_t mostFrequentBin(const Histogram& hist, std::int32_t first, std::int32_t last) {
   std::int32_t chosen = 0;
   std::int32_t best = 0;
   for (std::int32_t bin = first; bin <= last; ++bin) {
@@ -64,7 +66,7 @@ double WaveMeasure::MeasureOvershoot(const double* data, std::int32_t count, std
   }
   const double offset = kTopBin - scale * maximum;
 
-  std::array<std::int32_t, kTopBin + 1> hist{};
+  Histogram hist{};
   for (std::int32_t i = 0; i < count; ++i) {
     if (std::isfinite(data[i])) {
       ++hist[histogramBin(data[i], scale, offset)];
