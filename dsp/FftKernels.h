@@ -261,6 +261,38 @@ struct CursorStarts {
 // a) holds at offset j the point (rev j, v, rev a). Lane a of column j below is that point, so
 // the three stages become lane-wise butterflies between columns.
 
+// The eight rows of a tile, each as 8 / W pieces of W lanes, scaled for the inverse already.
+template <int W>
+struct TileRows {
+  Vec<W> re[8][8 / W];
+  Vec<W> im[8][8 / W];
+};
+
+// Row u's piece e of a tile with rows `stride` apart; the inverse pre-step divides it here, the
+// one time the value is read before the butterflies.
+template <int W>
+SCOPEDSP_FFT_TARGET inline void loadRow(TileRows<W>& rows, int u, const double* re,
+                                        const double* im, bool inverseScale, double size) {
+#pragma GCC unroll 8
+  for (int e = 0; e < 8 / W; ++e) {
+    rows.re[u][e] = load<W>(re + e * W);
+    rows.im[u][e] = load<W>(im + e * W);
+    if (inverseScale) {
+      rows.re[u][e].v = rows.re[u][e].v / size;
+      rows.im[u][e].v = rows.im[u][e].v / (-size);
+    }
+  }
+}
+
+template <int W>
+SCOPEDSP_FFT_TARGET inline void loadTile(TileRows<W>& rows, const double* re, const double* im,
+                                         std::int64_t stride, bool inverseScale, double size) {
+#pragma GCC unroll 8
+  for (int u = 0; u < 8; ++u) {
+    loadRow(rows, u, re + u * stride, im + u * stride, inverseScale, size);
+  }
+}
+
 // Lane chunk `Chunk` (blocks Chunk*W .. Chunk*W + W - 1) of column j is picked from the W-lane
 // pieces of source row rev j: block a needs that row's element rev a, found in one or two pieces.
 template <int W>
@@ -276,17 +308,12 @@ constexpr int pickIndex(int lane) {
 }
 
 template <int W, int Chunk, int... Lane>
-SCOPEDSP_FFT_TARGET inline Vec<W> pickBlocks(const double* row, bool inverseScale, double scale,
+SCOPEDSP_FFT_TARGET inline Vec<W> pickBlocks(const Vec<W>* pieces,
                                              std::integer_sequence<int, Lane...>) {
   constexpr int first = pieceOfBlock<W>(Chunk * W);
   constexpr int second = W < 8 ? pieceOfBlock<W>(Chunk * W + 1) : first;
-  Vec<W> a = load<W>(row + first * W);
-  Vec<W> b = load<W>(row + second * W);
-  if (inverseScale) {
-    a.v = a.v / scale;
-    b.v = b.v / scale;
-  }
-  return {__builtin_shufflevector(a.v, b.v, pickIndex<W, Chunk>(Lane)...)};
+  return {__builtin_shufflevector(pieces[first].v, pieces[second].v,
+                                  pickIndex<W, Chunk>(Lane)...)};
 }
 
 // The twiddles of stages 1 to 3, broadcast: stage s group g at index 2^(s-1) + g.
@@ -315,23 +342,23 @@ SCOPEDSP_FFT_TARGET inline void firstThreeStages(Vec<W>* cr, Vec<W>* ci,
   }
 }
 
-// Lane chunk `Chunk` of a tile: reads the eight source rows (srcStride apart), scaled for the
-// inverse when asked, runs stages 1 to 3 and writes its W blocks as rows dstStride apart.
+// Lane chunk `Chunk` of a tile: runs stages 1 to 3 on its W blocks and writes them as rows
+// `stride` apart at (dstRe, dstIm). With `overwritten`, each destination row is read into it
+// (scaled) just before it is written, so that its cache lines are read and written back to back.
 template <int W, int Chunk>
-SCOPEDSP_FFT_TARGET inline void tileChunk(const double* srcRe, const double* srcIm,
-                                          std::int64_t srcStride, double* dstRe, double* dstIm,
-                                          std::int64_t dstStride, bool inverseScale, double size,
-                                          const FirstStageTwiddles<W>& t, double* savedRe,
-                                          double* savedIm, CursorStarts& ahead,
+SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, double* dstRe,
+                                          double* dstIm, std::int64_t stride,
+                                          const FirstStageTwiddles<W>& t,
+                                          TileRows<W>* overwritten, bool inverseScale,
+                                          double size, CursorStarts& ahead,
                                           std::int64_t aheadSteps) {
   using Lanes = std::make_integer_sequence<int, W>;
   Vec<W> cr[8];
   Vec<W> ci[8];
 #pragma GCC unroll 8
   for (int j = 0; j < 8; ++j) {
-    const std::int64_t row = reverse3(j) * srcStride;
-    cr[j] = pickBlocks<W, Chunk>(srcRe + row, inverseScale, size, Lanes{});
-    ci[j] = pickBlocks<W, Chunk>(srcIm + row, inverseScale, -size, Lanes{});
+    cr[j] = pickBlocks<W, Chunk>(source.re[reverse3(j)], Lanes{});
+    ci[j] = pickBlocks<W, Chunk>(source.im[reverse3(j)], Lanes{});
   }
   ahead.advance(aheadSteps);
   firstThreeStages(cr, ci, t);
@@ -342,51 +369,29 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const double* srcRe, const double* src
     transpose<W>(ci + j0);
 #pragma GCC unroll 8
     for (int k = 0; k < W; ++k) {
-      const std::int64_t row = (Chunk * W + k) * dstStride;
-      if (savedRe != nullptr && j0 == 0) {
-        // Keep the destination row's old values for the mirrored tile, just before they are
-        // overwritten: its cache lines are then read and written back to back.
-#pragma GCC unroll 8
-        for (int e = 0; e < 8; e += W) {
-          store(savedRe + 8 * (Chunk * W + k) + e, load<W>(dstRe + row + e));
-          store(savedIm + 8 * (Chunk * W + k) + e, load<W>(dstIm + row + e));
-        }
+      const int row = Chunk * W + k;
+      if (overwritten != nullptr && j0 == 0) {
+        loadRow(*overwritten, row, dstRe + row * stride, dstIm + row * stride, inverseScale,
+                size);
       }
-      const std::int64_t offset = row + j0;
-      store(dstRe + offset, cr[j0 + k]);
-      store(dstIm + offset, ci[j0 + k]);
+      store(dstRe + row * stride + j0, cr[j0 + k]);
+      store(dstIm + row * stride + j0, ci[j0 + k]);
     }
   }
   ahead.advance(aheadSteps);
 }
 
-// A whole tile from rows srcStride apart to rows dstStride apart; source and destination must
-// not overlap (with fewer than eight lanes a chunk writes rows that a later chunk reads).
 template <int W, int... Chunk>
-SCOPEDSP_FFT_TARGET inline void reverseTile(const double* srcRe, const double* srcIm,
-                                            std::int64_t srcStride, double* dstRe, double* dstIm,
-                                            std::int64_t dstStride, bool inverseScale,
-                                            double size, const FirstStageTwiddles<W>& t,
-                                            double* savedRe, double* savedIm,
-                                            CursorStarts& ahead, std::int64_t aheadSteps,
+SCOPEDSP_FFT_TARGET inline void reverseTile(const TileRows<W>& source, double* dstRe,
+                                            double* dstIm, std::int64_t stride,
+                                            const FirstStageTwiddles<W>& t,
+                                            TileRows<W>* overwritten, bool inverseScale,
+                                            double size, CursorStarts& ahead,
+                                            std::int64_t aheadSteps,
                                             std::integer_sequence<int, Chunk...>) {
-  (tileChunk<W, Chunk>(srcRe, srcIm, srcStride, dstRe, dstIm, dstStride, inverseScale, size, t,
-                       savedRe, savedIm, ahead, aheadSteps),
+  (tileChunk<W, Chunk>(source, dstRe, dstIm, stride, t, overwritten, inverseScale, size, ahead,
+                       aheadSteps),
    ...);
-}
-
-// Copies the eight rows of a tile into a packed 8 x 8 buffer.
-template <int W>
-SCOPEDSP_FFT_TARGET inline void saveTile(const double* re, const double* im,
-                                         std::int64_t stride, double* savedRe, double* savedIm) {
-#pragma GCC unroll 8
-  for (int u = 0; u < 8; ++u) {
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; k += W) {
-      store(savedRe + 8 * u + k, load<W>(re + u * stride + k));
-      store(savedIm + 8 * u + k, load<W>(im + u * stride + k));
-    }
-  }
 }
 
 // The inverse pre-step, the bit-reversal permutation and stages 1 to 3, in one pass.
@@ -401,8 +406,6 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
   const std::int64_t rowStride = n / 8;
   const std::int32_t middleBits = m - 6;
   const std::int64_t middleCount = std::int64_t{1} << middleBits;
-  alignas(64) double savedRe[64];
-  alignas(64) double savedIm[64];
   // A local copy keeps the chains in registers between the butterflies.
   CursorStarts chains = ahead;
   // r runs through the bit-reverses of v (over middleBits bits); `next` one step ahead.
@@ -416,21 +419,18 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
     if (r < v) {
       continue;
     }
-    double* tileRe = re + 8 * v;
-    double* tileIm = im + 8 * v;
-    double* mirrorRe = re + 8 * r;
-    double* mirrorIm = im + 8 * r;
-    // The tile at v goes to the tile at r and the other way round. The rows at r are copied
-    // out as they are overwritten, and the copy then goes to v. A tile that maps onto itself is
-    // copied first, since with fewer than eight lanes a chunk writes rows that later chunks read.
+    // The tile at v goes to the tile at r and the other way round: the rows at r are read as
+    // they are overwritten, and then go to v. A tile that maps onto itself is read whole first.
+    TileRows<W> tile;
+    loadTile(tile, re + 8 * v, im + 8 * v, rowStride, inverseScale, size);
     if (r != v) {
-      reverseTile<W>(tileRe, tileIm, rowStride, mirrorRe, mirrorIm, rowStride, inverseScale,
-                     size, t, savedRe, savedIm, chains, aheadSteps, Chunks{});
-    } else {
-      saveTile<W>(tileRe, tileIm, rowStride, savedRe, savedIm);
+      TileRows<W> mirror;
+      reverseTile<W>(tile, re + 8 * r, im + 8 * r, rowStride, t, &mirror, inverseScale, size,
+                     chains, aheadSteps, Chunks{});
+      tile = mirror;
     }
-    reverseTile<W>(savedRe, savedIm, 8, tileRe, tileIm, rowStride, inverseScale, size, t,
-                   nullptr, nullptr, chains, aheadSteps, Chunks{});
+    reverseTile<W>(tile, re + 8 * v, im + 8 * v, rowStride, t, nullptr, inverseScale, size,
+                   chains, aheadSteps, Chunks{});
   }
   ahead = chains;
 }
@@ -616,14 +616,16 @@ SCOPEDSP_FFT_TARGET void widePass(double* re, double* im, std::int64_t n, std::i
   }
 }
 
-// Splits `count` consecutive stages into passes of 3, with one or two passes of 2 first (a single
-// stage when count is 1). Returns the number of passes.
-inline int planPasses(std::int32_t count, std::int32_t* sizes) {
+// Splits `count` consecutive stages into passes of 3 with the remainder first: for the block
+// passes one or two passes of 2 (a single stage when count is 1), for the wide passes a pass of
+// 1 or 2, so that the last pass, whose recurrences are the longest, runs 8 cursors' worth of
+// chains side by side. Returns the number of passes.
+inline int planPasses(std::int32_t count, bool wide, std::int32_t* sizes) {
   int passes = 0;
   std::int32_t left = count;
-  if (left == 1) {
+  if (left % 3 == 1 && (wide || left == 1)) {
     sizes[passes++] = 1;
-    left = 0;
+    left -= 1;
   } else if (left % 3 == 1) {
     sizes[passes++] = 2;
     sizes[passes++] = 2;
@@ -726,9 +728,9 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
   const bool inverseSteps = inverse != 0;
 
   std::int32_t blockSizes[kBlockLog2];
-  const int blockPasses = planPasses(blockLast - 3, blockSizes);
+  const int blockPasses = planPasses(blockLast - 3, false, blockSizes);
   std::int32_t wideSizes[kLargestLog2Size];
-  const int widePasses = planPasses(m - blockLast, wideSizes);
+  const int widePasses = planPasses(m - blockLast, true, wideSizes);
 
   // The last wide pass's cursor starts are computed ahead, a few steps at each of the
   // 3 (8 / W) places per tile where the bit reversal offers them (about 2^(m-7) tile pairs).
