@@ -8,17 +8,20 @@
 // The results equal the plain loop bit for bit. A butterfly is the same expression on each lane:
 //   tr = re[p]*wr - im[p]*wi,  ti = re[p]*wi + im[p]*wr,
 //   re[p] = re[i] - tr,  im[p] = im[i] - ti,  re[i] = re[i] + tr,  im[i] = im[i] + ti,
-// every product rounded on its own (the build never contracts a*b+c). Each twiddle value is the
-// one the stage's recurrence produces for that group, by the very same steps; values are computed
-// ahead into small stack buffers and read back, which changes no bit. What changes is only the
-// order of butterflies that do not depend on each other:
+// every product rounded on its own (the build never contracts a*b+c), the twiddle (1, 0)
+// included. Each twiddle value is the one the stage's recurrence produces for that group, by the
+// very same steps; computing a value earlier, keeping it in a table or a register and using it
+// later changes no bit. What changes is only the order of butterflies that do not depend on
+// each other:
 // - W consecutive groups of a stage share a vector: they are contiguous in memory.
-// - The first three stages run in registers on blocks of 8 points, fused with the bit-reversal
-//   permutation (a swap changes no value).
-// - Stages 4 .. kBlockLog2 run on one cache-sized block after another: within a stage the
-//   butterflies of a block of 2^kBlockLog2 points depend only on that block.
-// - Later stages run across the whole array, kChunk groups at a time, the recurrence of the next
-//   chunk interleaved with the butterflies of the current one.
+// - The first three stages run in registers on 8 x 8 tiles, fused with the bit-reversal
+//   permutation (moving a value changes no bit) and with the inverse's scaling.
+// - Then passes of up to three stages run on the points of a span in registers (radix 8 or 4),
+//   first stages 4 .. kBlockLog2 on one block of 2^kBlockLog2 points after another (within a
+//   stage, the butterflies of such a block depend only on the block), with the twiddles from a
+//   table, then the later stages across the whole array, with the twiddles from recurrences run
+//   alongside (several cursors into each stage's sequence, their starting values reached by
+//   running the same recurrence ahead of time).
 #pragma once
 
 #ifndef SCOPEDSP_FFT_TARGET
@@ -81,22 +84,6 @@ SCOPEDSP_FFT_TARGET inline void butterfly(Vec<W>& ar, Vec<W>& ai, Vec<W>& br, Ve
   ai.v = ai.v + ti;
 }
 
-// The butterflies of W consecutive groups at points i .. i + W - 1 and p = i + half onwards.
-template <int W>
-SCOPEDSP_FFT_TARGET inline void butterflyInPlace(double* re, double* im, std::int64_t i,
-                                                 std::int64_t half, const double* wr,
-                                                 const double* wi) {
-  Vec<W> ar = load<W>(re + i);
-  Vec<W> ai = load<W>(im + i);
-  Vec<W> br = load<W>(re + i + half);
-  Vec<W> bi = load<W>(im + i + half);
-  butterfly(ar, ai, br, bi, load<W>(wr), load<W>(wi));
-  store(re + i, ar);
-  store(im + i, ai);
-  store(re + i + half, br);
-  store(im + i + half, bi);
-}
-
 // The stage recurrence: (wr + i wi) <- (wr + i wi)(sr + i si), with t = wr.
 SCOPEDSP_FFT_TARGET inline void advanceTwiddle(double& wr, double& wi, double sr, double si) {
   const double t = wr;
@@ -122,14 +109,6 @@ struct StageRotation {
 SCOPEDSP_FFT_TARGET inline StageRotation stageRotation(std::int64_t half) {
   const double theta = kPi / static_cast<double>(half);
   return {std::cos(theta), -std::sin(theta)};
-}
-
-SCOPEDSP_FFT_TARGET inline std::int64_t reverseBits(std::int64_t value, std::int32_t bits) {
-  std::int64_t reversed = 0;
-  for (std::int32_t b = 0; b < bits; ++b) {
-    reversed = (reversed << 1) | ((value >> b) & 1);
-  }
-  return reversed;
 }
 
 constexpr int reverse3(int value) {
@@ -268,8 +247,8 @@ struct TileRows {
   Vec<W> im[8][8 / W];
 };
 
-// Row u's piece e of a tile with rows `stride` apart; the inverse pre-step divides it here, the
-// one time the value is read before the butterflies.
+// Row u of a tile from (re, im); the inverse pre-step divides it here, the one time the value is
+// read before the butterflies.
 template <int W>
 SCOPEDSP_FFT_TARGET inline void loadRow(TileRows<W>& rows, int u, const double* re,
                                         const double* im, bool inverseScale, double size) {
@@ -316,7 +295,8 @@ SCOPEDSP_FFT_TARGET inline Vec<W> pickBlocks(const Vec<W>* pieces,
                                   pickIndex<W, Chunk>(Lane)...)};
 }
 
-// The twiddles of stages 1 to 3, broadcast: stage s group g at index 2^(s-1) + g.
+// The twiddles of stages 1 to 3, broadcast: stage s group g at index 2^(s-1) + g (index 0 is
+// not used).
 template <int W>
 struct FirstStageTwiddles {
   Vec<W> wr[8];
@@ -439,8 +419,8 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
 //
 // A pass holds the 2^R points x0 + k h (k < 2^R) of one span in registers and runs its R stages
 // on them: stage s + r pairs k with k + 2^r (bit r of k clear), and that pair's group is
-// x0 + c h with c = k mod 2^r. So stage s + r needs its twiddles at 2^r offsets c h: the pass
-// reads them through 2^R - 1 pointers, the one for (r, c) at index 2^r - 1 + c.
+// x0 + c h with c = k mod 2^r. So stage s + r needs its twiddles at 2^r offsets c h: 2^R - 1
+// cursors in all, the one for (r, c) at index 2^r - 1 + c.
 
 // One radix-2^R step on W consecutive groups: points at + k h onwards, cursor j's twiddles in
 // (wr[j], wi[j]). Negates the stored imaginary parts when asked (the inverse post-step).
