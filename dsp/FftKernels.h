@@ -38,8 +38,10 @@ namespace scopedsp::fft_detail {
 namespace {
 
 // Stages up to this one run block by block; 2^kBlockLog2 points of both arrays and the twiddles
-// of these stages fit the level-1 data cache.
+// of these stages fit the level-1 data cache. One stage more (kLargestBlockLog2) is taken into
+// the blocks when the stages after them would otherwise leave a pass of a single stage.
 constexpr std::int32_t kBlockLog2 = 10;
+constexpr std::int32_t kLargestBlockLog2 = kBlockLog2 + 1;
 // Groups per twiddle chunk in the stages after kBlockLog2.
 constexpr std::int64_t kChunk = 64;
 // The fused bit reversal works on an 8 x 8 tile of rows n/8 apart: it needs n >= 64.
@@ -692,11 +694,13 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
     return;
   }
   const std::int64_t n = std::int64_t{1} << m;
-  const std::int32_t blockLast = m < kBlockLog2 ? m : kBlockLog2;
+  const std::int32_t blockLast =
+      m <= kLargestBlockLog2 ? m
+                             : ((m - kBlockLog2) % 3 == 1 ? kLargestBlockLog2 : kBlockLog2);
 
   // Twiddles of stages 1 .. blockLast, each stage's recurrence run in full.
-  alignas(64) double tableRe[std::int64_t{1} << kBlockLog2];
-  alignas(64) double tableIm[std::int64_t{1} << kBlockLog2];
+  alignas(64) double tableRe[std::int64_t{1} << kLargestBlockLog2];
+  alignas(64) double tableIm[std::int64_t{1} << kLargestBlockLog2];
   for (std::int32_t top = blockLast; top >= 1; top -= 4) {
     fillTable(tableRe, tableIm, top, top >= 4 ? 4 : top);
   }
@@ -707,7 +711,7 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
   }
   const bool inverseSteps = inverse != 0;
 
-  std::int32_t blockSizes[kBlockLog2];
+  std::int32_t blockSizes[kLargestBlockLog2];
   const int blockPasses = planPasses(blockLast - 3, false, blockSizes);
   std::int32_t wideSizes[kLargestLog2Size];
   const int widePasses = planPasses(m - blockLast, true, wideSizes);
