@@ -40,8 +40,10 @@ std::vector<double> randomSamples(std::size_t count, std::uint64_t seed) {
 class WorkArrays {
 public:
   WorkArrays(std::size_t n, std::size_t offset)
-      : reBlock_(allocate(n + offset)), imBlock_(allocate(n + offset)),
-        re_(reBlock_ + offset), im_(imBlock_ + offset) {}
+      : reBlock_(allocate(n + offset)),
+        imBlock_(allocate(n + offset)),
+        re_(reBlock_ + offset),
+        im_(imBlock_ + offset) {}
   ~WorkArrays() {
     std::free(reBlock_);
     std::free(imBlock_);
@@ -104,7 +106,12 @@ double minimum(const std::vector<double>& values) {
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(10)->Arg(14)->Arg(16)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond)
+  b->Arg(10)
+      ->Arg(14)
+      ->Arg(16)
+      ->Arg(20)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond)
       ->ComputeStatistics("min", minimum);
 }
 

@@ -44,6 +44,8 @@ constexpr std::int32_t kBlockLog2 = 10;
 constexpr std::int32_t kLargestBlockLog2 = kBlockLog2 + 1;
 // Groups per twiddle chunk in the stages after kBlockLog2.
 constexpr std::int64_t kChunk = 64;
+// From this size on (2^19 points, 8 MiB of data) the bit reversal prefetches its mirror tiles.
+constexpr std::int32_t kPrefetchLog2 = 19;
 // The fused bit reversal works on an 8 x 8 tile of rows n/8 apart: it needs n >= 64.
 constexpr std::int32_t kSmallestVectorLog2 = 6;
 
@@ -76,8 +78,8 @@ SCOPEDSP_FFT_TARGET inline Vec<W> broadcast(double value) {
 
 // One radix-2 butterfly on each lane: (a, b) <- (a + w b, a - w b), in the defined order.
 template <int W>
-SCOPEDSP_FFT_TARGET inline void butterfly(Vec<W>& ar, Vec<W>& ai, Vec<W>& br, Vec<W>& bi,
-                                          Vec<W> wr, Vec<W> wi) {
+SCOPEDSP_FFT_TARGET inline void butterfly(Vec<W>& ar, Vec<W>& ai, Vec<W>& br, Vec<W>& bi, Vec<W> wr,
+                                          Vec<W> wi) {
   const typename Vec<W>::Raw tr = br.v * wr.v - bi.v * wi.v;
   const typename Vec<W>::Raw ti = br.v * wi.v + bi.v * wr.v;
   br.v = ar.v - tr;
@@ -131,8 +133,7 @@ constexpr int keepHighIndex(int lane) {
 }
 
 template <int W, int BlockSize, int... Lane>
-SCOPEDSP_FFT_TARGET inline void transposeRound(Vec<W>* rows,
-                                               std::integer_sequence<int, Lane...>) {
+SCOPEDSP_FFT_TARGET inline void transposeRound(Vec<W>* rows, std::integer_sequence<int, Lane...>) {
   for (int k = 0; k < W; ++k) {
     if ((k & BlockSize) == 0) {
       const typename Vec<W>::Raw low = rows[k].v;
@@ -293,8 +294,7 @@ SCOPEDSP_FFT_TARGET inline Vec<W> pickBlocks(const Vec<W>* pieces,
                                              std::integer_sequence<int, Lane...>) {
   constexpr int first = pieceOfBlock<W>(Chunk * W);
   constexpr int second = W < 8 ? pieceOfBlock<W>(Chunk * W + 1) : first;
-  return {__builtin_shufflevector(pieces[first].v, pieces[second].v,
-                                  pickIndex<W, Chunk>(Lane)...)};
+  return {__builtin_shufflevector(pieces[first].v, pieces[second].v, pickIndex<W, Chunk>(Lane)...)};
 }
 
 // The twiddles of stages 1 to 3, broadcast: stage s group g at index 2^(s-1) + g (index 0 is
@@ -328,12 +328,10 @@ SCOPEDSP_FFT_TARGET inline void firstThreeStages(Vec<W>* cr, Vec<W>* ci,
 // `stride` apart at (dstRe, dstIm). With `overwritten`, each destination row is read into it
 // (scaled) just before it is written, so that its cache lines are read and written back to back.
 template <int W, int Chunk>
-SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, double* dstRe,
-                                          double* dstIm, std::int64_t stride,
-                                          const FirstStageTwiddles<W>& t,
-                                          TileRows<W>* overwritten, bool inverseScale,
-                                          double size, CursorStarts& ahead,
-                                          std::int64_t aheadSteps) {
+SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, double* dstRe, double* dstIm,
+                                          std::int64_t stride, const FirstStageTwiddles<W>& t,
+                                          TileRows<W>* overwritten, bool inverseScale, double size,
+                                          CursorStarts& ahead, std::int64_t aheadSteps) {
   using Lanes = std::make_integer_sequence<int, W>;
   Vec<W> cr[8];
   Vec<W> ci[8];
@@ -353,8 +351,7 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, double* dst
     for (int k = 0; k < W; ++k) {
       const int row = Chunk * W + k;
       if (overwritten != nullptr && j0 == 0) {
-        loadRow(*overwritten, row, dstRe + row * stride, dstIm + row * stride, inverseScale,
-                size);
+        loadRow(*overwritten, row, dstRe + row * stride, dstIm + row * stride, inverseScale, size);
       }
       store(dstRe + row * stride + j0, cr[j0 + k]);
       store(dstIm + row * stride + j0, ci[j0 + k]);
@@ -364,9 +361,8 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, double* dst
 }
 
 template <int W, int... Chunk>
-SCOPEDSP_FFT_TARGET inline void reverseTile(const TileRows<W>& source, double* dstRe,
-                                            double* dstIm, std::int64_t stride,
-                                            const FirstStageTwiddles<W>& t,
+SCOPEDSP_FFT_TARGET inline void reverseTile(const TileRows<W>& source, double* dstRe, double* dstIm,
+                                            std::int64_t stride, const FirstStageTwiddles<W>& t,
                                             TileRows<W>* overwritten, bool inverseScale,
                                             double size, CursorStarts& ahead,
                                             std::int64_t aheadSteps,
@@ -379,8 +375,7 @@ SCOPEDSP_FFT_TARGET inline void reverseTile(const TileRows<W>& source, double* d
 // The inverse pre-step, the bit-reversal permutation and stages 1 to 3, in one pass.
 template <int W>
 SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int32_t m,
-                                               bool inverseScale,
-                                               const FirstStageTwiddles<W>& t,
+                                               bool inverseScale, const FirstStageTwiddles<W>& t,
                                                CursorStarts& ahead, std::int64_t aheadSteps) {
   using Chunks = std::make_integer_sequence<int, 8 / W>;
   const std::int64_t n = std::int64_t{1} << m;
@@ -397,6 +392,14 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
     if (v + 1 < middleCount) {
       const int flipped = __builtin_ctzll(static_cast<unsigned long long>(v + 1)) + 1;
       next ^= ((std::int64_t{1} << flipped) - 1) << (middleBits - flipped);
+      // Large arrays: ask early for the next mirror tile, whose rows are far from anything the
+      // hardware prefetcher follows.
+      if (m >= kPrefetchLog2 && next > v) {
+        for (int u = 0; u < 8; ++u) {
+          __builtin_prefetch(re + 8 * next + u * rowStride, 1);
+          __builtin_prefetch(im + 8 * next + u * rowStride, 1);
+        }
+      }
     }
     if (r < v) {
       continue;
@@ -411,8 +414,8 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
                      chains, aheadSteps, Chunks{});
       tile = mirror;
     }
-    reverseTile<W>(tile, re + 8 * v, im + 8 * v, rowStride, t, nullptr, inverseScale, size,
-                   chains, aheadSteps, Chunks{});
+    reverseTile<W>(tile, re + 8 * v, im + 8 * v, rowStride, t, nullptr, inverseScale, size, chains,
+                   aheadSteps, Chunks{});
   }
   ahead = chains;
 }
@@ -429,8 +432,7 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
 template <int W, int R>
 [[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void radixStep(double* re, double* im,
                                                                  std::int64_t at, std::int64_t h,
-                                                                 const Vec<W>* wr,
-                                                                 const Vec<W>* wi,
+                                                                 const Vec<W>* wr, const Vec<W>* wi,
                                                                  bool negateImag) {
   constexpr int points = 1 << R;
   Vec<W> xr[points];
@@ -540,8 +542,8 @@ struct TwiddleChains {
 #pragma GCC unroll 8
       for (int t = 0; t < W; ++t) {
         steps[t] = value[v];
-        value[v] = rotate(value[v], cosines[v], signedSines[v],
-                          std::make_integer_sequence<int, W>{});
+        value[v] =
+            rotate(value[v], cosines[v], signedSines[v], std::make_integer_sequence<int, W>{});
       }
       // Row t holds the pairs of step t; after the transpose row 2q holds cursor q's wr over
       // the W steps and row 2q + 1 its wi.
@@ -641,9 +643,8 @@ SCOPEDSP_FFT_TARGET void runTablePass(std::int32_t radixLog2, double* re, double
 }
 
 template <int W>
-SCOPEDSP_FFT_TARGET void runWidePass(std::int32_t radixLog2, double* re, double* im,
-                                     std::int64_t n, std::int32_t s, bool negateImag,
-                                     const CursorStarts& starts) {
+SCOPEDSP_FFT_TARGET void runWidePass(std::int32_t radixLog2, double* re, double* im, std::int64_t n,
+                                     std::int32_t s, bool negateImag, const CursorStarts& starts) {
   switch (radixLog2) {
     case 1:
       widePass<W, 1>(re, im, n, s, negateImag, starts);
@@ -695,8 +696,7 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
   }
   const std::int64_t n = std::int64_t{1} << m;
   const std::int32_t blockLast =
-      m <= kLargestBlockLog2 ? m
-                             : ((m - kBlockLog2) % 3 == 1 ? kLargestBlockLog2 : kBlockLog2);
+      m <= kLargestBlockLog2 ? m : ((m - kBlockLog2) % 3 == 1 ? kLargestBlockLog2 : kBlockLog2);
 
   // Twiddles of stages 1 .. blockLast, each stage's recurrence run in full.
   alignas(64) double tableRe[std::int64_t{1} << kLargestBlockLog2];
@@ -745,8 +745,7 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
       starts.prepare(s, wideSizes[p]);
       starts.finish();
     }
-    runWidePass<W>(wideSizes[p], re, im, n, s, lastPass && inverseSteps,
-                   lastPass ? last : starts);
+    runWidePass<W>(wideSizes[p], re, im, n, s, lastPass && inverseSteps, lastPass ? last : starts);
     s += wideSizes[p];
   }
 }

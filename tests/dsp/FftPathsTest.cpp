@@ -25,7 +25,9 @@ void dispatched(double* real, double* imag, std::int32_t m, std::int32_t inverse
   kDsp.fft(real, imag, m, inverse);
 }
 
-bool always() { return true; }
+bool always() {
+  return true;
+}
 
 struct Path {
   const char* name;
@@ -153,7 +155,7 @@ Samples edgeValueSamples(EdgeValues kind, std::size_t n, std::uint64_t seed) {
 
 TEST_P(FftPath, SignedZerosInfinitiesAndNaNsTakeTheDefinedRoute) {
   for (const EdgeValues kind : {EdgeValues::kSignedZeros, EdgeValues::kZerosAndInfinities,
-                             EdgeValues::kFiniteAndZeros, EdgeValues::kFiniteAndNaN}) {
+                                EdgeValues::kFiniteAndZeros, EdgeValues::kFiniteAndNaN}) {
     for (std::int32_t m = 0; m <= 12; ++m) {
       const std::size_t n = std::size_t{1} << m;
       const Samples re = edgeValueSamples(kind, n, 700 + static_cast<std::uint64_t>(m));

@@ -137,8 +137,8 @@ TEST(Fft, ForwardKernelSignFromCosineAndSine) {
     Samples cosRe(n);
     Samples sinRe(n);
     for (std::size_t j = 0; j < n; ++j) {
-      const double angle = kTwoPi * static_cast<double>(c.k0) * static_cast<double>(j) /
-                           static_cast<double>(n);
+      const double angle =
+          kTwoPi * static_cast<double>(c.k0) * static_cast<double>(j) / static_cast<double>(n);
       cosRe[j] = std::cos(angle);
       sinRe[j] = std::sin(angle);
     }
