@@ -39,7 +39,8 @@ namespace {
 
 // Stages up to this one run block by block; 2^kBlockLog2 points of both arrays and the twiddles
 // of these stages fit the level-1 data cache. One stage more (kLargestBlockLog2) is taken into
-// the blocks when the stages after them would otherwise leave a pass of a single stage.
+// the blocks when the stages after them would otherwise number 3k + 1, which would need a pass
+// of a single stage or two of two.
 constexpr std::int32_t kBlockLog2 = 10;
 constexpr std::int32_t kLargestBlockLog2 = kBlockLog2 + 1;
 // Groups per twiddle chunk in the stages after kBlockLog2.
@@ -600,17 +601,13 @@ SCOPEDSP_FFT_TARGET void widePass(double* re, double* im, std::int64_t n, std::i
   }
 }
 
-// Splits `count` consecutive stages into passes of 3 with the remainder first: for the block
-// passes one or two passes of 2 (a single stage when count is 1), for the wide passes a pass of
-// 1 or 2, so that the last pass, whose recurrences are the longest, runs 8 cursors' worth of
-// chains side by side. Returns the number of passes.
-inline int planPasses(std::int32_t count, bool wide, std::int32_t* sizes) {
+// Splits `count` consecutive stages (none, or at least 2) into passes of 3 with the remainder
+// first, as one or two passes of 2, so that the last pass, whose recurrences are the longest,
+// runs 7 cursors side by side. Returns the number of passes.
+inline int planPasses(std::int32_t count, std::int32_t* sizes) {
   int passes = 0;
   std::int32_t left = count;
-  if (left % 3 == 1 && (wide || left == 1)) {
-    sizes[passes++] = 1;
-    left -= 1;
-  } else if (left % 3 == 1) {
+  if (left % 3 == 1) {
     sizes[passes++] = 2;
     sizes[passes++] = 2;
     left -= 4;
@@ -629,32 +626,20 @@ SCOPEDSP_FFT_TARGET void runTablePass(std::int32_t radixLog2, double* re, double
                                       std::int64_t begin, std::int64_t end, std::int32_t s,
                                       const double* tableRe, const double* tableIm,
                                       bool negateImag) {
-  switch (radixLog2) {
-    case 1:
-      tablePass<W, 1>(re, im, begin, end, s, tableRe, tableIm, negateImag);
-      break;
-    case 2:
-      tablePass<W, 2>(re, im, begin, end, s, tableRe, tableIm, negateImag);
-      break;
-    default:
-      tablePass<W, 3>(re, im, begin, end, s, tableRe, tableIm, negateImag);
-      break;
+  if (radixLog2 == 2) {
+    tablePass<W, 2>(re, im, begin, end, s, tableRe, tableIm, negateImag);
+  } else {
+    tablePass<W, 3>(re, im, begin, end, s, tableRe, tableIm, negateImag);
   }
 }
 
 template <int W>
 SCOPEDSP_FFT_TARGET void runWidePass(std::int32_t radixLog2, double* re, double* im, std::int64_t n,
                                      std::int32_t s, bool negateImag, const CursorStarts& starts) {
-  switch (radixLog2) {
-    case 1:
-      widePass<W, 1>(re, im, n, s, negateImag, starts);
-      break;
-    case 2:
-      widePass<W, 2>(re, im, n, s, negateImag, starts);
-      break;
-    default:
-      widePass<W, 3>(re, im, n, s, negateImag, starts);
-      break;
+  if (radixLog2 == 2) {
+    widePass<W, 2>(re, im, n, s, negateImag, starts);
+  } else {
+    widePass<W, 3>(re, im, n, s, negateImag, starts);
   }
 }
 
@@ -712,9 +697,9 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
   const bool inverseSteps = inverse != 0;
 
   std::int32_t blockSizes[kLargestBlockLog2];
-  const int blockPasses = planPasses(blockLast - 3, false, blockSizes);
+  const int blockPasses = planPasses(blockLast - 3, blockSizes);
   std::int32_t wideSizes[kLargestLog2Size];
-  const int widePasses = planPasses(m - blockLast, true, wideSizes);
+  const int widePasses = planPasses(m - blockLast, wideSizes);
 
   // The last wide pass's cursor starts are computed ahead, a few steps at each of the
   // 3 (8 / W) places per tile where the bit reversal offers them (about 2^(m-7) tile pairs).

@@ -156,7 +156,9 @@ Samples edgeValueSamples(EdgeValues kind, std::size_t n, std::uint64_t seed) {
 TEST_P(FftPath, SignedZerosInfinitiesAndNaNsTakeTheDefinedRoute) {
   for (const EdgeValues kind : {EdgeValues::kSignedZeros, EdgeValues::kZerosAndInfinities,
                                 EdgeValues::kFiniteAndZeros, EdgeValues::kFiniteAndNaN}) {
-    for (std::int32_t m = 0; m <= 12; ++m) {
+    // Up to m = 14, so that every kind of pass sees them (the block passes from m = 6, the wide
+    // passes of two and three stages at m = 12 and 14).
+    for (std::int32_t m = 0; m <= 14; ++m) {
       const std::size_t n = std::size_t{1} << m;
       const Samples re = edgeValueSamples(kind, n, 700 + static_cast<std::uint64_t>(m));
       const Samples im = edgeValueSamples(kind, n, 800 + static_cast<std::uint64_t>(m));
