@@ -2,7 +2,8 @@
 // accepts. Checked: a malformed text leaves the data empty and names a line of the text; an
 // accepted one has at most one value per line and counts its non-finite values; the array of
 // values failing to be had is reported as such; the picture is a whole SVG document whose data
-// line holds only finite coordinates; and nothing is left allocated.
+// line, grid, label positions and tick labels hold only finite numbers; and nothing is left
+// allocated.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,9 +36,33 @@ std::string_view drawn(const grafor::GraphData& data, char*& buffer) {
   return {buffer, length};
 }
 
+bool isNumberCharacter(char c) {
+  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e';
+}
+
+// Every text between `opening` and the next `closing` is a number, with no "nan" or "inf".
+void checkNumbersBetween(std::string_view svg, std::string_view opening, std::string_view closing) {
+  for (std::size_t at = svg.find(opening); at != std::string_view::npos;
+       at = svg.find(opening, at + 1)) {
+    const std::size_t start = at + opening.size();
+    const std::size_t end = svg.find(closing, start);
+    FUZZ_CHECK(end != std::string_view::npos && end > start);
+    for (const char c : svg.substr(start, end - start)) {
+      FUZZ_CHECK(isNumberCharacter(c));
+    }
+  }
+}
+
 void checkPicture(std::string_view svg) {
   FUZZ_CHECK(svg.substr(0, 5) == "<?xml");
   FUZZ_CHECK(svg.size() >= 7 && svg.substr(svg.size() - 7) == "</svg>\n");
+  // Coordinates of the grid and the labels, and the tick labels themselves.
+  for (const std::string_view attribute :
+       {" x=\"", " y=\"", " x1=\"", " y1=\"", " x2=\"", " y2=\""}) {
+    checkNumbersBetween(svg, attribute, "\"");
+  }
+  checkNumbersBetween(svg, "text-anchor=\"middle\">", "</text>");
+  checkNumbersBetween(svg, "text-anchor=\"end\">", "</text>");
   const std::string_view pathStart = "<path class=\"data\"";
   const std::size_t path = svg.find(pathStart);
   if (path == std::string_view::npos) {
