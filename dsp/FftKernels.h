@@ -251,28 +251,31 @@ struct TileRows {
   Vec<W> im[8][8 / W];
 };
 
-// Row u of a tile from (re, im); the inverse pre-step divides it here, the one time the value is
-// read before the butterflies.
+// Row u of a tile from (re, im); the inverse pre-step (re / n, im / (-n)) happens here, the one
+// time the value is read before the butterflies. It multiplies by 1/n instead: n is a power of
+// two, so 1/n is exact and x * (1/n) is the same exact quotient rounded once, the very bits of
+// x / n for every x (subnormal results, signed zeros, infinities and NaNs included).
 template <int W>
 SCOPEDSP_FFT_TARGET inline void loadRow(TileRows<W>& rows, int u, const double* re,
-                                        const double* im, bool inverseScale, double size) {
+                                        const double* im, bool inverseScale, double reciprocal) {
 #pragma GCC unroll 8
   for (int e = 0; e < 8 / W; ++e) {
     rows.re[u][e] = load<W>(re + e * W);
     rows.im[u][e] = load<W>(im + e * W);
     if (inverseScale) {
-      rows.re[u][e].v = rows.re[u][e].v / size;
-      rows.im[u][e].v = rows.im[u][e].v / (-size);
+      rows.re[u][e].v = rows.re[u][e].v * reciprocal;
+      rows.im[u][e].v = rows.im[u][e].v * (-reciprocal);
     }
   }
 }
 
 template <int W>
 SCOPEDSP_FFT_TARGET inline void loadTile(TileRows<W>& rows, const double* re, const double* im,
-                                         std::int64_t stride, bool inverseScale, double size) {
+                                         std::int64_t stride, bool inverseScale,
+                                         double reciprocal) {
 #pragma GCC unroll 8
   for (int u = 0; u < 8; ++u) {
-    loadRow(rows, u, re + u * stride, im + u * stride, inverseScale, size);
+    loadRow(rows, u, re + u * stride, im + u * stride, inverseScale, reciprocal);
   }
 }
 
@@ -331,8 +334,9 @@ SCOPEDSP_FFT_TARGET inline void firstThreeStages(Vec<W>* cr, Vec<W>* ci,
 template <int W, int Chunk>
 SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, double* dstRe, double* dstIm,
                                           std::int64_t stride, const FirstStageTwiddles<W>& t,
-                                          TileRows<W>* overwritten, bool inverseScale, double size,
-                                          CursorStarts& ahead, std::int64_t aheadSteps) {
+                                          TileRows<W>* overwritten, bool inverseScale,
+                                          double reciprocal, CursorStarts& ahead,
+                                          std::int64_t aheadSteps) {
   using Lanes = std::make_integer_sequence<int, W>;
   Vec<W> cr[8];
   Vec<W> ci[8];
@@ -352,7 +356,8 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, double* dst
     for (int k = 0; k < W; ++k) {
       const int row = Chunk * W + k;
       if (overwritten != nullptr && j0 == 0) {
-        loadRow(*overwritten, row, dstRe + row * stride, dstIm + row * stride, inverseScale, size);
+        loadRow(*overwritten, row, dstRe + row * stride, dstIm + row * stride, inverseScale,
+                reciprocal);
       }
       store(dstRe + row * stride + j0, cr[j0 + k]);
       store(dstIm + row * stride + j0, ci[j0 + k]);
@@ -365,11 +370,11 @@ template <int W, int... Chunk>
 SCOPEDSP_FFT_TARGET inline void reverseTile(const TileRows<W>& source, double* dstRe, double* dstIm,
                                             std::int64_t stride, const FirstStageTwiddles<W>& t,
                                             TileRows<W>* overwritten, bool inverseScale,
-                                            double size, CursorStarts& ahead,
+                                            double reciprocal, CursorStarts& ahead,
                                             std::int64_t aheadSteps,
                                             std::integer_sequence<int, Chunk...>) {
-  (tileChunk<W, Chunk>(source, dstRe, dstIm, stride, t, overwritten, inverseScale, size, ahead,
-                       aheadSteps),
+  (tileChunk<W, Chunk>(source, dstRe, dstIm, stride, t, overwritten, inverseScale, reciprocal,
+                       ahead, aheadSteps),
    ...);
 }
 
@@ -380,7 +385,7 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
                                                CursorStarts& ahead, std::int64_t aheadSteps) {
   using Chunks = std::make_integer_sequence<int, 8 / W>;
   const std::int64_t n = std::int64_t{1} << m;
-  const double size = static_cast<double>(n);
+  const double reciprocal = 1.0 / static_cast<double>(n);
   const std::int64_t rowStride = n / 8;
   const std::int32_t middleBits = m - 6;
   const std::int64_t middleCount = std::int64_t{1} << middleBits;
@@ -408,15 +413,15 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
     // The tile at v goes to the tile at r and the other way round: the rows at r are read as
     // they are overwritten, and then go to v. A tile that maps onto itself is read whole first.
     TileRows<W> tile;
-    loadTile(tile, re + 8 * v, im + 8 * v, rowStride, inverseScale, size);
+    loadTile(tile, re + 8 * v, im + 8 * v, rowStride, inverseScale, reciprocal);
     if (r != v) {
       TileRows<W> mirror;
-      reverseTile<W>(tile, re + 8 * r, im + 8 * r, rowStride, t, &mirror, inverseScale, size,
+      reverseTile<W>(tile, re + 8 * r, im + 8 * r, rowStride, t, &mirror, inverseScale, reciprocal,
                      chains, aheadSteps, Chunks{});
       tile = mirror;
     }
-    reverseTile<W>(tile, re + 8 * v, im + 8 * v, rowStride, t, nullptr, inverseScale, size, chains,
-                   aheadSteps, Chunks{});
+    reverseTile<W>(tile, re + 8 * v, im + 8 * v, rowStride, t, nullptr, inverseScale, reciprocal,
+                   chains, aheadSteps, Chunks{});
   }
   ahead = chains;
 }

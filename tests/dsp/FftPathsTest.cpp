@@ -121,10 +121,17 @@ TEST_P(FftPath, RandomDataEqualsTheDefinitionBitForBit) {
   }
 }
 
-enum class EdgeValues { kSignedZeros, kZerosAndInfinities, kFiniteAndZeros, kFiniteAndNaN };
+enum class EdgeValues {
+  kSignedZeros,
+  kZerosAndInfinities,
+  kFiniteAndZeros,
+  kFiniteAndNaN,
+  kTiny,
+};
 
 // Inputs where a shortcut shows: x*1 - y*0 is not x when y is -0.0 (the sign of a zero sum) or
-// infinite (NaN), so every multiplication by the twiddle (1, 0) must still happen.
+// infinite (NaN), so every multiplication by the twiddle (1, 0) must still happen; and tiny
+// values, whose products and quotients round to subnormals.
 Samples edgeValueSamples(EdgeValues kind, std::size_t n, std::uint64_t seed) {
   const double inf = std::numeric_limits<double>::infinity();
   std::mt19937_64 engine(seed);
@@ -148,14 +155,20 @@ Samples edgeValueSamples(EdgeValues kind, std::size_t n, std::uint64_t seed) {
           values[k] = std::numeric_limits<double>::quiet_NaN();
         }
         break;
+      case EdgeValues::kTiny:
+        // Near the bottom of the normal range: the inverse's 1/n and the butterflies round to
+        // subnormals.
+        values[k] *= 4.0 * std::numeric_limits<double>::min();
+        break;
     }
   }
   return values;
 }
 
 TEST_P(FftPath, SignedZerosInfinitiesAndNaNsTakeTheDefinedRoute) {
-  for (const EdgeValues kind : {EdgeValues::kSignedZeros, EdgeValues::kZerosAndInfinities,
-                                EdgeValues::kFiniteAndZeros, EdgeValues::kFiniteAndNaN}) {
+  for (const EdgeValues kind :
+       {EdgeValues::kSignedZeros, EdgeValues::kZerosAndInfinities, EdgeValues::kFiniteAndZeros,
+        EdgeValues::kFiniteAndNaN, EdgeValues::kTiny}) {
     // Up to m = 14, so that every kind of pass sees them (the block passes from m = 6, the wide
     // passes of two and three stages at m = 12 and 14).
     for (std::int32_t m = 0; m <= 14; ++m) {
