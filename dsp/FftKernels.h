@@ -260,8 +260,9 @@ SCOPEDSP_FFT_TARGET inline void loadRow(TileRows<W>& rows, int u, const double* 
                                         const double* im, bool inverseScale, double reciprocal) {
 #pragma GCC unroll 8
   for (int e = 0; e < 8 / W; ++e) {
-    rows.re[u][e] = load<W>(re + e * W);
-    rows.im[u][e] = load<W>(im + e * W);
+    const std::int64_t offset = std::int64_t{e} * W;
+    rows.re[u][e] = load<W>(re + offset);
+    rows.im[u][e] = load<W>(im + offset);
     if (inverseScale) {
       rows.re[u][e].v = rows.re[u][e].v * reciprocal;
       rows.im[u][e].v = rows.im[u][e].v * (-reciprocal);
@@ -396,7 +397,7 @@ SCOPEDSP_FFT_TARGET void reverseAndFirstStages(double* re, double* im, std::int3
   for (std::int64_t v = 0; v < middleCount; ++v) {
     const std::int64_t r = next;
     if (v + 1 < middleCount) {
-      const int flipped = __builtin_ctzll(static_cast<unsigned long long>(v + 1)) + 1;
+      const int flipped = __builtin_ctzll(static_cast<unsigned long long>(v) + 1) + 1;
       next ^= ((std::int64_t{1} << flipped) - 1) << (middleBits - flipped);
       // Large arrays: ask early for the next mirror tile, whose rows are far from anything the
       // hardware prefetcher follows.
