@@ -15,19 +15,19 @@ using RawRecord = std::int16_t*;
 
 // Window selector, 0 to 12. RECTG and NOWIN both give the rectangular window.
 enum WindowKind : std::int32_t {
-  COSIN = 0,  // 1 - cos(theta), peak 2
-  HAMMG = 1,  // 0.54 - 0.46 cos(theta)
-  HANNG = 2,  // 0.5 - 0.5 cos(theta)
-  RECTG = 3,  // 1.0
-  KBDER = 4,  // Kaiser-Bessel-derived, alpha 9.675
-  KBDHN = 5,  // Kaiser-Bessel-derived times 0.5001 - 0.4999 cos(theta)
-  GAUSS = 6,  // exp(-115.125 (n - N/2)^2 / N^2)
-  BKHAR = 7,  // Blackman-Harris, four terms
-  BKMAN = 8,  // 0.454747 - 0.49755 cos(theta) + 0.07922 cos(cos(2 theta))
-  NUTTL = 9,  // Nuttall, four terms
-  BKNUT = 10, // Blackman-Nuttall, four terms
-  LANCZ = 11, // sin(x) / x, x from -pi to pi
-  NOWIN = 12, // 1.0
+  COSIN = 0,   // 1 - cos(theta), peak 2
+  HAMMG = 1,   // 0.54 - 0.46 cos(theta)
+  HANNG = 2,   // 0.5 - 0.5 cos(theta)
+  RECTG = 3,   // 1.0
+  KBDER = 4,   // Kaiser-Bessel-derived, alpha 9.675
+  KBDHN = 5,   // Kaiser-Bessel-derived times 0.5001 - 0.4999 cos(theta)
+  GAUSS = 6,   // exp(-115.125 (n - N/2)^2 / N^2)
+  BKHAR = 7,   // Blackman-Harris, four terms
+  BKMAN = 8,   // 0.454747 - 0.49755 cos(theta) + 0.07922 cos(cos(2 theta))
+  NUTTL = 9,   // Nuttall, four terms
+  BKNUT = 10,  // Blackman-Nuttall, four terms
+  LANCZ = 11,  // sin(x) / x, x from -pi to pi
+  NOWIN = 12,  // 1.0
 };
 
 // sqrt(a*a + b*b), formed directly without rescaling.
@@ -38,11 +38,11 @@ public:
   // ---- Elementwise kernels. n is the element count; n <= 0 touches nothing. An output may be
   // the very same array as an input (element i is read before it is written).
 
-  void fillVector(double* out, double value, std::int32_t n) const;  // out[i] = value
-  void addScalar(double* v, double s, std::int32_t n) const;         // v[i] += s
-  void subtractScalar(double* v, double s, std::int32_t n) const;    // v[i] -= s
-  void multiplyScalar(double* v, double s, std::int32_t n) const;    // v[i] *= s
-  void divideScalar(double* v, double s, std::int32_t n) const;      // v[i] /= s
+  void fillVector(double* out, double value, std::int32_t n) const;        // out[i] = value
+  void addScalar(double* v, double s, std::int32_t n) const;               // v[i] += s
+  void subtractScalar(double* v, double s, std::int32_t n) const;          // v[i] -= s
+  void multiplyScalar(double* v, double s, std::int32_t n) const;          // v[i] *= s
+  void divideScalar(double* v, double s, std::int32_t n) const;            // v[i] /= s
   void multiplyInPlace(double* a, const double* b, std::int32_t n) const;  // a[i] *= b[i]
   void addInPlace(double* a, const double* b, std::int32_t n) const;       // a[i] += b[i]
   void subtractInPlace(double* a, const double* b, std::int32_t n) const;  // a[i] -= b[i]
@@ -70,19 +70,19 @@ public:
   // Multiplies data[0 .. count - 1] in place by the weights of `kind`. A selector outside
   // 0 .. 12, a count <= 0 or a failed scratch allocation leave the data untouched.
   void applyWindow(double* data, WindowKind kind, std::int32_t count) const;
-  void buildCosineWindow(double* w, std::int32_t count) const;            // COSIN
-  void buildHammingWindow(double* w, std::int32_t count) const;           // HAMMG
-  void buildHannWindow(double* w, std::int32_t count) const;              // HANNG
-  void buildRectangularWindow(double* w, std::int32_t count) const;       // RECTG, NOWIN
+  void buildCosineWindow(double* w, std::int32_t count) const;       // COSIN
+  void buildHammingWindow(double* w, std::int32_t count) const;      // HAMMG
+  void buildHannWindow(double* w, std::int32_t count) const;         // HANNG
+  void buildRectangularWindow(double* w, std::int32_t count) const;  // RECTG, NOWIN
   // KBDER. For an odd count the centre weight, which the mirrored halves do not cover, is 1.0.
   void buildKbdWindow(double* w, std::int32_t count) const;
-  void buildKbdHannWindow(double* w, std::int32_t count) const;           // KBDHN
-  void buildGaussWindow(double* w, std::int32_t count) const;             // GAUSS
-  void buildBlackmanHarrisWindow(double* w, std::int32_t count) const;    // BKHAR
-  void buildBlackmanWindow(double* w, std::int32_t count) const;          // BKMAN
-  void buildNuttallWindow(double* w, std::int32_t count) const;           // NUTTL
-  void buildBlackmanNuttallWindow(double* w, std::int32_t count) const;   // BKNUT
-  void buildLanczosWindow(double* w, std::int32_t count) const;           // LANCZ
+  void buildKbdHannWindow(double* w, std::int32_t count) const;          // KBDHN
+  void buildGaussWindow(double* w, std::int32_t count) const;            // GAUSS
+  void buildBlackmanHarrisWindow(double* w, std::int32_t count) const;   // BKHAR
+  void buildBlackmanWindow(double* w, std::int32_t count) const;         // BKMAN
+  void buildNuttallWindow(double* w, std::int32_t count) const;          // NUTTL
+  void buildBlackmanNuttallWindow(double* w, std::int32_t count) const;  // BKNUT
+  void buildLanczosWindow(double* w, std::int32_t count) const;          // LANCZ
   // Rational approximation of the modified Bessel function I0; exactly 1.0 for |x| < 1e-18.
   double besselI0(double x) const;
 
@@ -101,8 +101,7 @@ public:
   // count exceeds 2^30; a count <= 0 writes nothing and returns 0.0.
   double doFFT(double* out, const double* in, WindowKind kind, std::int32_t count) const;
   // out[i] = atan2(imag[i], real[i]) in degrees, -180 .. +180.
-  void computePhase(double* out, const double* real, const double* imag,
-                    std::int32_t count) const;
+  void computePhase(double* out, const double* real, const double* imag, std::int32_t count) const;
   // 20 log10(value / reference), each argument below 1e-12 (negatives and zeros included)
   // counting as 1e-12, and a value with the indefinite-NaN pattern as well.
   double computeDbRatio(double reference, double value) const;
@@ -130,7 +129,8 @@ public:
   // ---- Statistics. Sums run in index order.
 
   double computeMean(const double* data, std::int32_t count) const;  // sum / (count + 1e-50)
-  double computeRms(const double* data, std::int32_t count) const;   // sqrt(sum sq / (count + 1e-50))
+  double computeRms(const double* data,
+                    std::int32_t count) const;  // sqrt(sum sq / (count + 1e-50))
   // Sum of squared deviations from the mean divided by count - 1 (unguarded: NaN for count 1).
   double computeVariance(const double* data, std::int32_t count) const;
   double computeStdDev(const double* data, std::int32_t count) const;  // sqrt(computeVariance)

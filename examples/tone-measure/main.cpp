@@ -28,7 +28,7 @@ int main() {
   std::printf("rise time:   %.6f s (10%% to 90%%)\n", rise);
 
   // The tone lies exactly on bin 40; the period is truncated to whole samples (102 of 102.4).
-  const bool ok = std::fabs(bin - kCycles) < 1e-6 && std::fabs(period * kSampleRate - 102.0) < 1e-9 &&
-                  rise > 0.0;
+  const bool ok = std::fabs(bin - kCycles) < 1e-6 &&
+                  std::fabs(period * kSampleRate - 102.0) < 1e-9 && rise > 0.0;
   return ok ? 0 : 1;
 }

@@ -26,10 +26,10 @@ TEST(FindPeak, InterpolatesAroundTheFirstStrictMaximum) {
   };
   const Case cases[] = {
       {{0, 1, 4, 1, 0}, 2.0},
-      {{0, 1, 4, 3, 0}, 2.25},       // 2 - (3 - 1) / (2 ((1 - 8) + 3))
-      {{0, 4, 4, 0}, 1.5},           // the first of equal maxima, vertex midway
-      {{5, 4.9, 1, 0}, 0.0},         // maximum at index 0: no interpolation
-      {{-2, -3, -1.5}, 0.0},         // nothing above -1
+      {{0, 1, 4, 3, 0}, 2.25},  // 2 - (3 - 1) / (2 ((1 - 8) + 3))
+      {{0, 4, 4, 0}, 1.5},      // the first of equal maxima, vertex midway
+      {{5, 4.9, 1, 0}, 0.0},    // maximum at index 0: no interpolation
+      {{-2, -3, -1.5}, 0.0},    // nothing above -1
       {{-1, -1, -1}, 0.0},
       {{kNan, 0, 3, 1, 0}, 2.0 - 1.0 / (2.0 * ((0.0 - 6.0) + 1.0))},  // the NaN is skipped
       {{-5, -0.5, -0.75}, 1.0 - (-0.75 - -5.0) / (2.0 * ((-5.0 - -1.0) + -0.75))},
@@ -68,15 +68,12 @@ TEST(FindNearExtreme, FirstSampleStrictlyInsideTheBandAroundMaxThenMin) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {{9.5, 3, 10}, 0.1, 0},     // 9.5 lies strictly between 9 and 11
-      {{9, 3, 10}, 0.1, 2},       // 9 is on the edge, not inside
-      {{9.5, 3, 10}, 0.0, 3},     // empty bands
-      {{9.5, 3, 10}, -0.1, 3},
-      {{-100, 5, -99}, 0.1, 1},   // the band around max decides first
+      {{9.5, 3, 10}, 0.1, 0},                               // 9.5 lies strictly between 9 and 11
+      {{9, 3, 10}, 0.1, 2},                                 // 9 is on the edge, not inside
+      {{9.5, 3, 10}, 0.0, 3},                               // empty bands
+      {{9.5, 3, 10}, -0.1, 3},   {{-100, 5, -99}, 0.1, 1},  // the band around max decides first
       {{-9.5, -3, -10}, 0.1, 0},  // no sample above 0: the band around min, -11 .. -9
-      {{-9, -3, -10}, 0.1, 2},
-      {{-9.5, -3, -10}, -0.1, 3},
-      {{0, 0, 0}, 0.5, 3},
+      {{-9, -3, -10}, 0.1, 2},   {{-9.5, -3, -10}, -0.1, 3}, {{0, 0, 0}, 0.5, 3},
       {{kNan, 9.5, 10}, 0.1, 1},  // a NaN is neither an extreme nor inside a band
   };
   for (const Case& c : cases) {
@@ -96,15 +93,14 @@ TEST(FindLargestStep, LaterIndexOfTheFirstSteepestPair) {
   const Case cases[] = {
       {{0, 0, 5, 5, 0}, 2},  // steps of 5 at (1, 2) and (3, 4) tie: the first wins
       {{0, -3, 0}, 1},       // by absolute size
-      {{1, 1, 1}, 0},
-      {{7}, 0},
+      {{1, 1, 1}, 0},       {{7}, 0},
       {{0, kNan, 0, 2}, 3},  // steps involving the NaN are never taken
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(describe(c.values));
-    EXPECT_EQ(signalDsp.findLargestStep(c.values.data(),
-                                        static_cast<std::int32_t>(c.values.size())),
-              c.expected);
+    EXPECT_EQ(
+        signalDsp.findLargestStep(c.values.data(), static_cast<std::int32_t>(c.values.size())),
+        c.expected);
   }
   EXPECT_EQ(signalDsp.findLargestStep(nullptr, 0), 0);
   EXPECT_EQ(signalDsp.findLargestStep(nullptr, -5), 0);

@@ -67,8 +67,12 @@ void reset() {
   gLive.store(0, std::memory_order_relaxed);
 }
 
-std::int64_t allocationCount() { return gRequested.load(std::memory_order_relaxed); }
-std::int64_t liveAllocations() { return gLive.load(std::memory_order_relaxed); }
+std::int64_t allocationCount() {
+  return gRequested.load(std::memory_order_relaxed);
+}
+std::int64_t liveAllocations() {
+  return gLive.load(std::memory_order_relaxed);
+}
 
 }  // namespace allocation_control
 
@@ -88,6 +92,12 @@ void* operator new[](std::size_t size) {
   return p;
 }
 
-void operator delete[](void* p) noexcept { releaseBlock(p); }
-void operator delete[](void* p, std::size_t) noexcept { releaseBlock(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { releaseBlock(p); }
+void operator delete[](void* p) noexcept {
+  releaseBlock(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  releaseBlock(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  releaseBlock(p);
+}
