@@ -33,19 +33,6 @@ std::vector<std::string> splitFields(const std::string& line) {
 
 }  // namespace
 
-TemporaryDirectory::TemporaryDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "scopedsp-demo-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a temporary directory");
-  }
-  path_ = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& directory)
     : previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(directory);
@@ -77,13 +64,6 @@ bool fileExists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
-
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string::size_type start = 0;
@@ -97,14 +77,6 @@ std::vector<std::string> splitLines(const std::string& text) {
     start = end + 1;
   }
   return lines;
-}
-
-void writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << contents;
-  if (!out.flush()) {
-    throw std::runtime_error("cannot write " + path);
-  }
 }
 
 void writeStubViewer(const std::string& directory, const std::string& logPath,
@@ -132,7 +104,10 @@ void writeStubViewer(const std::string& directory, const std::string& logPath,
 }
 
 std::vector<Launch> readLaunches(const std::string& logPath) {
-  // A record still being written has no line end yet.
+  // No log yet means no launch yet; a record still being written has no line end yet.
+  if (!fileExists(logPath)) {
+    return {};
+  }
   std::string text = readFile(logPath);
   text.resize(text.rfind('\n') + 1);
   std::vector<Launch> launches;

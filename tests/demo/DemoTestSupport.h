@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace demo_test {
 
-// A fresh directory under the system's temporary directory, removed with its contents.
-class TemporaryDirectory {
-public:
-  TemporaryDirectory();
-  ~TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  const std::string& path() const { return path_; }
-
-private:
-  std::string path_;
-};
+using test_files::readFile;
+using test_files::TemporaryDirectory;
+using test_files::writeFile;
 
 // Makes a directory the working directory for its lifetime.
 class ScopedWorkingDirectory {
@@ -47,10 +40,8 @@ private:
 };
 
 bool fileExists(const std::string& path);
-std::string readFile(const std::string& path);
 // The lines of a text, without their line ends.
 std::vector<std::string> splitLines(const std::string& text);
-void writeFile(const std::string& path, const std::string& contents);
 
 // One recorded start of the stub viewer.
 struct Launch {

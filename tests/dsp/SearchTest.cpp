@@ -28,12 +28,14 @@ TEST(LevelSearch, EqualityPassesInTheBlocksButNotAmongTheLastSamples) {
       {AtOrAbove, 20, 3, 5.0, 3},    // equal, inside the block of 16
       {AtOrAbove, 20, 15, 5.0, 15},  // equal, last sample of the block
       {AtOrAbove, 20, 16, 5.0, 20},  // equal, first of the last four: passed over
-      {AtOrAbove, 20, 17, 5.0, 20}, {AtOrAbove, 20, 17, 5.5, 17},  // strictly above passes
-                                                                   // everywhere
-      {AtOrAbove, 15, 3, 5.0, 15},                                 // no full block at all
-      {AtOrAbove, 32, 31, 5.0, 31},                                // a multiple of 16 has no tail
-      {AtOrBelow, 20, 3, 5.0, 3},   {AtOrBelow, 20, 16, 5.0, 20}, {AtOrBelow, 20, 19, 4.5, 19},
-      {AtOrBelow, 15, 0, 5.0, 15},
+      {AtOrAbove, 20, 17, 5.0, 20},  // equal, among the last four: passed over
+      {AtOrAbove, 20, 17, 5.5, 17},  // strictly above passes everywhere
+      {AtOrAbove, 15, 3, 5.0, 15},   // no full block at all
+      {AtOrAbove, 32, 31, 5.0, 31},  // a multiple of 16 has no tail
+      {AtOrBelow, 20, 3, 5.0, 3},    // equal, inside the block of 16
+      {AtOrBelow, 20, 16, 5.0, 20},  // equal, among the last four: passed over
+      {AtOrBelow, 20, 19, 4.5, 19},  // strictly below passes everywhere
+      {AtOrBelow, 15, 0, 5.0, 15},   // no full block at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.search == AtOrAbove ? "at or above" : "at or below") + ", count " +

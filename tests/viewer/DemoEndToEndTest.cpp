@@ -45,7 +45,7 @@ bool picturesComplete(const fs::path& dataDirectory, const char* const (&names)[
 
 TEST(ViewerEndToEnd, DemoRunLeavesThePicturesOfItsThreeNamedFiles) {
   viewer_test::TemporaryDirectory directory;
-  const std::string command = "cd " + quoted(directory.path().string()) +
+  const std::string command = "cd " + quoted(directory.path()) +
                               " && PATH=" + quoted(SCOPEDSP_VIEWER_DIRECTORY) +
                               ":\"$PATH\" timeout " + std::to_string(kDemoTimeLimitSeconds) + " " +
                               quoted(SCOPEDSP_DEMO_PROGRAM) + " >demo.out 2>demo.err";

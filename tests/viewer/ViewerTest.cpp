@@ -79,7 +79,7 @@ TEST_P(ViewerCommand, ExitStatusMessageAndPicture) {
   std::vector<std::string> arguments;
   for (const std::string& argument : c.arguments) {
     arguments.push_back(argument == "@"      ? dataPath
-                        : argument == "@dir" ? directory.path().string()
+                        : argument == "@dir" ? directory.path()
                                              : argument);
   }
 

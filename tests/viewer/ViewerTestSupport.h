@@ -7,25 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace viewer_test {
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TemporaryDirectory {
-public:
-  TemporaryDirectory();
-  ~TemporaryDirectory();
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+using test_files::readFile;
+using test_files::TemporaryDirectory;
+using test_files::writeFile;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-private:
-  std::filesystem::path path_;
-};
-
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, std::string_view content);
 // Names of the entries of a directory, sorted.
 std::vector<std::string> directoryEntries(const std::filesystem::path& path);
 
