@@ -56,10 +56,13 @@ public:
 
   // ---- Levels. The third integer argument of the first five is ignored.
 
+  // Maximum(data, count) and Minimum(data, count).
   double MeasureMaximum(const double* data, std::int32_t count, std::int32_t ignored) const;
   double MeasureMinimum(const double* data, std::int32_t count, std::int32_t ignored) const;
+  // Maximum - Minimum; the amplitude is the same number.
   double MeasurePeakToPeak(const double* data, std::int32_t count, std::int32_t ignored) const;
   double MeasureAmplitude(const double* data, std::int32_t count, std::int32_t ignored) const;
+  // sqrt(sum of squares / (count + 1e-50)): 0.0 for count 0.
   double MeasureRms(const double* data, std::int32_t count, std::int32_t ignored) const;
   // Mean of a copy weighted by the COSIN window (peak 2): v * (count - 1) / count for a constant
   // record v. 0.0 when the copy cannot be obtained.
