@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "BenchRecords.h"
 #include "dsp/FftPaths.h"
 #include "dsp/SignalDsp.h"
 
@@ -25,16 +25,6 @@
 namespace {
 
 const SignalDsp kDsp;
-
-std::vector<double> randomSamples(std::size_t count, std::uint64_t seed) {
-  std::mt19937_64 engine(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> values(count);
-  for (double& v : values) {
-    v = uniform(engine);
-  }
-  return values;
-}
 
 // Two arrays of n doubles starting `offset` doubles past a 64-byte boundary.
 class WorkArrays {
@@ -70,8 +60,8 @@ private:
 template <class Transform>
 void timeTransform(benchmark::State& state, const WorkArrays& work, std::size_t n,
                    Transform transform) {
-  const std::vector<double> inRe = randomSamples(n, 1);
-  const std::vector<double> inIm = randomSamples(n, 2);
+  const std::vector<double> inRe = bench::randomRecord(static_cast<std::int32_t>(n), -1.0, 1.0, 1);
+  const std::vector<double> inIm = bench::randomRecord(static_cast<std::int32_t>(n), -1.0, 1.0, 2);
   for (auto _ : state) {
     std::memcpy(work.re(), inRe.data(), n * sizeof(double));
     std::memcpy(work.im(), inIm.data(), n * sizeof(double));

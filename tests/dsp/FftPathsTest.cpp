@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "FftReference.h"
+#include "RandomSamples.h"
 #include "dsp/FftPaths.h"
 #include "dsp/SignalDsp.h"
 
 namespace {
 
 using Samples = std::vector<double>;
+using test_signals::randomSamples;
 using Transform = void (*)(double*, double*, std::int32_t, std::int32_t);
 
 const SignalDsp kDsp;
@@ -47,16 +49,6 @@ const Path kPaths[] = {
     {"avx512", scopedsp::fft_detail::avx512Transform, scopedsp::fft_detail::avx512Supported},
 #endif
 };
-
-Samples randomSamples(std::size_t count, std::uint64_t seed) {
-  std::mt19937_64 engine(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  Samples values(count);
-  for (double& v : values) {
-    v = uniform(engine);
-  }
-  return values;
-}
 
 std::uint64_t bitsOf(double x) {
   std::uint64_t bits;

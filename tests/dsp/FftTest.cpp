@@ -4,28 +4,19 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 #include <vector>
 
 #include "AllocationControl.h"
+#include "RandomSamples.h"
 #include "dsp/SignalDsp.h"
 
 namespace {
 
 using Samples = std::vector<double>;
+using test_signals::randomSamples;
 
 const SignalDsp kDsp;
 constexpr double kTwoPi = 6.283185307179586;
-
-Samples randomSamples(std::size_t count, std::uint64_t seed) {
-  std::mt19937_64 engine(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  Samples values(count);
-  for (double& v : values) {
-    v = uniform(engine);
-  }
-  return values;
-}
 
 // The transform of (re, im) by the defining sum, in long double, with the exponent index taken
 // modulo n so every twiddle is computed from a small angle.
