@@ -313,7 +313,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
 
   RowReader rows(plan, capture, name);
   for (std::size_t i = plan.dataStart; i < head.size(); ++i) {
-    if (!rows.read(head[i], static_cast<std::int64_t>(i) + 1, false)) {
+    if (!rows.read(head[i], static_cast<std::int64_t>(i) + 1, i >= plan.plannedEnd)) {
       return Result<Capture>::failure(rows.failure());
     }
   }
