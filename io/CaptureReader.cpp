@@ -112,9 +112,9 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
     }
     return graphCapture(text.text(), name, options);
   }
-  const std::int64_t lineEnds = io_detail::countLineEnds(file.get());
+  const std::int64_t lineCount = io_detail::countLines(file.get());
   io_detail::TextSource source(file.get());
-  return io_detail::readDelimitedText(source, name, options, lineEnds);
+  return io_detail::readDelimitedText(source, name, options, lineCount);
 }
 
 }  // namespace
@@ -153,9 +153,8 @@ Result<Capture> readTextCapture(std::string_view text, std::string_view name,
     if (looksLikeGraphData(text.substr(0, kSignatureBytes))) {
       return graphCapture(text, name, options);
     }
-    const auto lineEnds = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
     io_detail::TextSource source(text);
-    return io_detail::readDelimitedText(source, name, options, lineEnds);
+    return io_detail::readDelimitedText(source, name, options, io_detail::countLines(text));
   } catch (const std::bad_alloc&) {
     return Result<Capture>::failure(std::string(name) + ": out of memory");
   } catch (const std::exception& error) {

@@ -24,7 +24,9 @@ std::uint64_t availableBytes() {
 }
 
 std::string mebibytes(std::uint64_t bytes) {
-  return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
+  constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
+  return bytes < kMebibyte ? std::to_string(bytes) + " bytes"
+                           : std::to_string((bytes + kMebibyte - 1) / kMebibyte) + " MiB";
 }
 
 }  // namespace

@@ -227,6 +227,15 @@ Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view
     }
     start = above;
   }
+  // A row that breaks the run (a text cell, a missing cell) must not turn the rows above it into
+  // a preamble: the data starts at the first line that holds numbers in all the columns, and
+  // reading the rows reports the one that breaks them.
+  for (std::size_t i = 0; i < start; ++i) {
+    if (coversColumns(lines[i], columns)) {
+      start = i;
+      break;
+    }
+  }
   plan.dataStart = start;
   plan.plannedEnd = end;
   const std::size_t firstColumn = columns.front();

@@ -275,7 +275,7 @@ std::string secondsText(double seconds) {
 }  // namespace
 
 Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
-                                  const ReadOptions& options, std::int64_t lineEnds) {
+                                  const ReadOptions& options, std::int64_t lineCount) {
   std::vector<std::string> head;
   std::string_view line;
   while (head.size() < kHeadLines && source.nextLine(line)) {
@@ -300,7 +300,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   // Every line from the first data row on may be a row: that bounds the sample count.
   const std::int64_t headRows = static_cast<std::int64_t>(head.size() - plan.dataStart);
   const std::int64_t rowBound =
-      lineEnds >= 0 ? lineEnds + 1 - static_cast<std::int64_t>(plan.dataStart) : headRows;
+      lineCount >= 0 ? lineCount - static_cast<std::int64_t>(plan.dataStart) : headRows;
   const std::uint64_t bytes =
       static_cast<std::uint64_t>(rowBound) * capture.channels.size() * sizeof(double);
   const std::string refusal = memoryRefusal(bytes, options);
