@@ -126,7 +126,7 @@ bool hasAudioSignature(std::string_view bytes) noexcept {
     return bytes.size() >= offset + tag.size() && bytes.substr(offset, tag.size()) == tag;
   };
   return ((at(0, "RIFF") || at(0, "RIFX")) && at(8, "WAVE")) || at(0, "RF64") ||
-         (at(0, "riff") && at(8, std::string_view("\x2E\x91\xCF\x11", 4))) ||
+         (at(0, "riff") && at(4, std::string_view("\x2E\x91\xCF\x11", 4))) ||
          (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, "fLaC");
 }
 
