@@ -61,6 +61,10 @@ Result<Capture> graphCapture(std::string_view text, std::string_view name,
     return Result<Capture>::failure(std::string(name) + ":" + std::to_string(error.line) + ": " +
                                     error.message);
   }
+  if (data.count() == 0) {
+    return Result<Capture>::failure(std::string(name) +
+                                    ": no numeric data (the graph data file has no rows)");
+  }
   Capture capture;
   capture.layout = "graph-data";
   capture.sampleInterval = options.sampleInterval > 0.0 ? options.sampleInterval : 1.0;

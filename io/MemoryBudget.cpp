@@ -36,7 +36,9 @@ std::string memoryRefusal(std::uint64_t bytes, const ReadOptions& options) {
     return "the samples need " + mebibytes(bytes) + ", more than the limit of " +
            mebibytes(options.memoryLimit);
   }
-  const std::uint64_t available = availableBytes();
+  // Below this the system is not asked: no capture that small is refused.
+  constexpr std::uint64_t kAskAbove = std::uint64_t{64} << 20;
+  const std::uint64_t available = bytes > kAskAbove ? availableBytes() : bytes;
   if (bytes > available) {
     return "the samples need " + mebibytes(bytes) + ", more than the " + mebibytes(available) +
            " of memory available";

@@ -288,7 +288,12 @@ Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view
                                      [&](std::size_t c) { return !candidate.cell(c).empty(); });
     const bool anyNumber = std::any_of(columns.begin(), columns.end(),
                                        [&](std::size_t c) { return candidate.numericAt(c); });
-    if (unitsLine != nullptr || (anyName && !anyNumber)) {
+    // Numbers can name channels ("x-axis,1,2,4") when a units line follows or the first cell
+    // names the time column.
+    const NameAndUnit first = splitNameAndUnit(candidate.cell(columns.front()));
+    const bool timeFirst = !candidate.numericAt(columns.front()) &&
+                           (isTimeName(lowerAscii(first.name)) || secondsPerUnit(first.unit) > 0.0);
+    if (unitsLine != nullptr || (anyName && !anyNumber) || timeFirst) {
       namesLine = &candidate;
       --k;
     }

@@ -345,6 +345,10 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   } else {
     capture.sampleInterval = 1.0;
   }
+  if (!std::isfinite(capture.sampleInterval) || !(capture.sampleInterval > 0.0)) {
+    capture.warnings.push_back("the time column gives no finite positive interval: 1 s is used");
+    capture.sampleInterval = 1.0;
+  }
   if (plan.hasTime && steps.count() >= 2) {
     if (steps.repeats() > 0) {
       capture.uniform = false;
