@@ -117,12 +117,22 @@ bool isBlankRow(std::string_view line, char delimiter) noexcept {
 
 class RowReader {
 public:
-  RowReader(const TextPlan& plan, Capture& capture, std::string_view name)
+  RowReader(const TextPlan& plan, Capture& capture, std::string_view name, std::int64_t rowBound)
       : plan_(plan),
         capture_(capture),
         name_(name),
         roles_(plan.roles),
-        skipTabs_(plan.delimiter != '\t') {}
+        skipTabs_(plan.delimiter != '\t'),
+        cursors_(plan.roles.size(), nullptr) {
+    resize(std::max<std::int64_t>(rowBound, 1));
+  }
+
+  // The channels cut to the rows read.
+  void finish() {
+    for (Channel& channel : capture_.channels) {
+      channel.samples.resize(static_cast<std::size_t>(rows_));
+    }
+  }
 
   // Reads one line of the data part; false with failure() set when it is not a row.
   bool read(std::string_view line, std::int64_t lineNumber, bool collectPreamble) {
@@ -136,6 +146,9 @@ public:
       return fail(blankLine_, 0,
                   "empty line inside the data (expected a row of numbers, as on line " +
                       std::to_string(lineNumber) + ")");
+    }
+    if (rows_ == capacity_) {
+      resize(capacity_ + std::max<std::int64_t>(capacity_ / 4, 4096));
     }
     const char delimiter = plan_.delimiter;
     const char* const begin = line.data();
@@ -177,8 +190,7 @@ public:
             firstNonFiniteLine_ = nonFinite_ == 0 ? lineNumber : firstNonFiniteLine_;
             ++nonFinite_;
           }
-          capture_.channels[static_cast<std::size_t>(plan_.channelOf[column])].samples.push_back(
-              value);
+          *cursors_[column]++ = value;
         } else if (role == CellRole::time) {
           if (!std::isfinite(value)) {
             return fail(lineNumber, cellStart - begin + 1,
@@ -249,6 +261,21 @@ private:
     capture_.metadata.emplace_back(std::string(cells.front()), std::move(value));
   }
 
+  // Room for rows samples in every channel, the cursors at the next row.
+  void resize(std::int64_t rows) {
+    for (Channel& channel : capture_.channels) {
+      channel.samples.resize(static_cast<std::size_t>(rows));
+    }
+    for (std::size_t column = 0; column < cursors_.size(); ++column) {
+      if (plan_.channelOf[column] >= 0) {
+        cursors_[column] =
+            capture_.channels[static_cast<std::size_t>(plan_.channelOf[column])].samples.data() +
+            rows_;
+      }
+    }
+    capacity_ = rows;
+  }
+
   bool fail(std::int64_t lineNumber, std::ptrdiff_t column, const std::string& what) {
     failure_.assign(name_);
     failure_.append(1, ':').append(std::to_string(lineNumber));
@@ -264,6 +291,10 @@ private:
   std::string_view name_;
   const std::vector<CellRole>& roles_;
   bool skipTabs_;
+  // Where the next sample of the channel each column feeds goes (null for the other columns),
+  // and the rows the channels have room for.
+  std::vector<double*> cursors_;
+  std::int64_t capacity_ = 0;
   TimeSteps steps_;
   std::int64_t rows_ = 0;
   std::int64_t nonFinite_ = 0;
@@ -281,7 +312,7 @@ std::string secondsText(double seconds) {
 }  // namespace
 
 Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
-                                  const ReadOptions& options, std::int64_t lineCount) {
+                                  const ReadOptions& options, std::int64_t totalBytes) {
   std::vector<std::string> head;
   std::string_view line;
   while (head.size() < kHeadLines && source.nextLine(line)) {
@@ -304,20 +335,28 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   capture.metadata = plan.metadata;
   capture.channels = plan.channels;
   // Every line from the first data row on may be a row: that bounds the sample count.
-  const std::int64_t headRows = static_cast<std::int64_t>(head.size() - plan.dataStart);
+  // The rows still to come, estimated from the bytes left and the length of the rows seen: the
+  // channels are sized once, and grow only when later rows are shorter than these.
+  std::int64_t headBytes = 0;
+  std::int64_t rowBytes = 0;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    const auto bytes = static_cast<std::int64_t>(head[i].size()) + 1;
+    headBytes += bytes;
+    rowBytes += i >= plan.dataStart ? bytes : 0;
+  }
+  const auto headRows = static_cast<std::int64_t>(head.size() - plan.dataStart);
+  const std::int64_t remaining = totalBytes > headBytes ? totalBytes - headBytes : 0;
   const std::int64_t rowBound =
-      lineCount >= 0 ? lineCount - static_cast<std::int64_t>(plan.dataStart) : headRows;
+      headRows + (remaining / std::max<std::int64_t>(1, rowBytes / headRows)) * 101 / 100 +
+      (remaining > 0 ? 16 : 0);
   const std::uint64_t bytes =
       static_cast<std::uint64_t>(rowBound) * capture.channels.size() * sizeof(double);
   const std::string refusal = memoryRefusal(bytes, options);
   if (!refusal.empty()) {
     return Result<Capture>::failure(std::string(name) + ": " + refusal);
   }
-  for (Channel& channel : capture.channels) {
-    channel.samples.reserve(static_cast<std::size_t>(rowBound));
-  }
 
-  RowReader rows(plan, capture, name);
+  RowReader rows(plan, capture, name, rowBound);
   for (std::size_t i = plan.dataStart; i < head.size(); ++i) {
     if (!rows.read(head[i], static_cast<std::int64_t>(i) + 1, i >= plan.plannedEnd)) {
       return Result<Capture>::failure(rows.failure());
@@ -331,6 +370,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   if (source.failed()) {
     return Result<Capture>::failure(std::string(name) + ": " + source.failure());
   }
+  rows.finish();
 
   // The time base.
   TimeSteps& steps = rows.steps();
