@@ -192,11 +192,12 @@ public:
           }
           *cursors_[column]++ = value;
         } else if (role == CellRole::time) {
-          if (!std::isfinite(value)) {
+          const double seconds = plan_.timeOffset + plan_.timeScale * value;
+          if (!std::isfinite(seconds)) {
             return fail(lineNumber, cellStart - begin + 1,
                         "expected a finite time, found " + quoted(cellText(cellStart, end)));
           }
-          steps_.add(plan_.timeOffset + plan_.timeScale * value);
+          steps_.add(seconds);
         }
         p = q;
       }
