@@ -22,6 +22,9 @@ constexpr std::size_t kHeadLines = 256;
 constexpr std::size_t kMedianSteps = std::size_t{1} << 16;
 constexpr double kUniformTolerance = 0.01;
 constexpr std::size_t kQuotedCellBytes = 40;
+// Rows the channels are lengthened by at a time: the memory touched runs at most this far ahead
+// of the rows read.
+constexpr std::int64_t kRowsPerStep = 65536;
 
 // A cell's text for a message: at most 40 bytes, control bytes and quotes made harmless.
 std::string quoted(std::string_view cell) {
@@ -124,7 +127,10 @@ public:
         roles_(plan.roles),
         skipTabs_(plan.delimiter != '\t'),
         cursors_(plan.roles.size(), nullptr) {
-    resize(std::max<std::int64_t>(rowBound, 1));
+    for (Channel& channel : capture_.channels) {
+      channel.samples.reserve(static_cast<std::size_t>(rowBound));
+    }
+    resize(std::min<std::int64_t>(rowBound, kRowsPerStep));
   }
 
   // The channels cut to the rows read.
@@ -148,7 +154,7 @@ public:
                       std::to_string(lineNumber) + ")");
     }
     if (rows_ == capacity_) {
-      resize(capacity_ + std::max<std::int64_t>(capacity_ / 4, 4096));
+      resize(capacity_ + kRowsPerStep);
     }
     const char delimiter = plan_.delimiter;
     const char* const begin = line.data();
@@ -262,7 +268,8 @@ private:
     capture_.metadata.emplace_back(std::string(cells.front()), std::move(value));
   }
 
-  // Room for rows samples in every channel, the cursors at the next row.
+  // Room for rows samples in every channel, the cursors at the next row. Within the reserved
+  // room this moves nothing; past it the channels are moved once to a larger block.
   void resize(std::int64_t rows) {
     for (Channel& channel : capture_.channels) {
       channel.samples.resize(static_cast<std::size_t>(rows));
@@ -335,23 +342,27 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   capture.layout = plan.layout;
   capture.metadata = plan.metadata;
   capture.channels = plan.channels;
-  // Every line from the first data row on may be a row: that bounds the sample count.
-  // The rows still to come, estimated from the bytes left and the length of the rows seen: the
-  // channels are sized once, and grow only when later rows are shorter than these.
+  // The rows to come, from the bytes left: about that many at the length of the rows seen (the
+  // memory a file needs), and at most that many at the length of the shortest of them (the room
+  // reserved, which takes no memory until rows fill it).
   std::int64_t headBytes = 0;
   std::int64_t rowBytes = 0;
+  std::int64_t shortestRow = std::numeric_limits<std::int64_t>::max();
   for (std::size_t i = 0; i < head.size(); ++i) {
     const auto bytes = static_cast<std::int64_t>(head[i].size()) + 1;
     headBytes += bytes;
-    rowBytes += i >= plan.dataStart ? bytes : 0;
+    if (i >= plan.dataStart) {
+      rowBytes += bytes;
+      shortestRow = std::min(shortestRow, bytes);
+    }
   }
   const auto headRows = static_cast<std::int64_t>(head.size() - plan.dataStart);
   const std::int64_t remaining = totalBytes > headBytes ? totalBytes - headBytes : 0;
-  const std::int64_t rowBound =
-      headRows + (remaining / std::max<std::int64_t>(1, rowBytes / headRows)) * 101 / 100 +
-      (remaining > 0 ? 16 : 0);
+  const std::int64_t expectedRows =
+      headRows + remaining / std::max<std::int64_t>(1, rowBytes / headRows);
+  const std::int64_t rowBound = headRows + remaining / shortestRow;
   const std::uint64_t bytes =
-      static_cast<std::uint64_t>(rowBound) * capture.channels.size() * sizeof(double);
+      static_cast<std::uint64_t>(expectedRows) * capture.channels.size() * sizeof(double);
   const std::string refusal = memoryRefusal(bytes, options);
   if (!refusal.empty()) {
     return Result<Capture>::failure(std::string(name) + ": " + refusal);
