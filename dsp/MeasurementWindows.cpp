@@ -94,7 +94,7 @@ bool isArrayWindow(WindowShape shape) {
 
 // Writes `built` weights of the symmetric form (denominator built - 1) into w.
 void buildWeights(double* w, const WindowChoice& choice, std::size_t built) {
-  if (built == 1) {
+  if (built == 1 && !isArrayWindow(choice.shape)) {
     w[0] = 1.0;
     return;
   }

@@ -48,8 +48,8 @@ struct WindowChoice {
 class MeasurementWindow {
 public:
   // The window `choice` of `length` points. Fails for a length of 0 or above 2^31 - 2, a Kaiser
-  // beta outside 0 ... 500 (or NaN), and when the weights' memory cannot be had. A single point
-  // has the weight 1.0 for every shape.
+  // beta outside 0 ... 500 (or NaN), and when the weights' memory cannot be had. The array API's
+  // shapes have its builders' weights at every length; the others give a single point 1.0.
   static Result<MeasurementWindow> create(const WindowChoice& choice, std::size_t length);
 
   const WindowChoice& choice() const noexcept { return choice_; }
