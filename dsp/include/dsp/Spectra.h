@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <span>
 
-#include "dsp/AnyFft.h"
+#include "dsp/FftPlan.h"
 #include "dsp/MeasurementWindows.h"
 #include "dsp/Result.h"
 
