@@ -16,7 +16,7 @@ namespace scopedsp {
 
 namespace {
 
-constexpr int kRefinementSteps = 40;  // bisection halvings of half a bin: far below 1e-9 bin
+constexpr int kRefinementSteps = 32;  // halvings of half a bin: to about 1e-10 bin
 
 bool positiveFinite(double x) {
   return x > 0.0 && x <= std::numeric_limits<double>::max();

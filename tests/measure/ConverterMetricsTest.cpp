@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -221,6 +222,30 @@ TEST(ConverterMetrics, SaysWhyThereIsNoMeasurement) {
   ASSERT_TRUE(plan.ok());
   EXPECT_FALSE(plan->measure(std::vector<double>(kLength - 1, 0.0), kInterval).ok());
   EXPECT_TRUE(plan->measure(tone, kInterval).ok());
+}
+
+TEST(ConverterMetrics, OnePlanServesSeveralThreadsAtOnce) {
+  auto plan = scopedsp::ConverterAnalysis::create(kLength);
+  ASSERT_TRUE(plan.ok());
+  std::vector<std::vector<double>> records;
+  std::vector<double> expected;
+  for (int t = 0; t < 4; ++t) {
+    records.push_back(tones(600.0 + 100.3 * t, {{1.0, 1.0}, {2.0, 0.01 * (t + 1)}}));
+    expected.push_back(plan->measure(records.back(), kInterval)->thdDb);
+  }
+  std::vector<double> seen(4, 0.0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int repeat = 0; repeat < 5; ++repeat) {
+        seen[t] = plan->measure(records[t], kInterval)->thdDb;
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 }  // namespace
