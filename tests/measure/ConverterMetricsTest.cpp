@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <random>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -180,6 +181,23 @@ TEST(ConverterMetrics, ASpurThatIsNoHarmonicSetsTheSfdrAndCountsAsNoise) {
   // 60 dB count 4096 / 4024 times.
   EXPECT_NEAR(m.snrDb, 60.0 - 10.0 * std::log10(4096.0 / 4024.0), 0.005);
   EXPECT_LT(m.thdDb, -200.0);
+}
+
+TEST(ConverterMetrics, AGivenFundamentalIsSoughtWithinItsLobe) {
+  // A 1 V tone at 500.2 bins and a 0.2 V one at 1700 bins.
+  std::vector<double> record = tones(500.2, {{1.0, 1.0}, {1700.0 / 500.2, 0.2}});
+  const ConverterMetrics largest = measured(record);
+  ConverterTestSettings settings;
+  settings.fundamentalFrequency = 500.0 / (kLength * kInterval);  // 0.2 bin off
+  const ConverterMetrics given = measured(record, settings);
+  EXPECT_NEAR(given.fundamental.bin, 500.2, 0.01);
+  EXPECT_EQ(given.sinadDb, largest.sinadDb);
+  EXPECT_NEAR(given.sfdrDbc, 20.0 * std::log10(1.0 / 0.2), 0.01);
+  // Asked for the smaller tone, the measurement finds it does not dominate the record.
+  settings.fundamentalFrequency = 1700.0 / (kLength * kInterval);
+  const auto smaller = scopedsp::measureConverter(record, kInterval, settings);
+  EXPECT_FALSE(smaller.ok());
+  EXPECT_NE(smaller.reason().find("no dominant tone"), std::string::npos) << smaller.reason();
 }
 
 TEST(ConverterMetrics, SaysWhyThereIsNoMeasurement) {
