@@ -39,7 +39,7 @@ private:
 class SplitFft {
 public:
   // Sets up the transform of n >= 1 points. False when its tables cannot be allocated.
-  bool init(std::int64_t n, StagesRunner runner = fastestStagesRunner());
+  bool init(std::int64_t n, StagesRunner runner = fastestKernels().stages);
   std::int64_t size() const noexcept { return size_; }
   // Doubles of scratch that forward needs.
   std::int64_t scratchDoubles() const noexcept;
