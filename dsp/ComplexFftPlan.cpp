@@ -34,9 +34,9 @@ Result<ComplexFftPlan> ComplexFftPlan::create(std::size_t n) {
   if (!state || !state->fft.init(static_cast<std::int64_t>(n))) {
     return Result<ComplexFftPlan>::failure("out of memory for the FFT tables");
   }
-  // The split copy of the data (2n doubles) and the transform's own scratch.
-  const auto doubles =
-      static_cast<std::size_t>(2 * state->fft.size() + state->fft.scratchDoubles());
+  // The split copy of the data and the transform's own scratch.
+  const auto doubles = static_cast<std::size_t>(2 * radix_detail::splitPitch(state->fft.size()) +
+                                                state->fft.scratchDoubles());
   state->scratch = (doubles + 1) / 2;
   return ComplexFftPlan(std::move(state));
 }
@@ -65,8 +65,8 @@ bool ComplexFftPlan::run(std::span<const std::complex<double>> in,
   const radix_detail::PathKernels& kernels = *state_->kernels;
   const auto count = static_cast<std::int64_t>(n);
   double* re = reinterpret_cast<double*>(scratch.data());
-  double* im = re + n;
-  double* rest = im + n;
+  double* im = re + radix_detail::splitPitch(count);
+  double* rest = im + radix_detail::splitPitch(count);
   kernels.split(reinterpret_cast<const double*>(in.data()), count, {re, im});
   double* result = reinterpret_cast<double*>(out.data());
   if (!inverse) {

@@ -60,7 +60,8 @@ Result<RealFftPlan> RealFftPlan::create(std::size_t n) {
     }
   }
   // The split points (2 per complex point) and the transform's own scratch.
-  const auto doubles = static_cast<std::size_t>(2 * points + state->fft.scratchDoubles());
+  const auto doubles =
+      static_cast<std::size_t>(2 * radix_detail::splitPitch(points) + state->fft.scratchDoubles());
   state->scratch = (doubles + 1) / 2;
   return RealFftPlan(std::move(state));
 }
@@ -69,8 +70,8 @@ void RealFftPlan::State::forward(std::span<const double> in, std::span<std::comp
                                  double* scratchDoubles) const {
   const auto points = static_cast<std::size_t>(fft.size());
   double* re = scratchDoubles;
-  double* im = re + points;
-  double* rest = im + points;
+  double* im = re + radix_detail::splitPitch(fft.size());
+  double* rest = im + radix_detail::splitPitch(fft.size());
   if (!even()) {
     for (std::size_t j = 0; j < n; ++j) {
       re[j] = in[j];
@@ -93,8 +94,8 @@ void RealFftPlan::State::inverse(std::span<const std::complex<double>> in, std::
                                  double* scratchDoubles) const {
   const auto points = static_cast<std::size_t>(fft.size());
   double* re = scratchDoubles;
-  double* im = re + points;
-  double* rest = im + points;
+  double* im = re + radix_detail::splitPitch(fft.size());
+  double* rest = im + radix_detail::splitPitch(fft.size());
   const auto count = static_cast<double>(n);
   if (!even()) {
     // The whole Hermitian spectrum; swapping its two arrays gives the unscaled inverse.

@@ -217,17 +217,18 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
 }
 
 std::int64_t SplitFft::scratchDoubles() const noexcept {
-  return chirp_ ? 4 * direct_.size() : 2 * size_;
+  return chirp_ ? 4 * splitPitch(direct_.size()) : 2 * splitPitch(size_);
 }
 
 Split SplitFft::forward(Split data, double* scratch) const {
   const std::int64_t n = size_;
   if (!chirp_) {
-    return direct_.run(data, {scratch, scratch + n});
+    return direct_.run(data, {scratch, scratch + splitPitch(n)});
   }
   const std::int64_t m = direct_.size();
-  const Split a = {scratch, scratch + m};
-  const Split b = {scratch + 2 * m, scratch + 3 * m};
+  const std::int64_t pitch = splitPitch(m);
+  const Split a = {scratch, scratch + pitch};
+  const Split b = {scratch + 2 * pitch, scratch + 3 * pitch};
   const double* cRe = chirpRe_.get();
   const double* cIm = chirpIm_.get();
   for (std::int64_t j = 0; j < n; ++j) {
