@@ -274,30 +274,56 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
   }
 }
 
+// A stage with stride s >= L, L pairs along q at a time.
+template <int R, int L>
+SCOPEDSP_RADIX_TARGET inline void runStageLanes(const Stage& stage, Split x, Split y) {
+  const std::int64_t m = stage.span;
+  const std::int64_t s = stage.stride;
+  const bool tail = s % L != 0;
+  for (std::int64_t p = 0; p < m; ++p) {
+    std::int64_t q = 0;
+    for (; q + L <= s; q += L) {
+      pairsAlongQ<R, L>(stage, x, y, p, q);
+    }
+    if (tail) {
+      pairsAlongQ<R, L>(stage, x, y, p, s - L);
+    }
+  }
+}
+
+// The pairs of a stage, W at a time where they are contiguous. A run whose length is not a
+// multiple of W ends with one group that overlaps the one before it: the overlapping pairs are
+// computed twice, the same way, and written twice with the same values (x and y are distinct).
 template <int R, int W>
 SCOPEDSP_RADIX_TARGET void runStage(const Stage& stage, Split x, Split y) {
   const std::int64_t m = stage.span;
   const std::int64_t s = stage.stride;
   if (s == 1) {
+    if (m < W) {
+      for (std::int64_t p = 0; p < m; ++p) {
+        pairsAlongP<R, 1>(stage, x, y, p);
+      }
+      return;
+    }
     std::int64_t p = 0;
     for (; p + W <= m; p += W) {
       pairsAlongP<R, W>(stage, x, y, p);
     }
-    for (; p < m; ++p) {
-      pairsAlongP<R, 1>(stage, x, y, p);
+    if (p < m) {
+      pairsAlongP<R, W>(stage, x, y, m - W);
     }
     return;
   }
-  const std::int64_t vectorEnd = s - s % W;
-  for (std::int64_t p = 0; p < m; ++p) {
-    std::int64_t q = 0;
-    for (; q < vectorEnd; q += W) {
-      pairsAlongQ<R, W>(stage, x, y, p, q);
+  if (s < W) {
+    // Strides 2 and 3 of the four-lane path go two lanes at a time.
+    if constexpr (W > 2) {
+      runStageLanes<R, 2>(stage, x, y);
+    } else {
+      runStageLanes<R, 1>(stage, x, y);
     }
-    for (; q < s; ++q) {
-      pairsAlongQ<R, 1>(stage, x, y, p, q);
-    }
+    return;
   }
+  runStageLanes<R, W>(stage, x, y);
 }
 
 template <int W>
