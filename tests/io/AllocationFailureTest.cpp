@@ -39,6 +39,12 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// The replacement delete gives back what the replacement new took from malloc; g++ sees only
+// the names and calls the pairing mismatched.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* memory) noexcept {
   std::free(memory);
 }
@@ -46,6 +52,9 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, std::size_t) noexcept {
   std::free(memory);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
