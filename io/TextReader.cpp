@@ -412,9 +412,11 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
     if (steps.repeats() > 0) {
       capture.uniform = false;
       capture.layout = "spreadsheet-rounded";
+      const bool given = options.sampleInterval > 0.0 || plan.statedInterval > 0.0;
       capture.warnings.push_back(std::to_string(steps.repeats()) +
-                                 " time stamps repeat the one before (a rounded time column): "
-                                 "the interval is the time span over the sample count");
+                                 " time stamps repeat the one before (a rounded time column): " +
+                                 (given ? "the stated interval is used"
+                                        : "the interval is the time span over the sample count"));
     } else if (!(median > 0.0) || steps.maximum() - median > kUniformTolerance * median ||
                median - steps.minimum() > kUniformTolerance * median) {
       capture.uniform = false;
@@ -433,9 +435,6 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
     capture.warnings.push_back(std::to_string(rows.nonFinite()) +
                                " cells are inf or nan (kept as values; the first on line " +
                                std::to_string(rows.firstNonFiniteLine()) + ")");
-  }
-  for (const std::string& warning : plan.warnings) {
-    capture.warnings.push_back(warning);
   }
   return capture;
 }
