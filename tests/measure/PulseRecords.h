@@ -15,7 +15,8 @@ inline constexpr double kPi = 3.141592653589793;
 
 // One high pulse: 1 from `rise` to `fall` (positions in samples), 0 elsewhere, each edge a
 // straight line `ramp` samples long centred on its instant (a step when ramp is 0). The 50 %
-// crossings of the edges' straight lines are exactly rise and fall.
+// crossings of the edges' straight lines are exactly rise and fall. Pulses may lie partly or
+// wholly outside the record.
 struct Pulse {
   double rise;
   double fall;
@@ -33,7 +34,8 @@ inline std::vector<double> pulseTrain(std::size_t count, const std::vector<Pulse
   std::vector<double> record(count, 0.0);
   for (const Pulse& pulse : pulses) {
     const double from = std::max(0.0, std::floor(pulse.rise - ramp));
-    const double to = std::min(static_cast<double>(count), std::ceil(pulse.fall + ramp) + 1.0);
+    const double to =
+        std::clamp(std::ceil(pulse.fall + ramp) + 1.0, 0.0, static_cast<double>(count));
     for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(to); ++i) {
       const double t = static_cast<double>(i);
       record[i] = std::min(edgeValue(t, pulse.rise, ramp), 1.0 - edgeValue(t, pulse.fall, ramp));
