@@ -185,7 +185,8 @@ private:
     histogram.maximum = sums.maximum;
     if (sums.minimum < sums.maximum) {
       a_.mean_ = sums.sum / count;
-      a_.acRms_ = std::sqrt(pulse::fillHistogram(x_, a_.mean_, histogram) / count);
+      const bool withSums = a_.options_.stateLevels == StateLevelMethod::histogramMean;
+      a_.acRms_ = std::sqrt(pulse::fillHistogram(x_, a_.mean_, withSums, histogram) / count);
     } else {
       a_.mean_ = sums.minimum;
       a_.acRms_ = 0.0;

@@ -8,7 +8,11 @@
 
 namespace scopedsp::pulse {
 
-double fillHistogram(std::span<const double> samples, double mean, SampleHistogram& histogram) {
+namespace {
+
+// The histogram pass; the per-bin sums only when the levels are the halves' means.
+template <bool kWithSums>
+double fillBins(std::span<const double> samples, double mean, SampleHistogram& histogram) {
   const double lowest = histogram.minimum;
   const double scale = static_cast<double>(kHistogramBins) / (histogram.maximum - lowest);
   // Four sub-histograms taken in turn, so that runs of samples in one bin (the flat parts of a
@@ -17,32 +21,37 @@ double fillHistogram(std::span<const double> samples, double mean, SampleHistogr
   std::array<std::array<std::size_t, kHistogramBins>, kLanes> counts{};
   std::array<std::array<double, kHistogramBins>, kLanes> sums{};
   std::array<double, kLanes> squares{};
-  const auto binOf = [lowest, scale](double x) {
-    const auto bin = static_cast<std::size_t>((x - lowest) * scale);
-    return bin < kHistogramBins ? bin : kHistogramBins - 1;
+  const auto add = [&](std::size_t lane, double x) {
+    auto bin = static_cast<std::size_t>((x - lowest) * scale);
+    bin = bin < kHistogramBins ? bin : kHistogramBins - 1;
+    ++counts[lane][bin];
+    if constexpr (kWithSums) {
+      sums[lane][bin] += x;
+    }
+    squares[lane] += (x - mean) * (x - mean);
   };
   const std::size_t blocks = samples.size() / kLanes * kLanes;
   for (std::size_t i = 0; i < blocks; i += kLanes) {
     for (std::size_t lane = 0; lane < kLanes; ++lane) {
-      const double x = samples[i + lane];
-      const std::size_t bin = binOf(x);
-      ++counts[lane][bin];
-      sums[lane][bin] += x;
-      squares[lane] += (x - mean) * (x - mean);
+      add(lane, samples[i + lane]);
     }
   }
   for (std::size_t i = blocks; i < samples.size(); ++i) {
-    const double x = samples[i];
-    const std::size_t bin = binOf(x);
-    ++counts[0][bin];
-    sums[0][bin] += x;
-    squares[0] += (x - mean) * (x - mean);
+    add(0, samples[i]);
   }
   for (std::size_t bin = 0; bin < kHistogramBins; ++bin) {
     histogram.counts[bin] = (counts[0][bin] + counts[1][bin]) + (counts[2][bin] + counts[3][bin]);
     histogram.sums[bin] = (sums[0][bin] + sums[1][bin]) + (sums[2][bin] + sums[3][bin]);
   }
   return (squares[0] + squares[1]) + (squares[2] + squares[3]);
+}
+
+}  // namespace
+
+double fillHistogram(std::span<const double> samples, double mean, bool withSums,
+                     SampleHistogram& histogram) {
+  return withSums ? fillBins<true>(samples, mean, histogram)
+                  : fillBins<false>(samples, mean, histogram);
 }
 
 namespace {
