@@ -141,7 +141,7 @@ struct Transition {
 enum class MeasurementUnit { signal, signalPerSecond, seconds, hertz, percent, degrees };
 
 // "V" for signal, "V/s" for signalPerSecond (with the record's own unit in place of "V"; an
-// empty signal unit gives "" and "1/s"), "s", "Hz", "%", "deg".
+// empty signal unit gives "" and "1/s"), "s", "Hz", "%", "deg". Empty when memory runs out.
 std::string unitSymbol(MeasurementUnit unit, std::string_view signalUnit);
 
 // One measurement of the contract: its name, its unit, and whether it compares two records.
@@ -192,14 +192,17 @@ public:
   Result<Statistics> low() const;
   Result<Statistics> amplitude() const;
 
-  // ---- Per transition. Fail with "no rising transition found" / "no falling transition found".
+  // ---- Per transition. Fail with "no rising transition found" / "no falling transition found"
+  // ("constant record: no transitions" when the amplitude is 0; the same holds for every
+  // measurement below that needs a transition).
   // Seconds: |distal instant - proximal instant| of each rising (falling) transition.
   Result<Statistics> riseTime() const;
   Result<Statistics> fallTime() const;
   // V/s: (distal level - proximal level) / rise (fall) time; positive for both polarities.
   Result<Statistics> riseSlewRate() const;
   Result<Statistics> fallSlewRate() const;
-  // Percent of amplitude, one occurrence per transition of either polarity, never negative.
+  // Percent of amplitude, one occurrence per transition of either polarity, never negative;
+  // fail with "no transition found" (or "constant record: no transitions").
   // The post-transition region runs from a transition's end sample to the next transition's
   // start sample (or the last analysed sample); the pre-transition region from the previous
   // transition's end sample (or the first analysed sample) to the transition's start sample.
