@@ -36,7 +36,10 @@ enum class StateLevelMethod {
   // lowest and the highest occupied bin; each level is the centre of the tallest bin of its half.
   // A half without a clear mode (a tallest bin that is taller than every other bin of the half
   // and holds at least twice the half's mean count per bin) makes both levels fall back to the
-  // minimum and the maximum, which StateLevels says.
+  // minimum and the maximum, which StateLevels says. A bin is 1 % of the record's range wide, so
+  // a level lies up to half a bin from the flat part it stands for: a clean square wave shows
+  // about 0.5 % of overshoot and preshoot, and a straight edge's 10-90 % time is 0.792 of its
+  // length rather than 0.8.
   histogramMode,
   // The same split; each level is the mean of the samples in its half.
   histogramMean,
