@@ -181,7 +181,9 @@ public:
   // The analysed samples: indices first .. end - 1 of the record.
   std::size_t firstSample() const noexcept { return first_; }
   std::size_t endSample() const noexcept { return end_; }
+  // The record's time base: sample k lies at startTime() + k * sampleInterval() seconds.
   double sampleInterval() const noexcept { return sampleInterval_; }
+  double startTime() const noexcept { return startTime_; }
 
   // ---- Record-wide, one occurrence each, over the analysed samples. Signal units.
   Result<Statistics> maximum() const;
