@@ -107,6 +107,28 @@ TEST(PulseAnalysisGate, ANonFiniteSampleOutsideTheGateDoesNotMatter) {
   EXPECT_EQ(analysis->transitions().size(), 2u);
 }
 
+// A time gate keeps the samples whose time t0 + k dt lies in [start, stop).
+TEST(PulseAnalysisGate, KeepsTheSamplesWhoseTimeIsInside) {
+  struct Case {
+    double start;  // in samples from t0
+    double stop;
+    std::size_t first;
+    std::size_t end;
+  };
+  const std::vector<double> samples = pulse_test::pulseTrain(100, {{30.0, 60.0}}, 4.0);
+  const double dt = 1e-7;
+  const double t0 = -3e-5;
+  for (const Case& c :
+       {Case{10.0, 20.0, 10, 20}, Case{10.5, 20.5, 11, 21}, Case{9.999, 10.001, 10, 11},
+        Case{-5.0, 3.0, 0, 3}, Case{95.0, 1e12, 95, 100}, Case{-1e12, 1e12, 0, 100}}) {
+    const auto analysis = PulseAnalysis::analyze(Record{samples, dt, t0},
+                                                 withGate(t0 + c.start * dt, t0 + c.stop * dt));
+    ASSERT_TRUE(analysis.ok()) << c.start << ": " << analysis.reason();
+    EXPECT_EQ(analysis->firstSample(), c.first) << c.start;
+    EXPECT_EQ(analysis->endSample(), c.end) << c.start;
+  }
+}
+
 // A constant record is analysed: its levels and record-wide values are its value, and every
 // measurement that needs a transition says there is none.
 TEST(ConstantRecord, LevelsAreItsValueAndTransitionMeasurementsSayWhyNot) {
