@@ -2,16 +2,19 @@
 
 #include <cmath>
 
-#include "dsp/ArrayMemory.h"
-#include "viewer/Envelope.h"
-#include "viewer/PlotAxis.h"
-#include "viewer/XmlWriter.h"
+#include "internal/ArrayMemory.h"
+#include "plot/Envelope.h"
+#include "plot/PlotAxis.h"
+#include "plot/XmlWriter.h"
 
 namespace grafor {
 
 namespace {
 
 using scopedsp::plot::Axis;
+using scopedsp::plot::decimateEnvelope;
+using scopedsp::plot::envelopeCapacity;
+using scopedsp::plot::EnvelopePoint;
 using scopedsp::plot::forEachTick;
 using scopedsp::plot::makeAxis;
 using scopedsp::plot::makeValueAxis;
@@ -116,14 +119,15 @@ void writePath(SvgWriter& svg, const EnvelopePoint* points, std::int64_t count, 
 
 SaveStatus writeSvg(std::FILE* out, const GraphData& data, std::string_view fileName) {
   const std::int64_t capacity = envelopeCapacity(data.count(), kPlotWidth);
-  EnvelopePoint* points = nullptr;
+  scopedsp::ScratchArray<EnvelopePoint> points;
   if (capacity > 0) {
-    points = scopedsp::allocateArray<EnvelopePoint>(capacity);
-    if (points == nullptr) {
+    points = scopedsp::ScratchArray<EnvelopePoint>(capacity);
+    if (!points) {
       return SaveStatus::outOfMemory;
     }
   }
-  const std::int64_t pointCount = decimateEnvelope(data.values(), data.count(), kPlotWidth, points);
+  const std::int64_t pointCount =
+      decimateEnvelope(data.values(), data.count(), kPlotWidth, points.get());
 
   SvgWriter svg(out);
   svg.raw(
@@ -151,7 +155,7 @@ SaveStatus writeSvg(std::FILE* out, const GraphData& data, std::string_view file
     const Axis xAxis = makeAxis(0.0, lastIndex, 1.0);
     const Axis yAxis = makeValueAxis(lowest, highest);
     writeGridAndLabels(svg, xAxis, yAxis);
-    writePath(svg, points, pointCount, xAxis, yAxis);
+    writePath(svg, points.get(), pointCount, xAxis, yAxis);
   } else {
     svg.raw("<text class=\"nodata\" x=\"");
     svg.integer(kPlotLeft + kPlotWidth / 2);
@@ -161,7 +165,6 @@ SaveStatus writeSvg(std::FILE* out, const GraphData& data, std::string_view file
     svg.raw(kNoDataText);
     svg.raw("</text>\n");
   }
-  scopedsp::releaseArray(points);
 
   svg.raw("<rect x=\"");
   svg.integer(kPlotLeft);

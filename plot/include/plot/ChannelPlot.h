@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "viewer/AtomicSave.h"
+#include "plot/AtomicSave.h"
 
 namespace scopedsp::plot {
 

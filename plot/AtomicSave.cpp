@@ -1,10 +1,10 @@
-#include "viewer/AtomicSave.h"
+#include "plot/AtomicSave.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-#include "dsp/ArrayMemory.h"
+#include "internal/ArrayMemory.h"
 
 namespace scopedsp::plot {
 
@@ -19,24 +19,23 @@ SaveStatus saveAtomically(const char* path, ContentWriter write, const void* con
                           int& errorNumber) {
   errorNumber = 0;
   const std::int64_t nameSize = static_cast<std::int64_t>(std::strlen(path)) + 16;
-  char* temporaryPath = scopedsp::allocateArray<char>(nameSize);
-  if (temporaryPath == nullptr) {
+  const ScratchArray<char> temporaryPath(nameSize);
+  if (!temporaryPath) {
     return SaveStatus::outOfMemory;
   }
 
   std::FILE* out = nullptr;
   for (std::int32_t attempt = 0; attempt < kTemporaryNameTries && out == nullptr; ++attempt) {
-    std::snprintf(temporaryPath, static_cast<std::size_t>(nameSize), "%s.tmp%d", path,
+    std::snprintf(temporaryPath.get(), static_cast<std::size_t>(nameSize), "%s.tmp%d", path,
                   static_cast<int>(attempt));
     errno = 0;
-    out = std::fopen(temporaryPath, "wx");
+    out = std::fopen(temporaryPath.get(), "wx");
     errorNumber = errno;
     if (out == nullptr && errorNumber != EEXIST) {
       break;
     }
   }
   if (out == nullptr) {
-    scopedsp::releaseArray(temporaryPath);
     return SaveStatus::cannotCreate;
   }
 
@@ -52,7 +51,7 @@ SaveStatus saveAtomically(const char* path, ContentWriter write, const void* con
   }
   if (status == SaveStatus::ok) {
     errno = 0;
-    if (std::rename(temporaryPath, path) != 0) {
+    if (std::rename(temporaryPath.get(), path) != 0) {
       errorNumber = errno;
       status = SaveStatus::renameFailed;
     } else {
@@ -60,9 +59,8 @@ SaveStatus saveAtomically(const char* path, ContentWriter write, const void* con
     }
   }
   if (status != SaveStatus::ok) {
-    std::remove(temporaryPath);
+    std::remove(temporaryPath.get());
   }
-  scopedsp::releaseArray(temporaryPath);
   return status;
 }
 

@@ -1,19 +1,15 @@
-#include "viewer/ChannelPlot.h"
+#include "plot/ChannelPlot.h"
 
 #include <cmath>
 
-#include "dsp/ArrayMemory.h"
-#include "viewer/Envelope.h"
-#include "viewer/PlotAxis.h"
-#include "viewer/XmlWriter.h"
+#include "internal/ArrayMemory.h"
+#include "plot/Envelope.h"
+#include "plot/PlotAxis.h"
+#include "plot/XmlWriter.h"
 
 namespace scopedsp::plot {
 
 namespace {
-
-using grafor::decimateEnvelope;
-using grafor::envelopeCapacity;
-using grafor::EnvelopePoint;
 
 constexpr const char* kTraceColours[] = {"#1f5fbf", "#c04010", "#208040", "#8040b0"};
 constexpr std::int32_t kColourCount = 4;
@@ -148,15 +144,15 @@ bool writePanel(XmlWriter& svg, const Panel& panel, const Trace& trace, const ch
                 bool lastPanel) {
   const std::int64_t count = static_cast<std::int64_t>(trace.values.size());
   const std::int64_t capacity = envelopeCapacity(count, kChannelPlotWidth);
-  EnvelopePoint* points = nullptr;
+  ScratchArray<EnvelopePoint> points;
   if (capacity > 0) {
-    points = scopedsp::allocateArray<EnvelopePoint>(capacity);
-    if (points == nullptr) {
+    points = ScratchArray<EnvelopePoint>(capacity);
+    if (!points) {
       return false;
     }
   }
   const std::int64_t pointCount =
-      decimateEnvelope(trace.values.data(), count, kChannelPlotWidth, points);
+      decimateEnvelope(trace.values.data(), count, kChannelPlotWidth, points.get());
 
   svg.raw("<text class=\"channel\" x=\"");
   svg.fixed(panel.left, 1);
@@ -191,7 +187,7 @@ bool writePanel(XmlWriter& svg, const Panel& panel, const Trace& trace, const ch
     const Axis timeAxis = makeAxis(trace.startTime, lastTime, 0.0);
     const Axis valueAxis = makeValueAxis(lowest, highest);
     writeGrid(svg, panel, timeAxis, valueAxis);
-    writeLine(svg, panel, trace, points, pointCount, timeAxis, valueAxis, colour);
+    writeLine(svg, panel, trace, points.get(), pointCount, timeAxis, valueAxis, colour);
     writeOverlays(svg, panel, trace, timeAxis, valueAxis);
   } else {
     svg.raw("<text class=\"nodata\" x=\"");
@@ -201,7 +197,6 @@ bool writePanel(XmlWriter& svg, const Panel& panel, const Trace& trace, const ch
     svg.raw("\" dy=\"0.35em\" text-anchor=\"middle\" font-size=\"20\" fill=\"#909090\">no data");
     svg.raw("</text>\n");
   }
-  scopedsp::releaseArray(points);
 
   svg.raw("<rect x=\"");
   svg.fixed(panel.left, 1);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "viewer/AtomicSave.h"
+#include "plot/AtomicSave.h"
 #include "viewer/GraphData.h"
 
 namespace grafor {

@@ -1,4 +1,4 @@
-#include "viewer/PlotAxis.h"
+#include "plot/PlotAxis.h"
 
 #include <cfloat>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "viewer/XmlWriter.h"
+#include "plot/XmlWriter.h"
 
 #include <charconv>
 
