@@ -1,0 +1,152 @@
+#include "ChannelMeasure.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "MeasurementNames.h"
+#include "SiFormat.h"
+#include "SpectralMeasure.h"
+#include "measure/Transitions.h"
+
+namespace scopedsp::cli {
+
+namespace {
+
+// Crossings marked in the picture, from the first transition on.
+constexpr std::size_t kMarkedCrossings = 8;
+
+bool selected(const Options& options, std::string_view name) {
+  if (options.only.empty()) {
+    return true;
+  }
+  for (const std::string& wanted : options.only) {
+    if (wanted == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool spectral(std::string_view name) {
+  for (const std::string_view spectralName : kSpectralMeasurementNames) {
+    if (spectralName == name) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Measurement fromStatistics(const Result<Statistics>& statistics) {
+  Measurement m;
+  if (!statistics) {
+    m.reason = statistics.reason();
+    return m;
+  }
+  m.value = statistics->value;
+  m.count = static_cast<std::int64_t>(statistics->count);
+  m.mean = statistics->mean;
+  m.min = statistics->min;
+  m.max = statistics->max;
+  m.stddev = statistics->stddev;
+  return m;
+}
+
+PulseOptions pulseOptions(const Options& options) {
+  PulseOptions pulse;
+  pulse.stateLevels = options.stateLevels == StateLevelMethod::minmax
+                          ? scopedsp::StateLevelMethod::minMax
+                          : scopedsp::StateLevelMethod::histogramMode;
+  pulse.levels = {options.lowPercent, options.middlePercent, options.highPercent};
+  return pulse;
+}
+
+Result<PulseAnalysis> analyze(const ChannelSignal& signal, const Options& options) {
+  return PulseAnalysis::analyze({signal.samples, signal.sampleInterval, signal.startTime},
+                                pulseOptions(options));
+}
+
+std::string levelLabel(const char* what, double value, std::string_view unit) {
+  return std::string(what) + " " + formatSi(value, unit.empty() ? "V" : unit);
+}
+
+std::string percentLabel(double percent) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g %%", percent);
+  return text;
+}
+
+void describeLevels(const PulseAnalysis& analysis, const ChannelSignal& signal,
+                    const Options& options, ChannelOverlay& overlay) {
+  const StateLevels& levels = analysis.stateLevels();
+  const ReferenceValues& references = analysis.referenceValues();
+  overlay.levels.emplace_back(levels.high, levelLabel("high", levels.high, signal.unit));
+  overlay.levels.emplace_back(levels.low, levelLabel("low", levels.low, signal.unit));
+  if (levels.amplitude > 0.0) {
+    overlay.levels.emplace_back(references.distal, percentLabel(options.highPercent));
+    overlay.levels.emplace_back(references.mesial, percentLabel(options.middlePercent));
+    overlay.levels.emplace_back(references.proximal, percentLabel(options.lowPercent));
+  }
+  for (const Transition& transition : analysis.transitions()) {
+    if (overlay.crossings.size() == kMarkedCrossings) {
+      break;
+    }
+    overlay.crossings.push_back({transition.mesialTime, references.mesial});
+  }
+}
+
+}  // namespace
+
+std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
+                                        const Options& options, ChannelOverlay& overlay) {
+  bool wantsPulse = false;
+  bool wantsSpectrum = false;
+  for (const MeasurementName& entry : kMeasurementNames) {
+    if (selected(options, entry.name) && (!entry.pairOnly || reference != nullptr)) {
+      (spectral(entry.name) ? wantsSpectrum : wantsPulse) = true;
+    }
+  }
+
+  const Result<PulseAnalysis> analysis = analyze(signal, options);
+  if (analysis) {
+    describeLevels(*analysis, signal, options, overlay);
+  }
+  std::optional<Result<PulseAnalysis>> referenceAnalysis;
+  if (reference != nullptr && wantsPulse) {
+    referenceAnalysis.emplace(analyze(*reference, options));
+  }
+  std::map<std::string, Measurement, std::less<>> spectrum;
+  if (wantsSpectrum) {
+    spectrum = measureSpectrum(signal, options);
+  }
+
+  std::vector<Measurement> measurements;
+  for (const MeasurementName& entry : kMeasurementNames) {
+    if (!selected(options, entry.name) || (entry.pairOnly && reference == nullptr)) {
+      continue;
+    }
+    Measurement m;
+    if (spectral(entry.name)) {
+      m = spectrum[std::string(entry.name)];
+    } else if (!analysis) {
+      m.reason = analysis.reason();
+    } else if (entry.pairOnly) {
+      if (!*referenceAnalysis) {
+        m.reason = "the first channel cannot be analysed: " + referenceAnalysis->reason();
+      } else {
+        m = fromStatistics(measureBetween(entry.name, referenceAnalysis->value(), *analysis));
+      }
+    } else {
+      m = fromStatistics(analysis->measure(entry.name));
+    }
+    m.name = std::string(entry.name);
+    m.unit = unitText(entry.unit, signal.unit);
+    if (m.value && !std::isfinite(*m.value)) {
+      m = Measurement{m.name, m.unit, std::nullopt, 0, {}, {}, {}, {}, "the value is not finite"};
+    }
+    measurements.push_back(std::move(m));
+  }
+  return measurements;
+}
+
+}  // namespace scopedsp::cli
