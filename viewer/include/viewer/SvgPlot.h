@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "io/GraphData.h"
 #include "plot/AtomicSave.h"
-#include "viewer/GraphData.h"
 
 namespace grafor {
 
