@@ -117,7 +117,12 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   }
   std::map<std::string, Measurement, std::less<>> spectrum;
   if (wantsSpectrum) {
-    spectrum = measureSpectrum(signal, options);
+    double hint = 0.0;
+    if (analysis) {
+      const Result<Statistics> frequency = analysis->frequency();
+      hint = frequency && std::isfinite(frequency->value) ? frequency->value : 0.0;
+    }
+    spectrum = measureSpectrum(signal, options, hint);
   }
 
   std::vector<Measurement> measurements;

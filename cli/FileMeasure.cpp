@@ -43,8 +43,10 @@ SampleRange gateRange(const Capture& capture, const Options& options) {
     return {0, count};
   }
   const double interval = capture.sampleInterval;
-  const double firstIndex = std::ceil((*options.gateStart - capture.startTime) / interval);
-  const double lastIndex = std::floor((*options.gateEnd - capture.startTime) / interval);
+  // A millionth of a sample of slack: a gate end written as a sample's time includes it.
+  constexpr double kSlack = 1e-6;
+  const double firstIndex = std::ceil((*options.gateStart - capture.startTime) / interval - kSlack);
+  const double lastIndex = std::floor((*options.gateEnd - capture.startTime) / interval + kSlack);
   const double total = static_cast<double>(count);
   const double first = std::fmax(firstIndex, 0.0);
   const double last = std::fmin(lastIndex + 1.0, total);

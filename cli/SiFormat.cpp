@@ -20,11 +20,11 @@ constexpr int kPrefixCount = sizeof kPrefixes / sizeof kPrefixes[0];
 // Four significant digits of a mantissa in [1, 1000).
 std::string fourDigits(double mantissa) {
   const double magnitude = std::fabs(mantissa);
-  int decimals = magnitude >= 100.0 ? 1 : (magnitude >= 10.0 ? 2 : 3);
+  int decimals = magnitude >= 1000.0 ? 0 : (magnitude >= 100.0 ? 1 : (magnitude >= 10.0 ? 2 : 3));
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, mantissa);
   // Rounding up to the next power of ten (9.9996 -> "10.000") adds a digit: take one decimal off.
-  if (decimals > 1 && std::fabs(std::strtod(text, nullptr)) >= std::pow(10.0, 4 - decimals)) {
+  if (decimals > 0 && std::fabs(std::strtod(text, nullptr)) >= std::pow(10.0, 4 - decimals)) {
     --decimals;
     std::snprintf(text, sizeof text, "%.*f", decimals, mantissa);
   }

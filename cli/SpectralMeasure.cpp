@@ -26,7 +26,8 @@ Measurement single(double value, std::string_view whenNotFinite) {
 }  // namespace
 
 std::map<std::string, Measurement, std::less<>> measureSpectrum(const ChannelSignal& signal,
-                                                                const Options& options) {
+                                                                const Options& options,
+                                                                double fundamentalHint) {
   std::map<std::string, Measurement, std::less<>> figures;
   ConverterTestSettings settings;
   if (const std::optional<WindowChoice> window = spectralWindow(options.window)) {
@@ -34,6 +35,7 @@ std::map<std::string, Measurement, std::less<>> measureSpectrum(const ChannelSig
   }
   settings.highestHarmonic = options.harmonics;
   settings.fullScaleRange = options.fullScale.value_or(0.0);
+  settings.fundamentalFrequency = fundamentalHint;
   const Result<ConverterMetrics> metrics =
       measureConverter(signal.samples, signal.sampleInterval, settings);
   if (!metrics) {

@@ -24,9 +24,12 @@ inline constexpr std::string_view kSpectralMeasurementNames[] = {"fundamental_fr
 
 // Each spectral measurement by name, with its value or the reason it has none. The window is
 // options.window, the harmonics counted options.harmonics; with options.fullScale, enob is the
-// full-scale figure.
+// full-scale figure. fundamentalHint (Hz, 0 for none) is the frequency the pulse analysis
+// found: the fundamental is then sought there rather than at the largest component, which in
+// a record of few periods of a pulse train can be a harmonic.
 std::map<std::string, Measurement, std::less<>> measureSpectrum(const ChannelSignal& signal,
-                                                                const Options& options);
+                                                                const Options& options,
+                                                                double fundamentalHint);
 
 // The window a --window name stands for (periodic), or nothing for an unknown name; and the
 // names there are, comma separated.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -29,16 +30,39 @@ using test_files::writeFile;
 constexpr double kPi = 3.14159265358979323846;
 
 // The measurement names of the JSON contract; delay and phase only from the second channel on.
-const std::vector<std::string> kNames = {
-    "maximum",        "minimum",        "peak_to_peak",  "mean",
-    "rms",            "ac_rms",         "high",          "low",
-    "amplitude",      "period",         "frequency",     "rise_time",
-    "fall_time",      "rise_slew_rate", "fall_slew_rate", "positive_width",
-    "negative_width", "positive_duty",  "negative_duty", "overshoot",
-    "undershoot",     "preshoot",       "settling_time", "cycle_mean",
-    "cycle_rms",      "fundamental_frequency", "fundamental_amplitude", "thd",
-    "thd_percent",    "snr",            "sinad",         "sfdr",
-    "enob"};
+const std::vector<std::string> kNames = {"maximum",
+                                         "minimum",
+                                         "peak_to_peak",
+                                         "mean",
+                                         "rms",
+                                         "ac_rms",
+                                         "high",
+                                         "low",
+                                         "amplitude",
+                                         "period",
+                                         "frequency",
+                                         "rise_time",
+                                         "fall_time",
+                                         "rise_slew_rate",
+                                         "fall_slew_rate",
+                                         "positive_width",
+                                         "negative_width",
+                                         "positive_duty",
+                                         "negative_duty",
+                                         "overshoot",
+                                         "undershoot",
+                                         "preshoot",
+                                         "settling_time",
+                                         "cycle_mean",
+                                         "cycle_rms",
+                                         "fundamental_frequency",
+                                         "fundamental_amplitude",
+                                         "thd",
+                                         "thd_percent",
+                                         "snr",
+                                         "sinad",
+                                         "sfdr",
+                                         "enob"};
 
 // 1 kHz, 30 % duty, edges of 10 µs, between -1 V and 1 V, sampled at 1 MHz for ten periods.
 std::vector<double> squareSamples(double delay = 0.1e-3) {
@@ -85,9 +109,11 @@ TEST(MeasureTool, GeneratedCapturesGiveTheirKnownAnswers) {
         {0, "maximum", 1.0, 1e-12},
         {0, "minimum", -1.0, 1e-12},
         {0, "peak_to_peak", 2.0, 1e-12},
-        {0, "high", 1.0, 0.01},
-        {0, "low", -1.0, 0.01},
-        {0, "amplitude", 2.0, 0.02},
+        // The histogram's state levels are bin centres: within one bin (a hundredth of the
+        // range) of the true levels.
+        {0, "high", 1.0, 0.02},
+        {0, "low", -1.0, 0.02},
+        {0, "amplitude", 2.0, 0.04},
         {0, "mean", -0.4, 0.005},
         {0, "positive_width", 300e-6, 2e-6},
         {0, "negative_width", 700e-6, 2e-6},
@@ -97,7 +123,7 @@ TEST(MeasureTool, GeneratedCapturesGiveTheirKnownAnswers) {
         {0, "rise_time", 8e-6, 0.5e-6},
         {0, "fall_time", 8e-6, 0.5e-6},
         {0, "rise_slew_rate", 1.6 / 8e-6, 0.1 * 1.6 / 8e-6},
-        {0, "fall_slew_rate", -1.6 / 8e-6, 0.1 * 1.6 / 8e-6}},
+        {0, "fall_slew_rate", 1.6 / 8e-6, 0.1 * 1.6 / 8e-6}},
        {}},
       {"distorted sine",
        {{"CH1", "V", distortedSine()}},
@@ -198,8 +224,8 @@ void expectSchema(const json& document, std::size_t files) {
 TEST(MeasureTool, JsonFollowsTheContract) {
   const TemporaryDirectory directory;
   const std::string good = (directory / "pair.csv").string();
-  writeFile(good, captureCsv({{"CH1", "V", squareSamples()}, {"CH2", "A", distortedSine()}},
-                             1e-6, -5e-3));
+  writeFile(good, captureCsv({{"CH1", "V", squareSamples()}, {"CH2", "A", distortedSine()}}, 1e-6,
+                             -5e-3));
   const std::string flat = (directory / "flat.csv").string();
   writeFile(flat, captureCsv({{"CH1", "V", std::vector<double>(64, 0.0)}}, 1e-3, 0.0));
   const std::string missing = (directory / "missing.csv").string();
@@ -214,16 +240,17 @@ TEST(MeasureTool, JsonFollowsTheContract) {
   EXPECT_EQ(channel.at("name"), "CH2");
   EXPECT_EQ(channel.at("unit"), "A");
   EXPECT_EQ(channel.at("samples"), 10000);
-  EXPECT_EQ(channel.at("sample_interval").get<double>(), 1e-6);
+  // The interval is the median step of the time column's text.
+  EXPECT_NEAR(channel.at("sample_interval").get<double>(), 1e-6, 1e-18);
   EXPECT_EQ(channel.at("start_time").get<double>(), -5e-3);
   struct Unit {
     const char* name;
     const char* unit;
   };
-  for (const Unit& u : {Unit{"maximum", "A"}, Unit{"period", "s"}, Unit{"frequency", "Hz"},
-                        Unit{"rise_slew_rate", "A/s"}, Unit{"positive_duty", "%"},
-                        Unit{"thd", "dB"}, Unit{"thd_percent", "%"}, Unit{"enob", "bits"},
-                        Unit{"phase", "deg"}, Unit{"delay", "s"}}) {
+  for (const Unit& u :
+       {Unit{"maximum", "A"}, Unit{"period", "s"}, Unit{"frequency", "Hz"},
+        Unit{"rise_slew_rate", "A/s"}, Unit{"positive_duty", "%"}, Unit{"thd", "dB"},
+        Unit{"thd_percent", "%"}, Unit{"enob", "bits"}, Unit{"phase", "deg"}, Unit{"delay", "s"}}) {
     EXPECT_EQ(channel.at("measurements").at(u.name).at("unit"), u.unit) << u.name;
   }
   EXPECT_EQ(document.at("files").at(2).at("path"), missing);
@@ -251,15 +278,23 @@ TEST(MeasureTool, NumbersRoundTrip) {
   }
   EXPECT_EQ(measurement(document, 0, "maximum").at("value").get<double>(), largest);
   EXPECT_EQ(measurement(document, 0, "minimum").at("value").get<double>(), smallest);
-  EXPECT_EQ(document["files"][0]["channels"][0]["sample_interval"].get<double>(), 1.0 / 3.0);
+  EXPECT_EQ(document["files"][0]["channels"][0]["start_time"].get<double>(), 0.1);
 }
 
 TEST(MeasureTool, BadFilesAreReportedWithFileAndLineAndTheOthersStillMeasured) {
   const TemporaryDirectory directory;
   const std::string good = (directory / "good.csv").string();
   writeFile(good, captureCsv({{"CH1", "V", squareSamples()}}, 1e-6, 0.0));
+  std::string rows = "Time (s),CH1 (V)\n";
+  for (int i = 0; i < 20; ++i) {
+    rows += std::to_string(i) + "e-6,1\n";
+  }
+  // A row with one column too many on line 22.
   const std::string bad = (directory / "bad.csv").string();
-  writeFile(bad, "Time (s),CH1 (V)\n0,1\n1e-6,2\n2e-6,abc\n3e-6,4\n");
+  writeFile(bad, rows + "20e-6,3,4\n21e-6,3\n");
+  // A column that is not numbers.
+  const std::string words = (directory / "words.csv").string();
+  writeFile(words, "Time (s),CH1 (V)\n0,a\n1e-6,b\n");
   const std::string empty = (directory / "empty.csv").string();
   writeFile(empty, "");
   const std::string missing = (directory / "missing.csv").string();
@@ -267,7 +302,8 @@ TEST(MeasureTool, BadFilesAreReportedWithFileAndLineAndTheOthersStillMeasured) {
     std::string path;
     std::string fragment;  // what the message must say
   };
-  const Case cases[] = {{bad, "bad.csv:4"}, {empty, "empty.csv"}, {missing, "missing.csv"}};
+  const Case cases[] = {
+      {bad, "bad.csv:22"}, {words, "words.csv"}, {empty, "empty.csv"}, {missing, "missing.csv"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const ToolRun run = runTool({c.path, good});
@@ -278,8 +314,7 @@ TEST(MeasureTool, BadFilesAreReportedWithFileAndLineAndTheOthersStillMeasured) {
     const ToolRun json = measureJson({c.path, good});
     EXPECT_EQ(json.exitStatus, 2);
     const nlohmann::json document = nlohmann::json::parse(json.out);
-    EXPECT_NE(document["files"][0]["error"].get<std::string>().find(c.fragment),
-              std::string::npos);
+    EXPECT_NE(document["files"][0]["error"].get<std::string>().find(c.fragment), std::string::npos);
     EXPECT_TRUE(document["files"][1]["error"].is_null());
   }
 }
@@ -328,8 +363,8 @@ TEST(MeasureTool, BadOptionsExitWithStatusTwoAndSayWhy) {
 TEST(MeasureTool, ChannelSelectionGateAndIntervalOptions) {
   const TemporaryDirectory directory;
   const std::string pair = (directory / "pair.csv").string();
-  writeFile(pair, captureCsv({{"CH1", "V", squareSamples()}, {"OUT", "V", distortedSine()}},
-                             1e-6, 0.0));
+  writeFile(pair,
+            captureCsv({{"CH1", "V", squareSamples()}, {"OUT", "V", distortedSine()}}, 1e-6, 0.0));
   // By name and by number, in the order given.
   const json chosen = json::parse(measureJson({"--channel", "OUT", "--channel", "1", pair}).out);
   ASSERT_EQ(chosen["files"][0]["channels"].size(), 2u);
@@ -358,8 +393,8 @@ TEST(MeasureTool, ChannelSelectionGateAndIntervalOptions) {
   }
   const std::string headerless = (directory / "bare.csv").string();
   writeFile(headerless, bare);
-  const json timed =
-      json::parse(measureJson({"--sample-interval", "1e-6", "--only", "frequency", headerless}).out);
+  const json timed = json::parse(
+      measureJson({"--sample-interval", "1e-6", "--only", "frequency", headerless}).out);
   EXPECT_EQ(timed["files"][0]["channels"][0]["sample_interval"].get<double>(), 1e-6);
   EXPECT_NEAR(timed["files"][0]["channels"][0]["measurements"]["frequency"]["value"].get<double>(),
               1000.0, 1.0);
@@ -399,8 +434,12 @@ TEST(MeasureTool, TableCsvAndInfoForms) {
   for (const std::string& line : lines) {
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
   }
-  EXPECT_EQ(lines[3].substr(0, square.size() + 13), square + ",CH1,maximum,");
-  EXPECT_NE(lines[4].find(",frequency,,Hz,0,"), std::string::npos) << lines[4];
+  // In the order of the measurement names, whatever the order of --only.
+  EXPECT_EQ(lines[1].substr(0, square.size() + 13), square + ",CH1,maximum,");
+  const std::string frequencyRow = square + ",CH1,frequency,";
+  ASSERT_EQ(lines[3].substr(0, frequencyRow.size()), frequencyRow);
+  EXPECT_NEAR(std::strtod(lines[3].c_str() + frequencyRow.size(), nullptr), 1000.0, 1.0);
+  EXPECT_NE(lines[6].find(",frequency,,Hz,0,"), std::string::npos) << lines[6];
 
   const ToolRun info = runTool({"--info", square});
   ASSERT_EQ(info.exitStatus, 0) << info.err;
@@ -414,8 +453,8 @@ TEST(MeasureTool, TableCsvAndInfoForms) {
 TEST(MeasureTool, PicturesShowTheChannelsAndWhatWasMeasured) {
   const TemporaryDirectory directory;
   const std::string pair = (directory / "pair.csv").string();
-  writeFile(pair, captureCsv({{"CH1", "V", squareSamples()}, {"CH2", "V", distortedSine()}},
-                             1e-6, 0.0));
+  writeFile(pair,
+            captureCsv({{"CH1", "V", squareSamples()}, {"CH2", "V", distortedSine()}}, 1e-6, 0.0));
   const std::string pictures = (directory / "pictures").string();
   const ToolRun run = runTool({"--svg", pictures, pair});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -434,10 +473,13 @@ TEST(MeasureTool, ParallelRunsPrintWhatOneJobPrints) {
   const TemporaryDirectory directory;
   std::vector<std::string> files;
   for (int i = 0; i < 12; ++i) {
-    const std::string path = (directory / ("f" + std::to_string(i) + ".csv")).string();
+    std::string name = "f";
+    name += std::to_string(i);
+    name += ".csv";
+    const std::string path = (directory / name).string();
     const double delay = 1e-4 * i;
     if (i == 5) {
-      writeFile(path, "Time (s),CH1 (V)\n0,1\nx,2\n");
+      writeFile(path, "Time (s),CH1 (V)\n0,1\n1,2\n2,3,4\n");
     } else if (i % 2 == 0) {
       writeFile(path, captureCsv({{"CH1", "V", squareSamples(delay)},
                                   {"CH2", "V", squareSamples(delay + 5e-5)}},

@@ -81,11 +81,11 @@ TEST(RealCaptures, SignalsMeasureAsDescribed) {
     double frequency;
   };
   const Case cases[] = {
-      {"layout-J-sine-3ch.csv", 0, 1000.0}, {"layout-J-sine-3ch.csv", 1, 1000.0},
+      {"layout-J-sine-3ch.csv", 0, 1000.0},   {"layout-J-sine-3ch.csv", 1, 1000.0},
       {"layout-J-square-2ch.csv", 0, 7000.0}, {"layout-J-square-2ch.csv", 1, 7000.0},
-      {"layout-B-4ch.csv", 0, 1000.0},     {"layout-B-4ch.csv", 2, 1000.0},
-      {"layout-C-3ch.csv", 0, 5.0},        {"layout-F-4ch.csv", 0, 200e3},
-      {"layout-H-1ch.csv", 0, 200e3},      {"layout-D-1ch.csv", 0, 1000.0},
+      {"layout-B-4ch.csv", 0, 1000.0},        {"layout-B-4ch.csv", 2, 1000.0},
+      {"layout-C-3ch.csv", 0, 5.0},           {"layout-F-4ch.csv", 1, 200e3},
+      {"layout-H-1ch.csv", 0, 200e3},         {"layout-D-1ch.csv", 0, 1000.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " channel " + std::to_string(c.channel + 1));

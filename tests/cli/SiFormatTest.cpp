@@ -19,13 +19,13 @@ TEST(SiFormat, FourSignificantDigitsWithThePrefixThatFits) {
       {1000.0, "Hz", "1.000 kHz"},
       {499.9e-6, "s", "499.9 µs"},
       {-0.0125, "V", "-12.50 mV"},
-      {999.96, "Hz", "1.000 kHz"},   // rounds up into the next prefix
-      {99.996, "Hz", "100.0 Hz"},    // rounds up into the next decade, four digits kept
+      {999.96, "Hz", "1.000 kHz"},  // rounds up into the next prefix
+      {99.996, "Hz", "100.0 Hz"},   // rounds up into the next decade, four digits kept
       {0.0, "s", "0.000 s"},
       {-0.0, "s", "0.000 s"},
-      {1.5e-13, "s", "0.150 ps"},    // below the smallest prefix
-      {2.5e15, "Hz", "2500 THz"},    // above the largest
-      {12.3456, "%", "12.35 %"},     // no prefix on percent, dB, bits, degrees
+      {1.5e-13, "s", "0.150 ps"},  // below the smallest prefix
+      {2.5e15, "Hz", "2500 THz"},  // above the largest
+      {12.3456, "%", "12.35 %"},   // no prefix on percent, dB, bits, degrees
       {-40.0, "dB", "-40.00 dB"},
       {0.001, "deg", "0.001 deg"},
       {11.97, "bits", "11.97 bits"},
