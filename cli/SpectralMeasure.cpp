@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "SiFormat.h"
 #include "measure/ConverterMetrics.h"
 
 namespace scopedsp::cli {
@@ -39,9 +40,14 @@ std::map<std::string, Measurement, std::less<>> measureSpectrum(const ChannelSig
   const Result<ConverterMetrics> metrics =
       measureConverter(signal.samples, signal.sampleInterval, settings);
   if (!metrics) {
+    // Say where the fundamental was sought when it came from the pulse analysis.
+    const std::string reason = fundamentalHint > 0.0
+                                   ? "at the measured frequency of " +
+                                         formatSi(fundamentalHint, "Hz") + ": " + metrics.reason()
+                                   : metrics.reason();
     for (const std::string_view name : kSpectralMeasurementNames) {
       Measurement m;
-      m.reason = metrics.reason();
+      m.reason = reason;
       figures.emplace(name, std::move(m));
     }
     return figures;
