@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -21,7 +22,15 @@ void measureAll(const Options& options, std::int32_t jobs,
 
   auto work = [&] {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      FileOutcome outcome = measureFile(options.files[i], options);
+      FileOutcome outcome;
+      try {
+        outcome = measureFile(options.files[i], options);
+      } catch (const std::exception& error) {
+        outcome = FileOutcome{};
+        outcome.report.path = options.files[i];
+        outcome.report.error = options.files[i] + ": internal failure: " + error.what();
+        outcome.internalFailure = true;
+      }
       const std::lock_guard<std::mutex> lock(mutex);
       outcomes[i] = std::move(outcome);
       finished.notify_one();

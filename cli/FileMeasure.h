@@ -13,10 +13,12 @@ namespace scopedsp::cli {
 // cannot be read, a channel it does not have or a gate that holds no sample is the report's
 // error. With options.info the channels are described but not measured. With
 // options.svgDirectory the picture goes to DIR/<file name>.svg; a picture that cannot be saved
-// is reported in pictureError.
+// is reported in pictureError. An exception from the libraries or the standard library (memory
+// exhausted) becomes the report's error with internalFailure set.
 struct FileOutcome {
   FileReport report;
   std::string pictureError;
+  bool internalFailure = false;
 };
 FileOutcome measureFile(const std::string& path, const Options& options);
 

@@ -87,11 +87,12 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::ostream& out
         progress.clear();
         if (outcome.report.error) {
           errors << kProgram << ": " << *outcome.report.error << '\n';
-          status = kExitBadInput;
+          status =
+              outcome.internalFailure || status == kExitInternal ? kExitInternal : kExitBadInput;
         }
         if (!outcome.pictureError.empty()) {
           errors << kProgram << ": " << outcome.pictureError << '\n';
-          status = kExitBadInput;
+          status = status == kExitInternal ? kExitInternal : kExitBadInput;
         }
         if (options.format == OutputFormat::json) {
           reports.push_back(std::move(outcome.report));
