@@ -20,11 +20,16 @@ void measureAll(const Options& options, std::int32_t jobs,
   std::condition_variable finished;
   std::atomic<std::size_t> next{0};
 
+  const std::size_t workers =
+      std::min<std::size_t>(count, static_cast<std::size_t>(jobs < 1 ? 1 : jobs));
+  // Fewer files than jobs: each file may use a second core for its spectra.
+  const bool spareCores = static_cast<std::size_t>(jobs) >= 2 * workers;
+
   auto work = [&] {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       FileOutcome outcome;
       try {
-        outcome = measureFile(options.files[i], options);
+        outcome = measureFile(options.files[i], options, spareCores);
       } catch (const std::exception& error) {
         outcome = FileOutcome{};
         outcome.report.path = options.files[i];
@@ -37,8 +42,6 @@ void measureAll(const Options& options, std::int32_t jobs,
     }
   };
 
-  const std::size_t workers =
-      std::min<std::size_t>(count, static_cast<std::size_t>(jobs < 1 ? 1 : jobs));
   std::vector<std::thread> pool;
   pool.reserve(workers);
   for (std::size_t w = 0; w < workers; ++w) {

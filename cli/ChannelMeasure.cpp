@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <map>
 
 #include "MeasurementNames.h"
@@ -95,10 +96,21 @@ void describeLevels(const PulseAnalysis& analysis, const ChannelSignal& signal,
   }
 }
 
+// True when the spectrum's fundamental lies within two bins (or 1 %) of frequency.
+bool isFundamental(const SpectralFigures& spectrum, double frequency, const ChannelSignal& signal) {
+  const auto found = spectrum.find("fundamental_frequency");
+  if (found == spectrum.end() || !found->second.value) {
+    return false;
+  }
+  const double bin = 1.0 / (static_cast<double>(signal.samples.size()) * signal.sampleInterval);
+  return std::fabs(*found->second.value - frequency) <= std::fmax(2.0 * bin, 0.01 * frequency);
+}
+
 }  // namespace
 
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
-                                        const Options& options, ChannelOverlay& overlay) {
+                                        const Options& options, bool spareCores,
+                                        ChannelOverlay& overlay) {
   bool wantsPulse = false;
   bool wantsSpectrum = false;
   for (const MeasurementName& entry : kMeasurementNames) {
@@ -107,6 +119,16 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     }
   }
 
+  // The spectrum is taken at its largest component, on a thread of its own while the pulse
+  // analysis runs when there are cores to spare. When the pulse analysis found a frequency that
+  // the largest component is not (a record of a few periods of a pulse train puts the
+  // fundamental into the spectrum's DC band and a harmonic on top), the spectrum is taken again
+  // at that frequency. Both ways give the same figures.
+  std::future<SpectralFigures> largest;
+  if (wantsSpectrum && spareCores) {
+    largest = std::async(std::launch::async,
+                         [&signal, &options] { return measureSpectrum(signal, options, 0.0); });
+  }
   const Result<PulseAnalysis> analysis = analyze(signal, options);
   if (analysis) {
     describeLevels(*analysis, signal, options, overlay);
@@ -115,14 +137,17 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   if (reference != nullptr && wantsPulse) {
     referenceAnalysis.emplace(analyze(*reference, options));
   }
-  std::map<std::string, Measurement, std::less<>> spectrum;
+  SpectralFigures spectrum;
   if (wantsSpectrum) {
-    double hint = 0.0;
+    spectrum = largest.valid() ? largest.get() : measureSpectrum(signal, options, 0.0);
+    double pulseFrequency = 0.0;
     if (analysis) {
       const Result<Statistics> frequency = analysis->frequency();
-      hint = frequency && std::isfinite(frequency->value) ? frequency->value : 0.0;
+      pulseFrequency = frequency && std::isfinite(frequency->value) ? frequency->value : 0.0;
     }
-    spectrum = measureSpectrum(signal, options, hint);
+    if (pulseFrequency > 0.0 && !isFundamental(spectrum, pulseFrequency, signal)) {
+      spectrum = measureSpectrum(signal, options, pulseFrequency);
+    }
   }
 
   std::vector<Measurement> measurements;

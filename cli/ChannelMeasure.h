@@ -22,8 +22,11 @@ struct ChannelSignal {
 
 // The selected measurements (options.only, or all) of signal in the order of kMeasurementNames,
 // with the state levels, reference levels and first crossings in overlay. delay and phase are
-// measured against reference, and left out when reference is null (the first channel).
+// measured against reference, and left out when reference is null (the first channel). With
+// spareCores the spectrum is taken on a second thread while the pulse analysis runs; the
+// figures are the same without.
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
-                                        const Options& options, ChannelOverlay& overlay);
+                                        const Options& options, bool spareCores,
+                                        ChannelOverlay& overlay);
 
 }  // namespace scopedsp::cli

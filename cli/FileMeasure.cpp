@@ -101,7 +101,7 @@ std::string savePicture(const FileReport& report, const std::vector<ChannelSigna
 
 }  // namespace
 
-FileOutcome measureFile(const std::string& path, const Options& options) {
+FileOutcome measureFile(const std::string& path, const Options& options, bool spareCores) {
   FileOutcome outcome;
   FileReport& report = outcome.report;
   report.path = path;
@@ -166,8 +166,9 @@ FileOutcome measureFile(const std::string& path, const Options& options) {
 
   if (!options.info) {
     for (std::size_t i = 0; i < signals.size(); ++i) {
-      report.channels[i].measurements = measureChannel(signals[i], i == 0 ? nullptr : &signals[0],
-                                                       options, report.channels[i].overlay);
+      report.channels[i].measurements =
+          measureChannel(signals[i], i == 0 ? nullptr : &signals[0], options, spareCores,
+                         report.channels[i].overlay);
     }
   }
   if (options.svgDirectory) {

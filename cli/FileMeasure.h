@@ -20,6 +20,8 @@ struct FileOutcome {
   std::string pictureError;
   bool internalFailure = false;
 };
-FileOutcome measureFile(const std::string& path, const Options& options);
+// spareCores: the caller has more cores than files in flight, so a channel's spectrum may be
+// taken on a thread of its own (the report is the same without).
+FileOutcome measureFile(const std::string& path, const Options& options, bool spareCores);
 
 }  // namespace scopedsp::cli

@@ -26,10 +26,9 @@ Measurement single(double value, std::string_view whenNotFinite) {
 
 }  // namespace
 
-std::map<std::string, Measurement, std::less<>> measureSpectrum(const ChannelSignal& signal,
-                                                                const Options& options,
-                                                                double fundamentalHint) {
-  std::map<std::string, Measurement, std::less<>> figures;
+SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
+                                double fundamentalHint) {
+  SpectralFigures figures;
   ConverterTestSettings settings;
   if (const std::optional<WindowChoice> window = spectralWindow(options.window)) {
     settings.window = *window;

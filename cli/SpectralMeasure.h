@@ -27,9 +27,9 @@ inline constexpr std::string_view kSpectralMeasurementNames[] = {"fundamental_fr
 // full-scale figure. fundamentalHint (Hz, 0 for none) is the frequency the pulse analysis
 // found: the fundamental is then sought there rather than at the largest component, which in
 // a record of few periods of a pulse train can be a harmonic.
-std::map<std::string, Measurement, std::less<>> measureSpectrum(const ChannelSignal& signal,
-                                                                const Options& options,
-                                                                double fundamentalHint);
+using SpectralFigures = std::map<std::string, Measurement, std::less<>>;
+SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
+                                double fundamentalHint);
 
 // The window a --window name stands for (periodic), or nothing for an unknown name; and the
 // names there are, comma separated.
