@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "ReportWriters.h"
 #include "SiFormat.h"
@@ -13,6 +12,9 @@ namespace {
 std::string optionalSi(const std::optional<double>& value, const std::string& unit) {
   return value ? formatSi(*value, unit) : std::string("-");
 }
+
+// Width of the value columns: "-999.9 mV/s" and more fit.
+constexpr std::size_t kValueWidth = 14;
 
 void padded(std::ostream& out, const std::string& text, std::size_t width) {
   out << text;
@@ -49,47 +51,28 @@ void writeTable(std::ostream& out, const FileReport& file) {
     for (const Measurement& m : channel.measurements) {
       nameWidth = std::max(nameWidth, m.name.size());
     }
-    std::vector<std::vector<std::string>> rows;
-    for (const Measurement& m : channel.measurements) {
-      if (!m.value) {
-        rows.push_back({m.name, "n/a", "(" + m.reason + ")"});
-        continue;
-      }
-      std::vector<std::string> row{m.name, formatSi(*m.value, m.unit)};
-      if (m.count > 1) {
-        row.push_back(optionalSi(m.mean, m.unit));
-        row.push_back(optionalSi(m.min, m.unit));
-        row.push_back(optionalSi(m.max, m.unit));
-        row.push_back(optionalSi(m.stddev, m.unit));
-        row.push_back(std::to_string(m.count));
-      }
-      rows.push_back(std::move(row));
-    }
-    constexpr std::size_t kValueWidth = 14;
     out << "    ";
     padded(out, "measurement", nameWidth + 2);
-    padded(out, "value", kValueWidth);
-    padded(out, "mean", kValueWidth);
-    padded(out, "min", kValueWidth);
-    padded(out, "max", kValueWidth);
-    padded(out, "std dev", kValueWidth);
+    for (const char* heading : {"value", "mean", "min", "max", "std dev"}) {
+      padded(out, heading, kValueWidth);
+    }
     out << "count\n";
-    for (const std::vector<std::string>& row : rows) {
+    for (const Measurement& m : channel.measurements) {
       out << "    ";
-      padded(out, row[0], nameWidth + 2);
-      if (row.size() == 3 && row[1] == "n/a") {
-        padded(out, row[1], kValueWidth);
-        out << row[2] << '\n';
+      padded(out, m.name, nameWidth + 2);
+      if (!m.value) {
+        padded(out, "n/a", kValueWidth);
+        out << "(" << m.reason << ")\n";
         continue;
       }
-      for (std::size_t i = 1; i < row.size(); ++i) {
-        if (i + 1 == row.size()) {
-          out << row[i];
-        } else {
-          padded(out, row[i], kValueWidth);
-        }
+      if (m.count <= 1) {
+        out << formatSi(*m.value, m.unit) << '\n';
+        continue;
       }
-      out << '\n';
+      for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
+        padded(out, optionalSi(figure, m.unit), kValueWidth);
+      }
+      out << m.count << '\n';
     }
   }
   out << '\n';
