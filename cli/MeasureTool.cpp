@@ -28,9 +28,11 @@ public:
         start_(std::chrono::steady_clock::now()) {}
 
   void update(std::size_t done) {
-    if (!terminal_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
+    if (!terminal_ || (shown_ && done == lastShown_) ||
+        std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
       return;
     }
+    lastShown_ = done;
     errors_ << "\r" << kProgram << ": measured " << done << " of " << total_ << " files"
             << std::flush;
     shown_ = true;
@@ -49,6 +51,7 @@ private:
   std::size_t total_;
   std::chrono::steady_clock::time_point start_;
   bool shown_ = false;
+  std::size_t lastShown_ = 0;
 };
 
 }  // namespace
