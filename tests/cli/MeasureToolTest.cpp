@@ -343,6 +343,8 @@ TEST(MeasureTool, BadOptionsExitWithStatusTwoAndSayWhy) {
       {{"--sample-interval", "0", path}, "--sample-interval"},
       {{"--json", "--csv", path}, "--csv"},
       {{"--bogus", path}, "--bogus"},
+      // A directory cannot be made inside a regular file.
+      {{"--svg", path + "/pictures", path}, "--svg"},
   };
   for (const Case& c : cases) {
     std::string joined;
