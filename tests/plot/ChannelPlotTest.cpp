@@ -19,17 +19,9 @@ using scopedsp::plot::SaveStatus;
 using scopedsp::plot::Trace;
 
 std::string picture(std::string_view title, const std::vector<Trace>& traces) {
-  std::FILE* out = std::tmpfile();
-  EXPECT_NE(out, nullptr);
-  EXPECT_EQ(scopedsp::plot::writeChannelPicture(out, title, traces), SaveStatus::ok);
-  std::string svg;
-  std::rewind(out);
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
-    svg.append(buffer, got);
-  }
-  std::fclose(out);
-  return svg;
+  return viewer_test::writtenToStream([&](std::FILE* out) {
+    EXPECT_EQ(scopedsp::plot::writeChannelPicture(out, title, traces), SaveStatus::ok);
+  });
 }
 
 // The numeric attribute name="..." of every element that matches prefix.

@@ -12,22 +12,14 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
-// What the writer puts into a file for one call of write.
+// What the writer puts into a stream for one call of write.
 template <class Write>
 std::string written(Write write) {
-  std::FILE* out = std::tmpfile();
-  EXPECT_NE(out, nullptr);
-  scopedsp::plot::XmlWriter xml(out);
-  write(xml);
-  EXPECT_TRUE(xml.ok());
-  std::string text;
-  std::rewind(out);
-  char buffer[256];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
-    text.append(buffer, got);
-  }
-  std::fclose(out);
-  return text;
+  return viewer_test::writtenToStream([&](std::FILE* out) {
+    scopedsp::plot::XmlWriter xml(out);
+    write(xml);
+    EXPECT_TRUE(xml.ok());
+  });
 }
 
 std::string times(const char* text, int n) {
