@@ -221,6 +221,59 @@ void expectSchema(const json& document, std::size_t files) {
   }
 }
 
+// Each measuring option changes its figures as it should, against a known answer.
+TEST(MeasureTool, MeasuringOptionsTakeEffect) {
+  const TemporaryDirectory directory;
+  const std::string square = (directory / "square.csv").string();
+  // Overshoot: the first 20 µs after each rising edge's end sit 5 % above the high level.
+  std::vector<double> ringing = squareSamples();
+  for (std::size_t i = 0; i < ringing.size(); ++i) {
+    const double phase = std::fmod(static_cast<double>(i) * 1e-6 - 0.1e-3 + 1e-3, 1e-3);
+    if (phase >= 10e-6 && phase < 30e-6) {
+      ringing[i] = 1.1;
+    }
+  }
+  writeFile(square, captureCsv({{"CH1", "V", ringing}}, 1e-6, 0.0));
+  const std::string sine = (directory / "sine.csv").string();
+  writeFile(sine, captureCsv({{"CH1", "V", distortedSine()}}, 1e-6, 0.0));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string file;
+    const char* name;
+    double expected;
+    double tolerance;
+  };
+  const std::vector<Case> cases = {
+      // 20 % to 80 % of a linear 10 µs edge from -1 V to 1 V is 6 µs.
+      {{"--levels", "20,50,80"}, square, "rise_time", 6e-6, 0.5e-6},
+      // The histogram finds the flat top; the extremes take the overshoot as the high state.
+      {{}, square, "high", 1.0, 0.02},
+      {{"--state-levels", "minmax"}, square, "high", 1.1, 1e-12},
+      // Counting the second harmonic only leaves the third out: no distortion worth the name.
+      {{"--harmonics", "2"}, sine, "thd_percent", 0.0, 0.01},
+      {{"--harmonics", "3"}, sine, "thd_percent", 1.0, 0.03},
+      {{"--window", "hann"}, sine, "fundamental_frequency", 1000.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(c.file);
+    const ToolRun run = measureJson(arguments);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json document = json::parse(run.out);
+    const json& m = measurement(document, 0, c.name);
+    ASSERT_TRUE(m.at("value").is_number()) << c.name << ": " << m.dump();
+    EXPECT_NEAR(m.at("value").get<double>(), c.expected, c.tolerance) << c.name;
+  }
+
+  // Full-scale ENOB counts the headroom: a 1 V peak tone in a 4 V range has one bit more
+  // (20 log10(2) / 6.02) than its plain ENOB.
+  const json plain = json::parse(measureJson({"--only", "enob", sine}).out);
+  const json full = json::parse(measureJson({"--only", "enob", "--full-scale", "4", sine}).out);
+  EXPECT_NEAR(measurement(full, 0, "enob").at("value").get<double>() -
+                  measurement(plain, 0, "enob").at("value").get<double>(),
+              20.0 * std::log10(2.0) / 6.02, 0.01);
+}
+
 TEST(MeasureTool, JsonFollowsTheContract) {
   const TemporaryDirectory directory;
   const std::string good = (directory / "pair.csv").string();
@@ -316,6 +369,13 @@ TEST(MeasureTool, BadFilesAreReportedWithFileAndLineAndTheOthersStillMeasured) {
     const nlohmann::json document = nlohmann::json::parse(json.out);
     EXPECT_NE(document["files"][0]["error"].get<std::string>().find(c.fragment), std::string::npos);
     EXPECT_TRUE(document["files"][1]["error"].is_null());
+    // In CSV the bad file is one row whose reason is the error.
+    const ToolRun csv = runTool({"--csv", "--only", "frequency", c.path, good});
+    EXPECT_EQ(csv.exitStatus, 2);
+    const std::size_t firstRow = csv.out.find('\n') + 1;
+    const std::string row = csv.out.substr(firstRow, csv.out.find('\n', firstRow) - firstRow);
+    EXPECT_EQ(row.substr(0, c.path.size() + 10), c.path + ",,,,,,,,,,") << row;
+    EXPECT_NE(row.find(c.fragment), std::string::npos) << row;
   }
 }
 
