@@ -116,9 +116,11 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
     }
     return graphCapture(text.text(), name, options);
   }
-  const std::int64_t lineCount = io_detail::countLines(file.get());
+  std::error_code sizeError;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
   io_detail::TextSource source(file.get());
-  return io_detail::readDelimitedText(source, name, options, lineCount);
+  return io_detail::readDelimitedText(source, name, options,
+                                      sizeError ? -1 : static_cast<std::int64_t>(size));
 }
 
 }  // namespace
@@ -158,7 +160,8 @@ Result<Capture> readTextCapture(std::string_view text, std::string_view name,
       return graphCapture(text, name, options);
     }
     io_detail::TextSource source(text);
-    return io_detail::readDelimitedText(source, name, options, io_detail::countLines(text));
+    return io_detail::readDelimitedText(source, name, options,
+                                        static_cast<std::int64_t>(text.size()));
   } catch (const std::bad_alloc&) {
     return Result<Capture>::failure(std::string(name) + ": out of memory");
   } catch (const std::exception& error) {

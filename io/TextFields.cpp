@@ -1,7 +1,9 @@
 #include "detail/TextFields.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -87,20 +89,7 @@ std::vector<std::string_view> splitCells(std::string_view line, char delimiter) 
   return cells;
 }
 
-const char* parseNumber(const char* first, const char* last, double& value) noexcept {
-  while (first != last && *first == ' ') {
-    ++first;
-  }
-  bool negative = false;
-  if (first != last && (*first == '+' || *first == '-')) {
-    negative = *first == '-';
-    ++first;
-  }
-  // from_chars takes no "+" and a "-" only as the first character: the sign is applied here,
-  // so "+-1" and "--1" are not numbers.
-  if (first == last || *first == '+' || *first == '-') {
-    return nullptr;
-  }
+const char* parseLongNumber(const char* first, const char* last, double& value) noexcept {
   const std::from_chars_result parsed =
       std::from_chars(first, last, value, std::chars_format::general);
   if (parsed.ec == std::errc::result_out_of_range) {
@@ -113,9 +102,6 @@ const char* parseNumber(const char* first, const char* last, double& value) noex
     value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
   } else if (parsed.ec != std::errc()) {
     return nullptr;
-  }
-  if (negative) {
-    value = -value;
   }
   return parsed.ptr;
 }

@@ -341,7 +341,8 @@ Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view
       incrementAt = lower == "increment" ? c : incrementAt;
     }
     if (startAt != 0 && incrementAt != 0 && cellIsNumber(unitsLine->cell(startAt), start0) &&
-        cellIsNumber(unitsLine->cell(incrementAt), increment)) {
+        cellIsNumber(unitsLine->cell(incrementAt), increment) && std::isfinite(start0) &&
+        std::isfinite(increment) && increment > 0.0) {
       startIncrement = true;
       plan.metadata.emplace_back(namesLine->cells[startAt], unitsLine->cell(startAt));
       plan.metadata.emplace_back(namesLine->cells[incrementAt], unitsLine->cell(incrementAt));

@@ -22,6 +22,9 @@ constexpr std::size_t kHeadLines = 256;
 constexpr std::size_t kMedianSteps = std::size_t{1} << 16;
 constexpr double kUniformTolerance = 0.01;
 constexpr std::size_t kQuotedCellBytes = 40;
+// Rows the channels are lengthened by at a time: the memory touched runs at most this far ahead
+// of the rows read.
+constexpr std::int64_t kRowsPerStep = 65536;
 
 // A cell's text for a message: at most 40 bytes, control bytes and quotes made harmless.
 std::string quoted(std::string_view cell) {
@@ -51,7 +54,9 @@ public:
       minimum_ = std::min(minimum_, step);
       maximum_ = std::max(maximum_, step);
       repeats_ += step == 0.0 ? 1 : 0;
-      if ((count_ - 1) % stride_ == 0) {
+      // Step n is kept when n is a multiple of the stride; when the store is full, every
+      // second kept step goes and the stride doubles.
+      if (--untilKept_ == 0) {
         if (kept_.size() == kMedianSteps) {
           for (std::size_t i = 0; i < kMedianSteps / 2; ++i) {
             kept_[i] = kept_[2 * i];
@@ -61,6 +66,9 @@ public:
         }
         if ((count_ - 1) % stride_ == 0) {
           kept_.push_back(step);
+          untilKept_ = stride_;
+        } else {
+          untilKept_ = stride_ - (count_ - 1) % stride_;
         }
       }
     } else {
@@ -96,6 +104,7 @@ public:
 private:
   std::vector<double> kept_;
   std::int64_t stride_ = 1;
+  std::int64_t untilKept_ = 1;
   std::int64_t count_ = 0;
   double first_ = 0.0;
   double previous_ = 0.0;
@@ -111,12 +120,25 @@ bool isBlankRow(std::string_view line, char delimiter) noexcept {
 
 class RowReader {
 public:
-  RowReader(const TextPlan& plan, Capture& capture, std::string_view name)
+  RowReader(const TextPlan& plan, Capture& capture, std::string_view name, std::int64_t rowBound)
       : plan_(plan),
         capture_(capture),
         name_(name),
         roles_(plan.roles),
-        skipTabs_(plan.delimiter != '\t') {}
+        skipTabs_(plan.delimiter != '\t'),
+        cursors_(plan.roles.size(), nullptr) {
+    for (Channel& channel : capture_.channels) {
+      channel.samples.reserve(static_cast<std::size_t>(rowBound));
+    }
+    resize(std::min<std::int64_t>(rowBound, kRowsPerStep));
+  }
+
+  // The channels cut to the rows read.
+  void finish() {
+    for (Channel& channel : capture_.channels) {
+      channel.samples.resize(static_cast<std::size_t>(rows_));
+    }
+  }
 
   // Reads one line of the data part; false with failure() set when it is not a row.
   bool read(std::string_view line, std::int64_t lineNumber, bool collectPreamble) {
@@ -130,6 +152,9 @@ public:
       return fail(blankLine_, 0,
                   "empty line inside the data (expected a row of numbers, as on line " +
                       std::to_string(lineNumber) + ")");
+    }
+    if (rows_ == capacity_) {
+      resize(capacity_ + kRowsPerStep);
     }
     const char delimiter = plan_.delimiter;
     const char* const begin = line.data();
@@ -171,14 +196,14 @@ public:
             firstNonFiniteLine_ = nonFinite_ == 0 ? lineNumber : firstNonFiniteLine_;
             ++nonFinite_;
           }
-          capture_.channels[static_cast<std::size_t>(plan_.channelOf[column])].samples.push_back(
-              value);
+          *cursors_[column]++ = value;
         } else if (role == CellRole::time) {
-          if (!std::isfinite(value)) {
+          const double seconds = plan_.timeOffset + plan_.timeScale * value;
+          if (!std::isfinite(seconds)) {
             return fail(lineNumber, cellStart - begin + 1,
                         "expected a finite time, found " + quoted(cellText(cellStart, end)));
           }
-          steps_.add(plan_.timeOffset + plan_.timeScale * value);
+          steps_.add(seconds);
         }
         p = q;
       }
@@ -243,6 +268,22 @@ private:
     capture_.metadata.emplace_back(std::string(cells.front()), std::move(value));
   }
 
+  // Room for rows samples in every channel, the cursors at the next row. Within the reserved
+  // room this moves nothing; past it the channels are moved once to a larger block.
+  void resize(std::int64_t rows) {
+    for (Channel& channel : capture_.channels) {
+      channel.samples.resize(static_cast<std::size_t>(rows));
+    }
+    for (std::size_t column = 0; column < cursors_.size(); ++column) {
+      if (plan_.channelOf[column] >= 0) {
+        cursors_[column] =
+            capture_.channels[static_cast<std::size_t>(plan_.channelOf[column])].samples.data() +
+            rows_;
+      }
+    }
+    capacity_ = rows;
+  }
+
   bool fail(std::int64_t lineNumber, std::ptrdiff_t column, const std::string& what) {
     failure_.assign(name_);
     failure_.append(1, ':').append(std::to_string(lineNumber));
@@ -258,6 +299,10 @@ private:
   std::string_view name_;
   const std::vector<CellRole>& roles_;
   bool skipTabs_;
+  // Where the next sample of the channel each column feeds goes (null for the other columns),
+  // and the rows the channels have room for.
+  std::vector<double*> cursors_;
+  std::int64_t capacity_ = 0;
   TimeSteps steps_;
   std::int64_t rows_ = 0;
   std::int64_t nonFinite_ = 0;
@@ -275,7 +320,7 @@ std::string secondsText(double seconds) {
 }  // namespace
 
 Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
-                                  const ReadOptions& options, std::int64_t lineCount) {
+                                  const ReadOptions& options, std::int64_t totalBytes) {
   std::vector<std::string> head;
   std::string_view line;
   while (head.size() < kHeadLines && source.nextLine(line)) {
@@ -297,21 +342,33 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   capture.layout = plan.layout;
   capture.metadata = plan.metadata;
   capture.channels = plan.channels;
-  // Every line from the first data row on may be a row: that bounds the sample count.
-  const std::int64_t headRows = static_cast<std::int64_t>(head.size() - plan.dataStart);
-  const std::int64_t rowBound =
-      lineCount >= 0 ? lineCount - static_cast<std::int64_t>(plan.dataStart) : headRows;
+  // The rows to come, from the bytes left: about that many at the length of the rows seen (the
+  // memory a file needs), and at most that many at the length of the shortest of them (the room
+  // reserved, which takes no memory until rows fill it).
+  std::int64_t headBytes = 0;
+  std::int64_t rowBytes = 0;
+  std::int64_t shortestRow = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    const auto bytes = static_cast<std::int64_t>(head[i].size()) + 1;
+    headBytes += bytes;
+    if (i >= plan.dataStart) {
+      rowBytes += bytes;
+      shortestRow = std::min(shortestRow, bytes);
+    }
+  }
+  const auto headRows = static_cast<std::int64_t>(head.size() - plan.dataStart);
+  const std::int64_t remaining = totalBytes > headBytes ? totalBytes - headBytes : 0;
+  const std::int64_t expectedRows =
+      headRows + remaining / std::max<std::int64_t>(1, rowBytes / headRows);
+  const std::int64_t rowBound = headRows + remaining / shortestRow;
   const std::uint64_t bytes =
-      static_cast<std::uint64_t>(rowBound) * capture.channels.size() * sizeof(double);
+      static_cast<std::uint64_t>(expectedRows) * capture.channels.size() * sizeof(double);
   const std::string refusal = memoryRefusal(bytes, options);
   if (!refusal.empty()) {
     return Result<Capture>::failure(std::string(name) + ": " + refusal);
   }
-  for (Channel& channel : capture.channels) {
-    channel.samples.reserve(static_cast<std::size_t>(rowBound));
-  }
 
-  RowReader rows(plan, capture, name);
+  RowReader rows(plan, capture, name, rowBound);
   for (std::size_t i = plan.dataStart; i < head.size(); ++i) {
     if (!rows.read(head[i], static_cast<std::int64_t>(i) + 1, i >= plan.plannedEnd)) {
       return Result<Capture>::failure(rows.failure());
@@ -325,6 +382,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   if (source.failed()) {
     return Result<Capture>::failure(std::string(name) + ": " + source.failure());
   }
+  rows.finish();
 
   // The time base.
   TimeSteps& steps = rows.steps();

@@ -10,10 +10,10 @@
 
 namespace scopedsp::io_detail {
 
-// The capture in the lines of source, named name in failures. lineCount, the number of lines of
-// the whole text (or -1 when unknown), sizes the channels once so that they never grow by
-// copies. May throw std::bad_alloc; the public functions catch it.
+// The capture in the lines of source, named name in failures. totalBytes, the size of the
+// whole text (or -1 when unknown), sizes the channels once from the length of the first rows.
+// May throw std::bad_alloc; the public functions catch it.
 Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
-                                  const ReadOptions& options, std::int64_t lineCount);
+                                  const ReadOptions& options, std::int64_t totalBytes);
 
 }  // namespace scopedsp::io_detail

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -221,6 +223,73 @@ TEST(CaptureFiles, WritersNameTheFileTheyCannotCreate) {
   const auto unequal = scopedsp::formatCsv(ragged);
   ASSERT_FALSE(unequal);
   EXPECT_EQ(unequal.reason(), "the channels have different lengths");
+}
+
+}  // namespace
+
+namespace {
+
+// Decimals in the styles exports print, with their signs, paddings and exponents, against the
+// C library's strtod (a separate implementation of correct rounding).
+TEST(CaptureFiles, EveryNumberStyleRoundsAsStrtodDoes) {
+  std::mt19937_64 engine(29);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uniform_int_distribution<int> precision(0, 18);
+  std::uniform_int_distribution<int> style(0, 5);
+  std::string text = "v\n";
+  std::vector<std::string> cells;
+  for (int i = 0; i < 40000; ++i) {
+    const double value = mantissa(engine) * std::pow(10.0, exponent(engine));
+    const int digits = precision(engine);
+    char cell[128];
+    switch (style(engine)) {
+      case 0:
+        std::snprintf(cell, sizeof cell, "%.*e", digits, value);
+        break;
+      case 1:
+        std::snprintf(cell, sizeof cell, "%+.*E", digits, value);
+        break;
+      case 2:
+        std::snprintf(cell, sizeof cell, "%.*f", digits, value);
+        break;
+      case 3:
+        std::snprintf(cell, sizeof cell, "%0*.*f", digits + 8, digits, value);
+        break;
+      case 4:
+        std::snprintf(cell, sizeof cell, "  %.*g", digits + 1, value);
+        break;
+      default:
+        std::snprintf(cell, sizeof cell, "%.17g", value);
+        break;
+    }
+    cells.emplace_back(cell);
+    text += cells.back() + "\n";
+  }
+  const auto capture = scopedsp::readTextCapture(text, "numbers.csv");
+  ASSERT_TRUE(capture) << capture.reason();
+  const std::vector<double>& values = capture->channels[0].samples;
+  ASSERT_EQ(values.size(), cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    ASSERT_TRUE(sameBits(values[i], std::strtod(cells[i].c_str(), nullptr))) << cells[i];
+  }
+}
+
+// The channels are sized from the first rows; later, shorter rows make them grow.
+TEST(CaptureFiles, RowsShorterThanTheFirstOnesAllLoad) {
+  std::string text = "t,v\n";
+  std::vector<double> expected;
+  for (int i = 0; i < 50000; ++i) {
+    const double v = i < 300 ? 0.123456789012345 * i : static_cast<double>(i % 10);
+    text += std::to_string(i) + "," + shortest(v) + "\n";
+    expected.push_back(v);
+  }
+  test_files::TemporaryDirectory directory;
+  const auto path = directory / "shrinking.csv";
+  test_files::writeFile(path, text);
+  const auto capture = scopedsp::readCapture(path);
+  ASSERT_TRUE(capture) << capture.reason();
+  expectSameSamples(expected, capture->channels[0].samples);
 }
 
 }  // namespace
