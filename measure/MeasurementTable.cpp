@@ -1,5 +1,6 @@
 // The measurement names and units of the contract, and the measurements looked up by name.
 #include <array>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -63,7 +64,9 @@ std::span<const MeasurementInfo> measurementTable() noexcept {
   return kMeasurements;
 }
 
-std::string unitSymbol(MeasurementUnit unit, std::string_view signalUnit) {
+namespace {
+
+std::string spell(MeasurementUnit unit, std::string_view signalUnit) {
   switch (unit) {
     case Unit::signal:
       return std::string(signalUnit);
@@ -79,6 +82,16 @@ std::string unitSymbol(MeasurementUnit unit, std::string_view signalUnit) {
       return "deg";
   }
   return "";
+}
+
+}  // namespace
+
+std::string unitSymbol(MeasurementUnit unit, std::string_view signalUnit) {
+  try {
+    return spell(unit, signalUnit);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 Result<Statistics> PulseAnalysis::measure(std::string_view name) const {

@@ -279,6 +279,8 @@ TEST(Gating, SameAsTheGatedSamplesAlone) {
     const PulseAnalysis gated = analyzed(samples, options, dt, t0);
     EXPECT_EQ(gated.firstSample(), first);
     EXPECT_EQ(gated.endSample(), end);
+    EXPECT_EQ(gated.startTime(), t0);
+    EXPECT_EQ(gated.sampleInterval(), dt);
     const std::vector<double> part(samples.begin() + static_cast<std::ptrdiff_t>(first),
                                    samples.begin() + static_cast<std::ptrdiff_t>(end));
     const PulseAnalysis alone = analyzed(part, {}, dt, t0 + static_cast<double>(first) * dt);

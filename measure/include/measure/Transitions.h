@@ -36,7 +36,10 @@ enum class StateLevelMethod {
   // lowest and the highest occupied bin; each level is the centre of the tallest bin of its half.
   // A half without a clear mode (a tallest bin that is taller than every other bin of the half
   // and holds at least twice the half's mean count per bin) makes both levels fall back to the
-  // minimum and the maximum, which StateLevels says.
+  // minimum and the maximum, which StateLevels says. A bin is 1 % of the record's range wide, so
+  // a level lies up to half a bin from the flat part it stands for: a clean square wave shows
+  // about 0.5 % of overshoot and preshoot, and a straight edge's 10-90 % time is 0.792 of its
+  // length rather than 0.8.
   histogramMode,
   // The same split; each level is the mean of the samples in its half.
   histogramMean,
@@ -141,7 +144,7 @@ struct Transition {
 enum class MeasurementUnit { signal, signalPerSecond, seconds, hertz, percent, degrees };
 
 // "V" for signal, "V/s" for signalPerSecond (with the record's own unit in place of "V"; an
-// empty signal unit gives "" and "1/s"), "s", "Hz", "%", "deg".
+// empty signal unit gives "" and "1/s"), "s", "Hz", "%", "deg". Empty when memory runs out.
 std::string unitSymbol(MeasurementUnit unit, std::string_view signalUnit);
 
 // One measurement of the contract: its name, its unit, and whether it compares two records.
@@ -178,7 +181,9 @@ public:
   // The analysed samples: indices first .. end - 1 of the record.
   std::size_t firstSample() const noexcept { return first_; }
   std::size_t endSample() const noexcept { return end_; }
+  // The record's time base: sample k lies at startTime() + k * sampleInterval() seconds.
   double sampleInterval() const noexcept { return sampleInterval_; }
+  double startTime() const noexcept { return startTime_; }
 
   // ---- Record-wide, one occurrence each, over the analysed samples. Signal units.
   Result<Statistics> maximum() const;
@@ -192,14 +197,17 @@ public:
   Result<Statistics> low() const;
   Result<Statistics> amplitude() const;
 
-  // ---- Per transition. Fail with "no rising transition found" / "no falling transition found".
+  // ---- Per transition. Fail with "no rising transition found" / "no falling transition found"
+  // ("constant record: no transitions" when the amplitude is 0; the same holds for every
+  // measurement below that needs a transition).
   // Seconds: |distal instant - proximal instant| of each rising (falling) transition.
   Result<Statistics> riseTime() const;
   Result<Statistics> fallTime() const;
   // V/s: (distal level - proximal level) / rise (fall) time; positive for both polarities.
   Result<Statistics> riseSlewRate() const;
   Result<Statistics> fallSlewRate() const;
-  // Percent of amplitude, one occurrence per transition of either polarity, never negative.
+  // Percent of amplitude, one occurrence per transition of either polarity, never negative;
+  // fail with "no transition found" (or "constant record: no transitions").
   // The post-transition region runs from a transition's end sample to the next transition's
   // start sample (or the last analysed sample); the pre-transition region from the previous
   // transition's end sample (or the first analysed sample) to the transition's start sample.
