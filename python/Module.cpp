@@ -1,0 +1,22 @@
+// The module `scopedsp`: the library's operations on numpy arrays.
+#include <pybind11/pybind11.h>
+
+#include "detail/Bindings.h"
+
+PYBIND11_MODULE(scopedsp, module) {
+  module.doc() =
+      "Signal processing and measurements for digital-oscilloscope records.\n\n"
+      "Records are one-dimensional numpy arrays: float64 C-contiguous arrays are read in place,\n"
+      "other real arrays are converted once. Results are new float64 arrays.\n\n"
+      "Submodules:\n"
+      "  signaldsp    the SignalDsp array API with its exact results (windows, fft, do_fft,\n"
+      "               statistics, level searches)\n"
+      "  wavemeasure  the WaveMeasure scope measurements with their exact results\n";
+  module.attr("__version__") = SCOPEDSP_VERSION;
+  pybind11::module_ signaldsp = module.def_submodule(
+      "signaldsp", "The SignalDsp array API: results bit for bit those of the C++ library.");
+  scopedsp::python::bindSignalDsp(signaldsp);
+  pybind11::module_ wavemeasure = module.def_submodule(
+      "wavemeasure", "The WaveMeasure measurements: results bit for bit those of the C++ library.");
+  scopedsp::python::bindWaveMeasure(wavemeasure);
+}

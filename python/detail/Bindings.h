@@ -1,0 +1,14 @@
+// The parts of the module, one function per C++ interface it exposes.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace scopedsp::python {
+
+// scopedsp.signaldsp: the SignalDsp array API (windows, fft, doFFT, statistics, searches).
+void bindSignalDsp(pybind11::module_& module);
+
+// scopedsp.wavemeasure: the WaveMeasure measurements.
+void bindWaveMeasure(pybind11::module_& module);
+
+}  // namespace scopedsp::python
