@@ -1,6 +1,7 @@
 // scopedsp.signaldsp: the SignalDsp array API on numpy arrays, results bit for bit those of C++.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cmath>
 #include <cstdint>
@@ -202,8 +203,10 @@ void bindSignalDsp(py::module_& m) {
             .c_str());
   m.def(
       "bessel_i0", [](double x) { return signalDsp.besselI0(x); }, "x"_a,
-      "Rational approximation of the modified Bessel function I0(x) used by the KBD windows; "
-      "exactly 1.0 for |x| < 1e-18.");
+      "Rational approximation of the modified Bessel function I0(x) used by the KBD windows;\n"
+      "exactly 1.0 for |x| < 1e-18. Within 1e-13 of I0 (relative) for |x| <= 15; beyond, it\n"
+      "drifts: about 3e-3 high at 26.6 and 10 % at pi * 9.675, the argument at the centre of the\n"
+      "KBD windows, which therefore differ from windows built with the exact I0.");
 
   m.def("fft", &fft, "real"_a, "imag"_a = py::none(), py::kw_only(), "inverse"_a = false,
         "Radix-2 FFT of n = 2**m points held as separate real and imaginary arrays.\n\n"
