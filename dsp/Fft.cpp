@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "dsp/FftPaths.h"
+#include "detail/FftPaths.h"
 #include "dsp/SignalDsp.h"
 
 namespace scopedsp::fft_detail {

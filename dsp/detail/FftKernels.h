@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "dsp/FftPaths.h"
+#include "FftPaths.h"
 
 namespace scopedsp::fft_detail {
 namespace {
