@@ -7,12 +7,18 @@ PYBIND11_MODULE(scopedsp, module) {
   module.doc() =
       "Signal processing and measurements for digital-oscilloscope records.\n\n"
       "Records are one-dimensional numpy arrays: float64 C-contiguous arrays are read in place,\n"
-      "other real arrays are converted once. Results are new float64 arrays.\n\n"
+      "other real arrays are converted once. Results are new numpy arrays. Errors in the input\n"
+      "raise TypeError or ValueError with the library's reason.\n\n"
+      "Transforms: rfft, irfft, fft, ifft (any length).\n"
+      "Spectra: amplitude_spectrum, power_spectrum, psd, welch, spectral_peaks,\n"
+      "MeasurementWindow.\n\n"
       "Submodules:\n"
       "  signaldsp    the SignalDsp array API with its exact results (windows, fft, do_fft,\n"
       "               statistics, level searches)\n"
       "  wavemeasure  the WaveMeasure scope measurements with their exact results\n";
   module.attr("__version__") = SCOPEDSP_VERSION;
+  scopedsp::python::bindFft(module);
+  scopedsp::python::bindSpectra(module);
   pybind11::module_ signaldsp = module.def_submodule(
       "signaldsp", "The SignalDsp array API: results bit for bit those of the C++ library.");
   scopedsp::python::bindSignalDsp(signaldsp);

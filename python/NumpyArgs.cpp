@@ -43,35 +43,49 @@ std::string shapeText(const py::array& array) {
   return text + ")";
 }
 
-}  // namespace
-
-Record toRecord(py::handle object) {
+// The one-dimensional array of `object` with the element type T, converted once unless it is
+// one already; `kinds` are the numpy dtype kinds accepted.
+template <typename T>
+py::array_t<T> oneDimensional(py::handle object, const char* kinds, const char* expected) {
   if (object.is_none()) {
-    throw py::type_error("expected an array of real numbers, got None");
+    throw py::type_error(std::string("expected an array of ") + expected + ", got None");
   }
   py::array array;
-  if (py::isinstance<py::array_t<double, py::array::c_style>>(object)) {
+  if (py::isinstance<py::array_t<T, py::array::c_style>>(object)) {
     array = py::reinterpret_borrow<py::array>(object);
   } else {
     const py::array any = py::module_::import("numpy").attr("asarray")(object);
-    const char kind = any.dtype().kind();
-    if (kind != 'f' && kind != 'i' && kind != 'u') {
-      throw py::type_error("expected an array of real numbers, got dtype " +
+    if (std::string_view(kinds).find(any.dtype().kind()) == std::string_view::npos) {
+      throw py::type_error(std::string("expected an array of ") + expected + ", got dtype " +
                            py::str(any.dtype()).cast<std::string>());
     }
-    array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(any);
+    array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(any);
   }
   if (array.ndim() != 1) {
     throw py::value_error("expected a one-dimensional array, got shape " + shapeText(array));
   }
-  if (array.size() > std::numeric_limits<std::int32_t>::max()) {
-    throw py::value_error("a record holds at most 2147483647 samples, got " +
-                          std::to_string(array.size()));
-  }
+  return py::reinterpret_borrow<py::array_t<T>>(array);
+}
+
+}  // namespace
+
+Record toRecord(py::handle object) {
   Record record;
-  record.array = py::reinterpret_borrow<py::array_t<double>>(array);
+  record.array = oneDimensional<double>(object, "fiu", "real numbers");
+  if (record.array.size() > std::numeric_limits<std::int32_t>::max()) {
+    throw py::value_error("a record holds at most 2147483647 samples, got " +
+                          std::to_string(record.array.size()));
+  }
   record.data = record.array.data();
-  record.size = static_cast<std::int32_t>(array.size());
+  record.size = static_cast<std::int32_t>(record.array.size());
+  return record;
+}
+
+ComplexRecord toComplexRecord(py::handle object) {
+  ComplexRecord record;
+  record.array = oneDimensional<std::complex<double>>(object, "fiuc", "numbers");
+  record.data = record.array.data();
+  record.size = static_cast<std::size_t>(record.array.size());
   return record;
 }
 
@@ -112,7 +126,7 @@ const std::string& windowNames() {
 
 namespace pybind11::detail {
 
-bool type_caster<scopedsp::python::WindowChoice>::load(handle source, bool convert) {
+bool type_caster<scopedsp::python::WindowSelector>::load(handle source, bool convert) {
   using scopedsp::python::kWindowNames;
   if (py::isinstance<py::str>(source)) {
     const std::string name = source.cast<std::string>();

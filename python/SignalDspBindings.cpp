@@ -39,7 +39,7 @@ std::int32_t powerOfTwoExponent(std::int32_t n) {
   return m;
 }
 
-py::array_t<double> window(WindowChoice kind, std::int32_t count) {
+py::array_t<double> window(WindowSelector kind, std::int32_t count) {
   if (count < 0) {
     throw py::value_error("count must not be negative, got " + std::to_string(count));
   }
@@ -66,7 +66,7 @@ py::array_t<double> window(WindowChoice kind, std::int32_t count) {
   return weights;
 }
 
-py::array_t<double> applyWindow(const Record& data, WindowChoice kind) {
+py::array_t<double> applyWindow(const Record& data, WindowSelector kind) {
   py::array_t<double> out = copyOf(data);
   double* o = out.mutable_data();
   py::gil_scoped_release release;
@@ -94,7 +94,7 @@ py::tuple fft(const Record& real, py::object imag, bool inverse) {
   return py::make_tuple(re, im);
 }
 
-py::tuple doFft(const Record& data, WindowChoice kind) {
+py::tuple doFft(const Record& data, WindowSelector kind) {
   if (data.size > kLargestTransform) {
     throw py::value_error("do_fft takes at most 2**30 samples, got " + std::to_string(data.size));
   }

@@ -9,6 +9,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +28,17 @@ struct Record {
 // The record that `object` holds, as described above.
 Record toRecord(pybind11::handle object);
 
+// A read-only one-dimensional complex128 array, kept alive by the array it views. Real arrays
+// are accepted too (converted once); any length fits.
+struct ComplexRecord {
+  pybind11::array_t<std::complex<double>> array;
+  const std::complex<double>* data = nullptr;
+  std::size_t size = 0;
+};
+
+// The complex array that `object` holds; TypeError and ValueError as for toRecord.
+ComplexRecord toComplexRecord(pybind11::handle object);
+
 // A new uninitialised float64 array of `count` elements, to be filled by the library.
 pybind11::array_t<double> newArray(std::int32_t count);
 
@@ -36,7 +49,7 @@ pybind11::array_t<double> copyOf(const Record& record);
 void requireSameLength(const Record& a, const Record& b, const char* nameA, const char* nameB);
 
 // A window selector: a WindowKind member or one of the lowercase names of windowNames().
-struct WindowChoice {
+struct WindowSelector {
   WindowKind kind = RECTG;
 };
 
@@ -57,8 +70,17 @@ struct type_caster<scopedsp::python::Record> {
 };
 
 template <>
-struct type_caster<scopedsp::python::WindowChoice> {
-  PYBIND11_TYPE_CASTER(scopedsp::python::WindowChoice, const_name("WindowKind | str"));
+struct type_caster<scopedsp::python::ComplexRecord> {
+  PYBIND11_TYPE_CASTER(scopedsp::python::ComplexRecord, const_name("numpy.ndarray[complex128]"));
+  bool load(handle source, bool) {
+    value = scopedsp::python::toComplexRecord(source);
+    return true;
+  }
+};
+
+template <>
+struct type_caster<scopedsp::python::WindowSelector> {
+  PYBIND11_TYPE_CASTER(scopedsp::python::WindowSelector, const_name("WindowKind | str"));
   bool load(handle source, bool convert);
 };
 
