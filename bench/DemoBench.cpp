@@ -9,9 +9,9 @@
 
 #include "BenchRecords.h"
 #include "demo/DemoRunner.h"
-#include "demo/GraphFormat.h"
 #include "demo/RandomSource.h"
 #include "demo/RowFormat.h"
+#include "io/GraphFormat.h"
 
 namespace {
 

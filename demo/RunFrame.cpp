@@ -7,8 +7,8 @@
 
 #include "demo/CheckedArray.h"
 #include "demo/DemoRunner.h"
-#include "demo/GraphFormat.h"
 #include "demo/Phases.h"
+#include "io/GraphFormat.h"
 
 DemoRunner demoRunner;
 const double kSampleRate = 16384.0;

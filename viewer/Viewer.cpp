@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "demo/GraphFormat.h"
 #include "internal/ArrayMemory.h"
-#include "viewer/GraphData.h"
+#include "io/GraphData.h"
+#include "io/GraphFormat.h"
 #include "viewer/SvgPlot.h"
 
 namespace grafor {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "viewer/GraphData.h"
+#include "io/GraphData.h"
 
 namespace grafor {
 

@@ -1,4 +1,4 @@
-#include "viewer/GraphData.h"
+#include "io/GraphData.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
-#include "demo/GraphFormat.h"
 #include "internal/ArrayMemory.h"
+#include "io/GraphFormat.h"
 
 namespace grafor {
 
@@ -100,18 +101,9 @@ bool readRow(std::string_view line, std::int64_t expectedIndex, double& value, P
 
 }  // namespace
 
-TextBuffer::~TextBuffer() {
-  release();
-}
-
-void TextBuffer::release() {
-  scopedsp::releaseArray(bytes_);
-  bytes_ = nullptr;
-  size_ = 0;
-}
-
 ReadStatus readWholeFile(const char* path, TextBuffer& out, int& errorNumber) {
-  out.release();
+  out.bytes_ = scopedsp::ScratchArray<char>();
+  out.size_ = 0;
   errorNumber = 0;
   errno = 0;
   std::FILE* file = std::fopen(path, "rb");
@@ -123,48 +115,39 @@ ReadStatus readWholeFile(const char* path, TextBuffer& out, int& errorNumber) {
 
   // The size is not asked of the file (a pipe or a special file has none): the buffer grows by
   // doubling until a read comes back short.
-  std::int64_t capacity = kFirstReadSize;
-  char* bytes = scopedsp::allocateArray<char>(capacity);
+  scopedsp::ScratchArray<char> bytes(kFirstReadSize);
   std::int64_t size = 0;
-  while (bytes != nullptr) {
-    if (size == capacity) {
-      char* larger = scopedsp::allocateArray<char>(2 * capacity);
-      if (larger != nullptr) {
-        std::memcpy(larger, bytes, static_cast<std::size_t>(size));
+  while (bytes) {
+    if (size == bytes.size()) {
+      scopedsp::ScratchArray<char> larger(2 * bytes.size());
+      if (larger) {
+        std::memcpy(larger.get(), bytes.get(), static_cast<std::size_t>(size));
       }
-      scopedsp::releaseArray(bytes);
-      bytes = larger;
-      capacity *= 2;
+      bytes = std::move(larger);
       continue;
     }
     errno = 0;
     const std::size_t got =
-        std::fread(bytes + size, 1, static_cast<std::size_t>(capacity - size), file);
+        std::fread(bytes.get() + size, 1, static_cast<std::size_t>(bytes.size() - size), file);
     size += static_cast<std::int64_t>(got);
-    if (size < capacity) {
+    if (size < bytes.size()) {
       break;
     }
   }
-  if (bytes == nullptr) {
+  if (!bytes) {
     return ReadStatus::outOfMemory;
   }
   if (std::ferror(file) != 0) {
     errorNumber = errno;
-    scopedsp::releaseArray(bytes);
     return ReadStatus::cannotRead;
   }
-  out.bytes_ = bytes;
+  out.bytes_ = std::move(bytes);
   out.size_ = size;
   return ReadStatus::ok;
 }
 
-GraphData::~GraphData() {
-  release();
-}
-
 void GraphData::release() {
-  scopedsp::releaseArray(values_);
-  values_ = nullptr;
+  values_ = scopedsp::ScratchArray<double>();
   count_ = 0;
   nonFiniteCount_ = 0;
   firstNonFiniteLine_ = 0;
@@ -182,11 +165,11 @@ ParseStatus parseGraphText(std::string_view text, GraphData& out, ParseError& er
   for (const char c : text) {
     lineCount += c == '\n' ? 1 : 0;
   }
-  double* values = scopedsp::allocateArray<double>(lineCount);
-  if (values == nullptr) {
+  out.values_ = scopedsp::ScratchArray<double>(lineCount);
+  if (!out.values_) {
     return ParseStatus::outOfMemory;
   }
-  out.values_ = values;
+  double* const values = out.values_.get();
 
   const std::string_view prefix = graphformat::kHeaderPrefix;
   std::int64_t rows = 0;

@@ -1,5 +1,5 @@
-// The graph data file format: the one definition shared by the demo that writes the files and
-// the viewer that reads them.
+// The graph data file format: the one definition shared by the demo that writes the files, the
+// viewer that plots them and the capture reader and writer (io/Capture.h).
 //
 // A file is text: optional header lines, each "#@graph." + key + " " + text + "\n" (the title
 // key may be followed by more than one space), then one row per value, "%d\t%f\n": the index

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "internal/ArrayMemory.h"
+
 namespace grafor {
 
 enum class ReadStatus { ok, cannotOpen, cannotRead, outOfMemory };
@@ -38,20 +40,14 @@ ReadStatus readWholeFile(const char* path, TextBuffer& out, int& errorNumber);
 // out is left empty; on outOfMemory the array of values could not be had.
 ParseStatus parseGraphText(std::string_view text, GraphData& out, ParseError& error);
 
-// The bytes of a file, owned; the array comes from scopedsp::allocateArray.
+// The bytes of a file, owned.
 class TextBuffer {
 public:
-  TextBuffer() = default;
-  ~TextBuffer();
-  TextBuffer(const TextBuffer&) = delete;
-  TextBuffer& operator=(const TextBuffer&) = delete;
-
-  std::string_view text() const { return {bytes_, static_cast<std::size_t>(size_)}; }
+  std::string_view text() const { return {bytes_.get(), static_cast<std::size_t>(size_)}; }
 
 private:
   friend ReadStatus readWholeFile(const char* path, TextBuffer& out, int& errorNumber);
-  void release();
-  char* bytes_ = nullptr;
+  scopedsp::ScratchArray<char> bytes_;
   std::int64_t size_ = 0;
 };
 
@@ -59,12 +55,7 @@ private:
 // the header is absent or has no text); values() holds one value per row, in row order.
 class GraphData {
 public:
-  GraphData() = default;
-  ~GraphData();
-  GraphData(const GraphData&) = delete;
-  GraphData& operator=(const GraphData&) = delete;
-
-  const double* values() const { return values_; }
+  const double* values() const { return values_.get(); }
   std::int64_t count() const { return count_; }
   // Rows whose value is inf or nan, and the 1-based line of the first of them (0 if none).
   std::int64_t nonFiniteCount() const { return nonFiniteCount_; }
@@ -77,7 +68,7 @@ public:
 private:
   friend ParseStatus parseGraphText(std::string_view text, GraphData& out, ParseError& error);
   void release();
-  double* values_ = nullptr;
+  scopedsp::ScratchArray<double> values_;
   std::int64_t count_ = 0;
   std::int64_t nonFiniteCount_ = 0;
   std::int64_t firstNonFiniteLine_ = 0;

@@ -1,4 +1,4 @@
-#include "viewer/GraphData.h"
+#include "io/GraphData.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AllocationControl.h"
-#include "ViewerTestSupport.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -160,9 +160,9 @@ TEST(ViewerParse, CountsNonFiniteValuesAndTheirFirstLine) {
 }
 
 TEST(ViewerParse, ReportsExhaustionInsteadOfFailing) {
-  viewer_test::TemporaryDirectory directory;
+  test_files::TemporaryDirectory directory;
   const std::string path = (directory / "rows.dat").string();
-  viewer_test::writeFile(path, "0\t1.0\n");
+  test_files::writeFile(path, "0\t1.0\n");
   grafor::TextBuffer text;
   int errorNumber = 0;
   {
@@ -179,13 +179,13 @@ TEST(ViewerParse, ReportsExhaustionInsteadOfFailing) {
 }
 
 TEST(ViewerRead, ReadsFilesLargerThanOneChunkCompletely) {
-  viewer_test::TemporaryDirectory directory;
+  test_files::TemporaryDirectory directory;
   std::string content;
   for (int i = 0; content.size() < 300000; ++i) {
     content += std::to_string(i) + "\t" + std::to_string(i % 977) + ".250000\n";
   }
   const std::string path = (directory / "long.dat").string();
-  viewer_test::writeFile(path, content);
+  test_files::writeFile(path, content);
   grafor::TextBuffer text;
   int errorNumber = 0;
   ASSERT_EQ(grafor::readWholeFile(path.c_str(), text, errorNumber), grafor::ReadStatus::ok);
@@ -193,7 +193,7 @@ TEST(ViewerRead, ReadsFilesLargerThanOneChunkCompletely) {
 }
 
 TEST(ViewerRead, ReportsMissingFilesAndDirectoriesWithTheirErrno) {
-  viewer_test::TemporaryDirectory directory;
+  test_files::TemporaryDirectory directory;
   grafor::TextBuffer text;
   int errorNumber = 0;
   EXPECT_EQ(grafor::readWholeFile((directory / "absent.dat").c_str(), text, errorNumber),
