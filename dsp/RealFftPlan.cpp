@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "detail/SplitFft.h"
+#include "detail/UnitRoots.h"
 #include "dsp/FftPlan.h"
 #include "internal/ArrayMemory.h"
 
@@ -51,11 +52,10 @@ Result<RealFftPlan> RealFftPlan::create(std::size_t n) {
   if (state->even()) {
     state->wRe = ScratchArray<double>(points);
     state->wIm = ScratchArray<double>(points);
-    if (!state->wRe || !state->wIm) {
+    if (!state->wRe || !state->wIm ||
+        !radix_detail::unitRoots(static_cast<std::int64_t>(n), points, state->wRe.get(),
+                                 state->wIm.get())) {
       return Result<RealFftPlan>::failure("out of memory for the FFT tables");
-    }
-    for (std::int64_t k = 0; k < points; ++k) {
-      radix_detail::unitRoot(k, static_cast<std::int64_t>(n), state->wRe[k], state->wIm[k]);
     }
   }
   // The split points (2 per complex point) and the transform's own scratch.

@@ -2,13 +2,12 @@
 // twiddle tables, and the chirp-z transform for lengths with a large prime factor.
 #include "detail/SplitFft.h"
 
-#include <cmath>
+#include "detail/UnitRoots.h"
+
 #include <cstdint>
 
 namespace scopedsp::radix_detail {
 namespace {
-
-constexpr long double kTwoPiLong = 6.283185307179586476925286766559005768L;
 
 // The radices of n, largest first (the first stage then leaves a stride of at least 4 for the
 // vectorised stages after it). Powers of two go by 8 as far as possible, the rest by 4 or 2.
@@ -87,15 +86,6 @@ std::int64_t convolutionLength(std::int64_t n) {
 
 }  // namespace
 
-void unitRoot(std::int64_t k, std::int64_t n, double& re, double& im) {
-  // The nearer of k and k - n keeps the angle within [-pi, pi].
-  const std::int64_t nearest = 2 * k > n ? k - n : k;
-  const long double angle =
-      kTwoPiLong * static_cast<long double>(nearest) / static_cast<long double>(n);
-  re = static_cast<double>(std::cos(angle));
-  im = static_cast<double>(-std::sin(angle));
-}
-
 bool MixedRadix::handles(std::int64_t n) noexcept {
   std::int64_t radices[64];
   return n == 1 || (n > 1 && factorise(n, radices) > 0);
@@ -117,7 +107,8 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
         2 * (radices[i] - 1) * remaining + (radices[i] > 5 && radices[i] != 8 ? 2 * radices[i] : 0);
   }
   ScratchArray<double> tables(doubles);
-  if (doubles > 0 && !tables) {
+  ScratchArray<double> roots(count > 0 ? 2 * n : 0);
+  if (doubles > 0 && (!tables || !roots || !unitRoots(n, n, roots.get(), roots.get() + n))) {
     return false;
   }
   double* next = tables.get();
@@ -135,7 +126,9 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
     // w^(p u) with w = e^{-2 pi i / (R m)}, that is e^{-2 pi i p u s / n}.
     for (std::int64_t u = 1; u < r; ++u) {
       for (std::int64_t p = 0; p < m; ++p) {
-        unitRoot((p * u * stride) % n, n, twRe[(u - 1) * m + p], twIm[(u - 1) * m + p]);
+        const std::int64_t k = (p * u * stride) % n;
+        twRe[(u - 1) * m + p] = roots[k];
+        twIm[(u - 1) * m + p] = roots[n + k];
       }
     }
     stage.twiddleRe = twRe;
@@ -186,10 +179,16 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
   if (!chirpRe_ || !chirpIm_ || !kernelRe_ || !kernelIm_ || !work) {
     return false;
   }
-  // j^2 mod 2n, kept exact by stepping (j + 1)^2 = j^2 + 2j + 1.
+  // e^{-pi i j^2 / n} is the root of 2n at j^2 mod 2n, kept exact by stepping
+  // (j + 1)^2 = j^2 + 2j + 1.
+  ScratchArray<double> roots(4 * n);
+  if (!roots || !unitRoots(2 * n, 2 * n, roots.get(), roots.get() + 2 * n)) {
+    return false;
+  }
   std::int64_t square = 0;
   for (std::int64_t j = 0; j < n; ++j) {
-    unitRoot(square, 2 * n, chirpRe_[j], chirpIm_[j]);
+    chirpRe_[j] = roots[square];
+    chirpIm_[j] = roots[2 * n + square];
     square = (square + 2 * j + 1) % (2 * n);
   }
   // b_j = conj(w_j) at j and at M - j, zero between; its spectrum divided by M.

@@ -59,7 +59,4 @@ private:
   ScratchArray<double> kernelIm_;
 };
 
-// e^{-2 pi i k / n} for 0 <= k < n, computed in long double and rounded once to double.
-void unitRoot(std::int64_t k, std::int64_t n, double& re, double& im);
-
 }  // namespace scopedsp::radix_detail
