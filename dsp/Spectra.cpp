@@ -49,6 +49,17 @@ double offsetForRatio(const MeasurementWindow& window, double ratio) {
 
 }  // namespace
 
+RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> amplitudes,
+                       std::size_t k) {
+  if (k == 0 || k + 1 >= amplitudes.size() || !(amplitudes[k] > 0.0)) {
+    return {static_cast<double>(k), k < amplitudes.size() ? amplitudes[k] : 0.0};
+  }
+  const double side = amplitudes[k + 1] >= amplitudes[k - 1] ? 1.0 : -1.0;
+  const double neighbour = side > 0.0 ? amplitudes[k + 1] : amplitudes[k - 1];
+  const double offset = offsetForRatio(window, neighbour / amplitudes[k]);
+  return {static_cast<double>(k) + side * offset, amplitudes[k] / window.response(offset)};
+}
+
 Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice& choice) {
   Result<MeasurementWindow> window = MeasurementWindow::create(choice, length);
   if (!window) {
@@ -167,13 +178,8 @@ Result<std::size_t> SpectrumPlan::peaks(std::span<const double> record, double s
   }
 
   for (std::size_t i = 0; i < found; ++i) {
-    const auto k = static_cast<std::size_t>(out[i].bin);
-    const double side = a[k + 1] >= a[k - 1] ? 1.0 : -1.0;
-    const double neighbour = side > 0.0 ? a[k + 1] : a[k - 1];
-    const double offset = offsetForRatio(window_, neighbour / a[k]);
-    out[i].bin = static_cast<double>(k) + side * offset;
-    out[i].frequency = binFrequency(out[i].bin, sampleInterval);
-    out[i].amplitude = a[k] / window_.response(offset);
+    const RefinedTone refined = refinePeak(window_, a, static_cast<std::size_t>(out[i].bin));
+    out[i] = {refined.bin, binFrequency(refined.bin, sampleInterval), refined.amplitude};
   }
   return found;
 }

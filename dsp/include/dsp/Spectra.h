@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <span>
 
-#include "dsp/AnyFft.h"
+#include "dsp/FftPlan.h"
 #include "dsp/MeasurementWindows.h"
 #include "dsp/Result.h"
 
@@ -29,6 +29,22 @@ struct SpectralPeak {
   double frequency;  // Hz: bin / (n * sampleInterval)
   double amplitude;  // peak units, corrected for the window's scalloping between bins
 };
+
+// A tone located between bins: its position in (fractional) bins and its amplitude corrected for
+// the window's scalloping.
+struct RefinedTone {
+  double bin;
+  double amplitude;
+};
+
+// Refines the local maximum at bin k (1 <= k < amplitudes.size() - 1) of an amplitude spectrum
+// taken under `window` (any linear amplitude scale: peak, rms or unscaled magnitudes): finds the
+// offset d in 0 ... 0.5 bin at which the window's response ratio response(1 - d) / response(d)
+// equals the ratio of k's larger neighbour to k, and returns k +- d (towards that neighbour) and
+// amplitudes[k] / response(d). For a clean tone under Hann the position is within 0.01 bin; a
+// k at either end of the span is returned unrefined.
+RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> amplitudes,
+                       std::size_t k);
 
 // The spectra of records of one length under one window. The window and the transform plan are
 // built once; the plan is read-only while used (safe to share between threads). Every call takes
