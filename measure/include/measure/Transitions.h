@@ -34,9 +34,9 @@ struct Record {
 enum class StateLevelMethod {
   // Histogram of 100 equal bins between the minimum and the maximum, split midway between the
   // lowest and the highest occupied bin; each level is the centre of the tallest bin of its half.
-  // A half without a clear mode (its tallest bin is not taller than every other bin of the half
-  // and at least twice the half's mean count per occupied bin) makes both levels fall back to
-  // the minimum and the maximum, which StateLevels says.
+  // A half without a clear mode (a tallest bin that is taller than every other bin of the half
+  // and holds at least twice the half's mean count per bin) makes both levels fall back to the
+  // minimum and the maximum, which StateLevels says.
   histogramMode,
   // The same split; each level is the mean of the samples in its half.
   histogramMean,
@@ -206,10 +206,13 @@ public:
   // overshoot:  largest excursion beyond the final state (above high after a rising
   //             transition, below low after a falling one) in the post-transition region;
   // undershoot: largest excursion back across the final state (below high after a rising
-  //             transition, above low after a falling one) in the post-transition region;
+  //             transition, above low after a falling one) in the post-transition region,
+  //             between its first and its last sample at or beyond the final state: the
+  //             approach to the final state and the departure into the next transition are
+  //             not excursions back across it (0 when the region never reaches the state);
   // preshoot:   largest excursion beyond the initial state against the direction of travel
   //             (below low before a rising transition, above high before a falling one) in the
-  //             pre-transition region.
+  //             pre-transition region (which holds the ringing of the previous transition).
   Result<Statistics> overshoot() const;
   Result<Statistics> undershoot() const;
   Result<Statistics> preshoot() const;
@@ -229,12 +232,13 @@ public:
   // Hz: occurrences are 1 / each period, their mean, min, max and stddev are those of these
   // values, and value is 1 / (mean period).
   Result<Statistics> frequency() const;
-  // Seconds from a rising mesial instant to the next falling one (positive width) and from a
-  // falling mesial instant to the next rising one (negative width), within whole cycles.
+  // Seconds from each rising mesial instant to the next falling one (positive width) and from
+  // each falling mesial instant to the next rising one (negative width). Fail with "no rising
+  // transition followed by a falling one" (or the reverse).
   Result<Statistics> positiveWidth() const;
   Result<Statistics> negativeWidth() const;
   // Percent of each cycle's period spent above (below) the mesial level; the two add to 100 for
-  // each cycle.
+  // each cycle. Fail as period does.
   Result<Statistics> positiveDuty() const;
   Result<Statistics> negativeDuty() const;
   // Signal units: mean and rms of the samples whose time lies in each cycle [start, end).
