@@ -41,7 +41,7 @@ void requireNonEmpty(std::size_t n, const char* what) {
   }
 }
 
-py::array_t<Complex> rfft(const Record& x) {
+py::array_t<Complex> rfft(const RealArray& x) {
   const auto n = static_cast<std::size_t>(x.size);
   requireNonEmpty(n, "rfft");
   const auto plan = realPlan(n);
@@ -59,7 +59,7 @@ py::array_t<Complex> rfft(const Record& x) {
   return out;
 }
 
-py::array_t<double> irfft(const ComplexRecord& bins, std::optional<std::size_t> length) {
+py::array_t<double> irfft(const ComplexArray& bins, std::optional<std::size_t> length) {
   const std::size_t n = length.value_or(bins.size > 0 ? 2 * (bins.size - 1) : 0);
   requireNonEmpty(n, "irfft");
   if (bins.size != n / 2 + 1) {
@@ -81,7 +81,7 @@ py::array_t<double> irfft(const ComplexRecord& bins, std::optional<std::size_t> 
   return out;
 }
 
-py::array_t<Complex> complexTransform(const ComplexRecord& x, bool inverse) {
+py::array_t<Complex> complexTransform(const ComplexArray& x, bool inverse) {
   requireNonEmpty(x.size, inverse ? "ifft" : "fft");
   const auto plan = complexPlan(x.size);
   py::array_t<Complex> out(static_cast<py::ssize_t>(x.size));
@@ -114,11 +114,11 @@ void bindFft(py::module_& m) {
         "2 * (len(bins) - 1); the imaginary parts of bin 0 and, for even n, bin n / 2 are taken\n"
         "as zero. ValueError for n = 0 or a number of bins other than n // 2 + 1.");
   m.def(
-      "fft", [](const ComplexRecord& x) { return complexTransform(x, false); }, "x"_a,
+      "fft", [](const ComplexArray& x) { return complexTransform(x, false); }, "x"_a,
       "The complex DFT of x (any length n >= 1, real or complex input), unscaled as\n"
       "numpy.fft.fft: X[k] = sum x[j] exp(-2 pi i j k / n). ValueError for an empty array.");
   m.def(
-      "ifft", [](const ComplexRecord& x) { return complexTransform(x, true); }, "x"_a,
+      "ifft", [](const ComplexArray& x) { return complexTransform(x, true); }, "x"_a,
       "The inverse complex DFT, scaled by 1 / n as numpy.fft.ifft: x[j] = (1 / n) sum X[k]\n"
       "exp(+2 pi i j k / n). ValueError for an empty array.");
 }

@@ -9,6 +9,10 @@ PYBIND11_MODULE(scopedsp, module) {
       "Records are one-dimensional numpy arrays: float64 C-contiguous arrays are read in place,\n"
       "other real arrays are converted once. Results are new numpy arrays. Errors in the input\n"
       "raise TypeError or ValueError with the library's reason.\n\n"
+      "Captures: read_capture, read_text_capture (Capture, Channel).\n"
+      "Pulse measurements (IEEE 181): PulseAnalysis and rise_time, fall_time, frequency, period,\n"
+      "overshoot, ... (measurement_names()), each as Statistics over all occurrences.\n"
+      "Converter tests: converter_metrics, thd, snr, sinad, sfdr, enob, fit_sine.\n"
       "Transforms: rfft, irfft, fft, ifft (any length).\n"
       "Spectra: amplitude_spectrum, power_spectrum, psd, welch, spectral_peaks,\n"
       "MeasurementWindow.\n\n"
@@ -19,6 +23,9 @@ PYBIND11_MODULE(scopedsp, module) {
   module.attr("__version__") = SCOPEDSP_VERSION;
   scopedsp::python::bindFft(module);
   scopedsp::python::bindSpectra(module);
+  scopedsp::python::bindCapture(module);
+  scopedsp::python::bindPulse(module);
+  scopedsp::python::bindConverter(module);
   pybind11::module_ signaldsp = module.def_submodule(
       "signaldsp", "The SignalDsp array API: results bit for bit those of the C++ library.");
   scopedsp::python::bindSignalDsp(signaldsp);

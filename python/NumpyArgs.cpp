@@ -69,8 +69,8 @@ py::array_t<T> oneDimensional(py::handle object, const char* kinds, const char* 
 
 }  // namespace
 
-Record toRecord(py::handle object) {
-  Record record;
+RealArray toRealArray(py::handle object) {
+  RealArray record;
   record.array = oneDimensional<double>(object, "fiu", "real numbers");
   if (record.array.size() > std::numeric_limits<std::int32_t>::max()) {
     throw py::value_error("a record holds at most 2147483647 samples, got " +
@@ -81,8 +81,8 @@ Record toRecord(py::handle object) {
   return record;
 }
 
-ComplexRecord toComplexRecord(py::handle object) {
-  ComplexRecord record;
+ComplexArray toComplexArray(py::handle object) {
+  ComplexArray record;
   record.array = oneDimensional<std::complex<double>>(object, "fiuc", "numbers");
   record.data = record.array.data();
   record.size = static_cast<std::size_t>(record.array.size());
@@ -93,7 +93,7 @@ py::array_t<double> newArray(std::int32_t count) {
   return py::array_t<double>(static_cast<py::ssize_t>(std::max<std::int32_t>(count, 0)));
 }
 
-py::array_t<double> copyOf(const Record& record) {
+py::array_t<double> copyOf(const RealArray& record) {
   py::array_t<double> copy = newArray(record.size);
   if (record.size > 0) {
     std::memcpy(copy.mutable_data(), record.data,
@@ -102,7 +102,8 @@ py::array_t<double> copyOf(const Record& record) {
   return copy;
 }
 
-void requireSameLength(const Record& a, const Record& b, const char* nameA, const char* nameB) {
+void requireSameLength(const RealArray& a, const RealArray& b, const char* nameA,
+                       const char* nameB) {
   if (a.size != b.size) {
     throw py::value_error(std::string(nameA) + " and " + nameB +
                           " must have the same length, got " + std::to_string(a.size) + " and " +

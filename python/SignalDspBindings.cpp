@@ -66,7 +66,7 @@ py::array_t<double> window(WindowSelector kind, std::int32_t count) {
   return weights;
 }
 
-py::array_t<double> applyWindow(const Record& data, WindowSelector kind) {
+py::array_t<double> applyWindow(const RealArray& data, WindowSelector kind) {
   py::array_t<double> out = copyOf(data);
   double* o = out.mutable_data();
   py::gil_scoped_release release;
@@ -74,14 +74,14 @@ py::array_t<double> applyWindow(const Record& data, WindowSelector kind) {
   return out;
 }
 
-py::tuple fft(const Record& real, py::object imag, bool inverse) {
+py::tuple fft(const RealArray& real, py::object imag, bool inverse) {
   const std::int32_t m = powerOfTwoExponent(real.size);
   py::array_t<double> re = copyOf(real);
   py::array_t<double> im = newArray(real.size);
   if (imag.is_none()) {
     signalDsp.fillVector(im.mutable_data(), 0.0, real.size);
   } else {
-    const Record imagRecord = toRecord(imag);
+    const RealArray imagRecord = toRealArray(imag);
     requireSameLength(real, imagRecord, "real", "imag");
     im = copyOf(imagRecord);
   }
@@ -94,7 +94,7 @@ py::tuple fft(const Record& real, py::object imag, bool inverse) {
   return py::make_tuple(re, im);
 }
 
-py::tuple doFft(const Record& data, WindowSelector kind) {
+py::tuple doFft(const RealArray& data, WindowSelector kind) {
   if (data.size > kLargestTransform) {
     throw py::value_error("do_fft takes at most 2**30 samples, got " + std::to_string(data.size));
   }
@@ -111,8 +111,8 @@ py::tuple doFft(const Record& data, WindowSelector kind) {
 
 // An elementwise operation of two equal-length records into a new array.
 template <typename Operation>
-py::array_t<double> pairwise(const Record& a, const Record& b, const char* nameA, const char* nameB,
-                             Operation operation) {
+py::array_t<double> pairwise(const RealArray& a, const RealArray& b, const char* nameA,
+                             const char* nameB, Operation operation) {
   requireSameLength(a, b, nameA, nameB);
   py::array_t<double> out = newArray(a.size);
   double* o = out.mutable_data();
@@ -121,7 +121,7 @@ py::array_t<double> pairwise(const Record& a, const Record& b, const char* nameA
   return out;
 }
 
-py::array_t<double> movingAverage(const Record& data, std::int32_t window) {
+py::array_t<double> movingAverage(const RealArray& data, std::int32_t window) {
   py::array_t<double> out = copyOf(data);
   double* o = out.mutable_data();
   py::gil_scoped_release release;
@@ -129,7 +129,7 @@ py::array_t<double> movingAverage(const Record& data, std::int32_t window) {
   return out;
 }
 
-double findPeak(const Record& values, std::optional<std::int32_t> count) {
+double findPeak(const RealArray& values, std::optional<std::int32_t> count) {
   const std::int32_t searched = count.value_or(values.size - 1);
   if (searched < 0 || searched >= values.size) {
     throw py::value_error(
@@ -140,7 +140,7 @@ double findPeak(const Record& values, std::optional<std::int32_t> count) {
   return signalDsp.findPeak(values.data, searched);
 }
 
-double bandLevel(const Record& data, std::int32_t centre, std::int32_t width) {
+double bandLevel(const RealArray& data, std::int32_t centre, std::int32_t width) {
   const std::int64_t first = std::int64_t{centre} - width / 2;
   if (width < 0 || first < 0 || first + width > data.size) {
     throw py::value_error("band_level: the band of width " + std::to_string(width) +
@@ -154,7 +154,7 @@ double bandLevel(const Record& data, std::int32_t centre, std::int32_t width) {
 // A reduction of one record to a number, computed without the GIL.
 template <typename Reduction>
 auto reduced(Reduction reduction) {
-  return [reduction](const Record& data) {
+  return [reduction](const RealArray& data) {
     py::gil_scoped_release release;
     return reduction(data.data, data.size);
   };
@@ -163,7 +163,7 @@ auto reduced(Reduction reduction) {
 // A level search of one record, computed without the GIL.
 template <typename Search>
 auto searched(Search search) {
-  return [search](const Record& data, double level) {
+  return [search](const RealArray& data, double level) {
     py::gil_scoped_release release;
     return search(data.data, level, data.size);
   };
@@ -228,7 +228,7 @@ void bindSignalDsp(py::module_& m) {
             .c_str());
   m.def(
       "phase",
-      [](const Record& real, const Record& imag) {
+      [](const RealArray& real, const RealArray& imag) {
         return pairwise(real, imag, "real", "imag",
                         [](double* out, const double* re, const double* im, std::int32_t n) {
                           signalDsp.computePhase(out, re, im, n);
@@ -239,7 +239,7 @@ void bindSignalDsp(py::module_& m) {
       "different lengths.");
   m.def(
       "magnitude",
-      [](const Record& real, const Record& imag) {
+      [](const RealArray& real, const RealArray& imag) {
         return pairwise(real, imag, "real", "imag",
                         [](double* out, const double* re, const double* im, std::int32_t n) {
                           signalDsp.computeMagnitude(out, re, im, n);
@@ -267,7 +267,7 @@ void bindSignalDsp(py::module_& m) {
         "or nothing exceeds -1.0.");
   m.def(
       "find_near_extreme",
-      [](const Record& values, double fraction) {
+      [](const RealArray& values, double fraction) {
         return signalDsp.findNearExtreme(values.data, fraction, values.size);
       },
       "values"_a, "fraction"_a,
@@ -275,7 +275,7 @@ void bindSignalDsp(py::module_& m) {
       "0), else of the first strictly within |min * fraction| of the minimum, else len(values).");
   m.def(
       "find_largest_step",
-      [](const Record& values) { return signalDsp.findLargestStep(values.data, values.size); },
+      [](const RealArray& values) { return signalDsp.findLargestStep(values.data, values.size); },
       "values"_a,
       "Index of the later sample of the first steepest neighbouring pair; 0 when no pair "
       "differs.");
@@ -327,7 +327,7 @@ void bindSignalDsp(py::module_& m) {
         "once, and a record that starts on the level does not count its start.");
   m.def(
       "find_first_between",
-      [](const Record& data, double lower, double upper) {
+      [](const RealArray& data, double lower, double upper) {
         py::gil_scoped_release release;
         return signalDsp.findFirstBetween(data.data, upper, lower, data.size);
       },

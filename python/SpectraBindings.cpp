@@ -61,8 +61,9 @@ std::string shapeNames() {
   return text;
 }
 
-// The window of a `window` argument: a name, or a ("kaiser", beta) pair.
-WindowChoice windowChoice(const py::object& window, bool symmetric) {
+}  // namespace
+
+WindowChoice measurementWindowChoice(const py::object& window, bool symmetric) {
   WindowChoice choice;
   choice.symmetry = symmetric ? WindowSymmetry::symmetric : WindowSymmetry::periodic;
   py::object name = window;
@@ -87,6 +88,12 @@ WindowChoice windowChoice(const py::object& window, bool symmetric) {
   }
   choice.shape = found->shape;
   return choice;
+}
+
+namespace {
+
+WindowChoice windowChoice(const py::object& window, bool symmetric) {
+  return measurementWindowChoice(window, symmetric);
 }
 
 struct PlanKey {
@@ -122,7 +129,7 @@ py::array_t<double> binFrequencies(std::size_t bins, std::size_t length, double 
   return frequencies;
 }
 
-std::size_t recordLength(const Record& x) {
+std::size_t recordLength(const RealArray& x) {
   if (x.size == 0) {
     throw py::value_error("the spectrum of an empty record: there are no samples");
   }
@@ -147,8 +154,8 @@ AmplitudeScale amplitudeScale(const std::string& scale) {
 
 // One of the single-record spectra: (frequencies, values) of the plan's computation `run`.
 template <typename Run>
-py::tuple spectrum(const Record& x, double sampleInterval, const py::object& window, bool symmetric,
-                   Run run) {
+py::tuple spectrum(const RealArray& x, double sampleInterval, const py::object& window,
+                   bool symmetric, Run run) {
   const std::size_t n = recordLength(x);
   const auto plan = spectrumPlan(n, windowChoice(window, symmetric));
   py::array_t<double> values(static_cast<py::ssize_t>(plan->binCount()));
@@ -162,8 +169,8 @@ py::tuple spectrum(const Record& x, double sampleInterval, const py::object& win
   return py::make_tuple(binFrequencies(plan->binCount(), n, sampleInterval), values);
 }
 
-py::tuple welch(const Record& x, double sampleInterval, std::size_t segmentLength, double overlap,
-                const py::object& window, bool symmetric) {
+py::tuple welch(const RealArray& x, double sampleInterval, std::size_t segmentLength,
+                double overlap, const py::object& window, bool symmetric) {
   const auto plan = welchPlan(segmentLength, overlap, windowChoice(window, symmetric));
   py::array_t<double> values(static_cast<py::ssize_t>(plan->binCount()));
   const std::span<double> out(values.mutable_data(), plan->binCount());
@@ -176,7 +183,7 @@ py::tuple welch(const Record& x, double sampleInterval, std::size_t segmentLengt
   return py::make_tuple(binFrequencies(plan->binCount(), segmentLength, sampleInterval), values);
 }
 
-std::vector<SpectralPeak> peaks(const Record& x, double sampleInterval, std::size_t count,
+std::vector<SpectralPeak> peaks(const RealArray& x, double sampleInterval, std::size_t count,
                                 double threshold, const py::object& window, bool symmetric) {
   const std::size_t n = recordLength(x);
   const auto plan = spectrumPlan(n, windowChoice(window, symmetric));
@@ -249,7 +256,7 @@ void bindSpectra(py::module_& m) {
 
   m.def(
       "amplitude_spectrum",
-      [](const Record& x, double dt, const py::object& window, bool symmetric,
+      [](const RealArray& x, double dt, const py::object& window, bool symmetric,
          const std::string& scale) {
         const AmplitudeScale chosen = amplitudeScale(scale);
         return spectrum(
@@ -268,7 +275,7 @@ void bindSpectra(py::module_& m) {
           .c_str());
   m.def(
       "power_spectrum",
-      [](const Record& x, double dt, const py::object& window, bool symmetric) {
+      [](const RealArray& x, double dt, const py::object& window, bool symmetric) {
         return spectrum(x, dt, window, symmetric,
                         [](const SpectrumPlan& plan, std::span<const double> record,
                            std::span<double> out) { return plan.power(record, out); });
@@ -281,7 +288,7 @@ void bindSpectra(py::module_& m) {
           .c_str());
   m.def(
       "psd",
-      [](const Record& x, double dt, const py::object& window, bool symmetric) {
+      [](const RealArray& x, double dt, const py::object& window, bool symmetric) {
         return spectrum(x, dt, window, symmetric,
                         [dt](const SpectrumPlan& plan, std::span<const double> record,
                              std::span<double> out) { return plan.density(record, dt, out); });

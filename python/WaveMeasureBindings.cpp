@@ -24,13 +24,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // the GIL.
 template <typename... Arguments, typename Measurement>
 auto measured(Measurement measurement) {
-  return [measurement](const Record& data, Arguments... arguments) {
+  return [measurement](const RealArray& data, Arguments... arguments) {
     py::gil_scoped_release release;
     return measurement(data.data, data.size, arguments...);
   };
 }
 
-py::array_t<double> negate(const Record& data) {
+py::array_t<double> negate(const RealArray& data) {
   py::array_t<double> out = copyOf(data);
   double* o = out.mutable_data();
   py::gil_scoped_release release;
@@ -38,7 +38,7 @@ py::array_t<double> negate(const Record& data) {
   return out;
 }
 
-py::array_t<double> weightRecord(const Record& data, const Record& window) {
+py::array_t<double> weightRecord(const RealArray& data, const RealArray& window) {
   requireSameLength(data, window, "data", "window");
   py::array_t<double> out = copyOf(data);
   double* o = out.mutable_data();
@@ -47,7 +47,7 @@ py::array_t<double> weightRecord(const Record& data, const Record& window) {
   return out;
 }
 
-py::array_t<double> vectorMagnitude(const Record& a, const Record& b) {
+py::array_t<double> vectorMagnitude(const RealArray& a, const RealArray& b) {
   requireSameLength(a, b, "a", "b");
   py::array_t<double> out = newArray(a.size);
   double* o = out.mutable_data();
@@ -57,7 +57,7 @@ py::array_t<double> vectorMagnitude(const Record& a, const Record& b) {
   return out;
 }
 
-py::array_t<double> averageRecords(const Record& a, const Record& b, double k) {
+py::array_t<double> averageRecords(const RealArray& a, const RealArray& b, double k) {
   requireSameLength(a, b, "a", "b");
   py::array_t<double> out = newArray(a.size);
   double* o = out.mutable_data();
@@ -66,7 +66,7 @@ py::array_t<double> averageRecords(const Record& a, const Record& b, double k) {
   return out;
 }
 
-double phase(const Record& a, const Record& b, double level) {
+double phase(const RealArray& a, const RealArray& b, double level) {
   requireSameLength(a, b, "a", "b");
   py::gil_scoped_release release;
   return waveMeasure.MeasurePhase(a.data, b.data, a.size, level);
@@ -184,7 +184,7 @@ void bindWaveMeasure(py::module_& m) {
         "cycle.");
   m.def(
       "reference_level",
-      [](const Record& data, std::uint32_t type) {
+      [](const RealArray& data, std::uint32_t type) {
         py::gil_scoped_release release;
         return waveMeasure.ReferenceLevel(data.data, data.size, type);
       },

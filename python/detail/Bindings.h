@@ -17,4 +17,13 @@ void bindFft(pybind11::module_& module);
 // scopedsp.amplitude_spectrum, power_spectrum, psd, welch, spectral_peaks, MeasurementWindow.
 void bindSpectra(pybind11::module_& module);
 
+// scopedsp.read_capture, read_text_capture, Capture, Channel.
+void bindCapture(pybind11::module_& module);
+
+// scopedsp.PulseAnalysis, Statistics and a function per pulse and transition measurement.
+void bindPulse(pybind11::module_& module);
+
+// scopedsp.converter_metrics, thd, snr, sinad, sfdr, enob and fit_sine.
+void bindConverter(pybind11::module_& module);
+
 }  // namespace scopedsp::python

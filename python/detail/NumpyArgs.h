@@ -14,44 +14,51 @@
 #include <cstdint>
 #include <string>
 
+#include "dsp/MeasurementWindows.h"
 #include "dsp/SignalDsp.h"
 
 namespace scopedsp::python {
 
 // A read-only one-dimensional float64 record, kept alive by the array it views.
-struct Record {
+struct RealArray {
   pybind11::array_t<double> array;
   const double* data = nullptr;
   std::int32_t size = 0;
 };
 
 // The record that `object` holds, as described above.
-Record toRecord(pybind11::handle object);
+RealArray toRealArray(pybind11::handle object);
 
 // A read-only one-dimensional complex128 array, kept alive by the array it views. Real arrays
 // are accepted too (converted once); any length fits.
-struct ComplexRecord {
+struct ComplexArray {
   pybind11::array_t<std::complex<double>> array;
   const std::complex<double>* data = nullptr;
   std::size_t size = 0;
 };
 
-// The complex array that `object` holds; TypeError and ValueError as for toRecord.
-ComplexRecord toComplexRecord(pybind11::handle object);
+// The complex array that `object` holds; TypeError and ValueError as for toRealArray.
+ComplexArray toComplexArray(pybind11::handle object);
 
 // A new uninitialised float64 array of `count` elements, to be filled by the library.
 pybind11::array_t<double> newArray(std::int32_t count);
 
 // A new float64 array holding a copy of the record, for operations that work in place.
-pybind11::array_t<double> copyOf(const Record& record);
+pybind11::array_t<double> copyOf(const RealArray& record);
 
 // Raises ValueError naming both arguments unless the two records have the same length.
-void requireSameLength(const Record& a, const Record& b, const char* nameA, const char* nameB);
+void requireSameLength(const RealArray& a, const RealArray& b, const char* nameA,
+                       const char* nameB);
 
 // A window selector: a WindowKind member or one of the lowercase names of windowNames().
 struct WindowSelector {
   WindowKind kind = RECTG;
 };
+
+// The measurement window of a `window` argument: a name of the measurement windows or a
+// ("kaiser", beta) pair; symmetric selects the symmetric form over the periodic one. ValueError
+// for an unknown name, TypeError for anything else.
+WindowChoice measurementWindowChoice(const pybind11::object& window, bool symmetric);
 
 // The accepted window names, comma-separated, for messages and docstrings.
 const std::string& windowNames();
@@ -61,19 +68,19 @@ const std::string& windowNames();
 namespace pybind11::detail {
 
 template <>
-struct type_caster<scopedsp::python::Record> {
-  PYBIND11_TYPE_CASTER(scopedsp::python::Record, const_name("numpy.ndarray[float64]"));
+struct type_caster<scopedsp::python::RealArray> {
+  PYBIND11_TYPE_CASTER(scopedsp::python::RealArray, const_name("numpy.ndarray[float64]"));
   bool load(handle source, bool) {
-    value = scopedsp::python::toRecord(source);
+    value = scopedsp::python::toRealArray(source);
     return true;
   }
 };
 
 template <>
-struct type_caster<scopedsp::python::ComplexRecord> {
-  PYBIND11_TYPE_CASTER(scopedsp::python::ComplexRecord, const_name("numpy.ndarray[complex128]"));
+struct type_caster<scopedsp::python::ComplexArray> {
+  PYBIND11_TYPE_CASTER(scopedsp::python::ComplexArray, const_name("numpy.ndarray[complex128]"));
   bool load(handle source, bool) {
-    value = scopedsp::python::toComplexRecord(source);
+    value = scopedsp::python::toComplexArray(source);
     return true;
   }
 };
