@@ -5,7 +5,9 @@
 // as raw native float64 values, two records of equal length one after the other for the
 // operations on two; the numbers on the command line are its further arguments in the order of
 // the Python function's. Standard output receives the results as raw float64 values: arrays
-// first, then numbers (indices as doubles). Exit status 2 for unknown operations or bad input.
+// first, then numbers (indices as doubles). Exit status 2 for unknown operations or bad input,
+// 3 for an operation that gives no result, whose reason goes to standard error.
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +17,30 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/FftPlan.h"
 #include "dsp/SignalDsp.h"
+#include "dsp/Spectra.h"
+#include "measure/ConverterMetrics.h"
+#include "measure/SineFit.h"
+#include "measure/Transitions.h"
 #include "measure/WaveMeasure.h"
 
 namespace {
 
 using Values = std::vector<double>;
+
+// Raised out of an operation whose result is a failure; main reports its reason.
+struct NoResult {
+  std::string reason;
+};
+
+template <typename T>
+T valueOf(scopedsp::Result<T>&& result) {
+  if (!result) {
+    throw NoResult{result.reason()};
+  }
+  return std::move(result).value();
+}
 
 struct Call {
   std::vector<double> arguments;  // the numbers of the command line
@@ -237,6 +257,102 @@ Table waveMeasureOperations() {
   };
 }
 
+void putStatistics(Call& c, const scopedsp::Statistics& s) {
+  c.put(s.occurrences);
+  for (const double v : {s.value, s.mean, s.min, s.max, s.stddev}) {
+    c.put(v);
+  }
+  c.put(static_cast<double>(s.count));
+}
+
+void putTone(Call& c, const scopedsp::ToneLevel& t) {
+  for (const double v : {static_cast<double>(t.order), t.bin, t.frequency, t.power, t.amplitude}) {
+    c.put(v);
+  }
+}
+
+// The modern API's operations: the pulse measurements by name ("pulse.rise_time", numbers:
+// sample interval), the converter figures and sine fits (numbers: sample interval, then the
+// fit's frequency and whether it is fitted), the real FFT and the default-window spectra.
+Table modernOperations() {
+  Table table;
+  for (const scopedsp::MeasurementInfo& info : scopedsp::measurementTable()) {
+    const std::string name(info.name);
+    table.emplace("pulse." + name, Operation{info.betweenTwoRecords ? 2 : 1, [name](Call& c) {
+                                               const scopedsp::Record a{c.a, c.arguments.at(0)};
+                                               const scopedsp::PulseAnalysis first =
+                                                   valueOf(scopedsp::PulseAnalysis::analyze(a));
+                                               if (c.b.empty()) {
+                                                 putStatistics(c, valueOf(first.measure(name)));
+                                                 return;
+                                               }
+                                               const scopedsp::Record b{c.b, c.arguments.at(0)};
+                                               const scopedsp::PulseAnalysis second =
+                                                   valueOf(scopedsp::PulseAnalysis::analyze(b));
+                                               putStatistics(c, valueOf(scopedsp::measureBetween(
+                                                                    name, first, second)));
+                                             }});
+  }
+  table.emplace("converter_metrics",
+                Operation{1, [](Call& c) {
+                            const scopedsp::ConverterMetrics m =
+                                valueOf(scopedsp::measureConverter(c.a, c.arguments.at(0)));
+                            putTone(c, m.fundamental);
+                            for (int h = 0; h < m.harmonicCount; ++h) {
+                              putTone(c, m.harmonics[static_cast<std::size_t>(h)]);
+                            }
+                            for (const double v :
+                                 {m.noisePower, m.distortionPower, m.thdDb, m.thdPercent, m.snrDb,
+                                  m.sinadDb, m.sfdrDbc, m.spurFrequency, m.enob, m.fullScaleEnob}) {
+                              c.put(v);
+                            }
+                          }});
+  table.emplace(
+      "fit_sine",
+      Operation{
+          1, [](Call& c) {
+            const double dt = c.arguments.at(0);
+            const scopedsp::SineFit f =
+                c.arguments.size() == 1
+                    ? valueOf(scopedsp::fitSine(c.a, dt))
+                    : (c.arguments.at(2) != 0.0
+                           ? valueOf(scopedsp::fitSine(c.a, dt, c.arguments.at(1)))
+                           : valueOf(scopedsp::fitSineAtFrequency(c.a, dt, c.arguments.at(1))));
+            for (const double v : {f.frequency, f.amplitude, f.offset, f.phase, f.residualRms,
+                                   f.sinadDb, f.enob, static_cast<double>(f.iterations)}) {
+              c.put(v);
+            }
+          }});
+  table.emplace("rfft", Operation{1, [](Call& c) {
+                                    const scopedsp::RealFftPlan plan =
+                                        valueOf(scopedsp::RealFftPlan::create(c.a.size()));
+                                    std::vector<std::complex<double>> bins(c.a.size() / 2 + 1);
+                                    if (!plan.forward(c.a, bins)) {
+                                      throw NoResult{"rfft failed"};
+                                    }
+                                    for (const std::complex<double>& bin : bins) {
+                                      c.put(bin.real());
+                                      c.put(bin.imag());
+                                    }
+                                  }});
+  table.emplace("psd", Operation{1, [](Call& c) {
+                                   const scopedsp::SpectrumPlan plan =
+                                       valueOf(scopedsp::SpectrumPlan::create(c.a.size()));
+                                   Values out(plan.binCount());
+                                   valueOf(plan.density(c.a, c.arguments.at(0), out));
+                                   c.put(out);
+                                 }});
+  table.emplace("welch",
+                Operation{1, [](Call& c) {
+                            const scopedsp::WelchPlan plan = valueOf(scopedsp::WelchPlan::create(
+                                static_cast<std::size_t>(c.integer(1)), c.arguments.at(2)));
+                            Values out(plan.binCount());
+                            valueOf(plan.density(c.a, c.arguments.at(0), out));
+                            c.put(out);
+                          }});
+  return table;
+}
+
 Values readAll(std::FILE* stream) {
   Values values;
   double buffer[4096];
@@ -256,6 +372,7 @@ int main(int argc, char** argv) {
   }
   Table table = signalDspOperations();
   table.merge(waveMeasureOperations());
+  table.merge(modernOperations());
   const auto found = table.find(argv[1]);
   if (found == table.end()) {
     std::fprintf(stderr, "scopedsp-python-reference: unknown operation %s\n", argv[1]);
@@ -278,7 +395,12 @@ int main(int argc, char** argv) {
   } else {
     call.a = std::move(input);
   }
-  operation.run(call);
+  try {
+    operation.run(call);
+  } catch (const NoResult& failure) {
+    std::fprintf(stderr, "%s\n", failure.reason.c_str());
+    return 3;
+  }
   std::fwrite(call.out.data(), sizeof(double), call.out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
