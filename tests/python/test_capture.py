@@ -115,3 +115,22 @@ def test_every_shared_capture_reads_and_measures():
         f, a = scopedsp.amplitude_spectrum(np.nan_to_num(capture[0].samples),
                                            capture.sample_interval)
         assert f[-1] == pytest.approx(0.5 / capture.sample_interval, rel=1e-3), path
+
+
+def test_audio_files_read_as_tracks_at_their_rate(tmp_path):
+    import wave
+    path = tmp_path / "tone.wav"
+    pcm = (np.sin(2 * np.pi * 440 * np.arange(800) / 8000) * 20000).astype("<i2")
+    with wave.open(str(path), "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(8000)
+        f.writeframes(pcm.tobytes())
+    if not scopedsp.audio_supported():
+        with pytest.raises(ValueError, match="without audio support"):
+            scopedsp.read_capture(path)
+        return
+    capture = scopedsp.read_capture(path)
+    assert capture.layout == "audio-wav" and capture.sample_interval == 1 / 8000
+    assert [(c.name, c.unit) for c in capture.channels] == [("track 1", "")]
+    np.testing.assert_allclose(capture[0].samples, pcm / 32768.0, atol=1e-12)
