@@ -61,6 +61,10 @@ Result<Capture> graphCapture(std::string_view text, std::string_view name,
     return Result<Capture>::failure(std::string(name) + ":" + std::to_string(error.line) + ": " +
                                     error.message);
   }
+  if (data.count() == 0) {
+    return Result<Capture>::failure(std::string(name) +
+                                    ": no numeric data (the graph data file has no rows)");
+  }
   Capture capture;
   capture.layout = "graph-data";
   capture.sampleInterval = options.sampleInterval > 0.0 ? options.sampleInterval : 1.0;
@@ -112,9 +116,9 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
     }
     return graphCapture(text.text(), name, options);
   }
-  const std::int64_t lineEnds = io_detail::countLineEnds(file.get());
+  const std::int64_t lineCount = io_detail::countLines(file.get());
   io_detail::TextSource source(file.get());
-  return io_detail::readDelimitedText(source, name, options, lineEnds);
+  return io_detail::readDelimitedText(source, name, options, lineCount);
 }
 
 }  // namespace
@@ -126,7 +130,7 @@ bool hasAudioSignature(std::string_view bytes) noexcept {
     return bytes.size() >= offset + tag.size() && bytes.substr(offset, tag.size()) == tag;
   };
   return ((at(0, "RIFF") || at(0, "RIFX")) && at(8, "WAVE")) || at(0, "RF64") ||
-         (at(0, "riff") && at(8, std::string_view("\x2E\x91\xCF\x11", 4))) ||
+         (at(0, "riff") && at(4, std::string_view("\x2E\x91\xCF\x11", 4))) ||
          (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, "fLaC");
 }
 
@@ -153,9 +157,8 @@ Result<Capture> readTextCapture(std::string_view text, std::string_view name,
     if (looksLikeGraphData(text.substr(0, kSignatureBytes))) {
       return graphCapture(text, name, options);
     }
-    const auto lineEnds = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
     io_detail::TextSource source(text);
-    return io_detail::readDelimitedText(source, name, options, lineEnds);
+    return io_detail::readDelimitedText(source, name, options, io_detail::countLines(text));
   } catch (const std::bad_alloc&) {
     return Result<Capture>::failure(std::string(name) + ": out of memory");
   } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,11 +25,12 @@ void appendNumber(std::string& out, double value) {
   out.append(text, written.ptr);
 }
 
-// Header text on one line of one cell: delimiters and line ends become spaces.
+// Header text on one line of one cell: the delimiters a reader could choose and line ends
+// become spaces.
 std::string cellText(std::string_view text) {
   std::string cell(text);
   for (char& c : cell) {
-    c = c == ',' || c == '\n' || c == '\r' ? ' ' : c;
+    c = c == ',' || c == ';' || c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
   }
   return cell;
 }
@@ -118,12 +120,32 @@ bool sameLengths(const Capture& capture) {
   return true;
 }
 
+// Empty when the capture can be written as CSV; otherwise why not.
+std::string csvRefusal(const Capture& capture) {
+  if (!sameLengths(capture)) {
+    return "the channels have different lengths";
+  }
+  const std::size_t rows = capture.sampleCount();
+  const double last =
+      capture.startTime + static_cast<double>(rows == 0 ? 0 : rows - 1) * capture.sampleInterval;
+  if (!std::isfinite(capture.startTime) || !std::isfinite(capture.sampleInterval) ||
+      !std::isfinite(last)) {
+    std::string reason = "the time column would not be finite (start ";
+    appendNumber(reason, capture.startTime);
+    reason += " s, interval ";
+    appendNumber(reason, capture.sampleInterval);
+    return reason + " s)";
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> formatCsv(const Capture& capture) {
   try {
-    if (!sameLengths(capture)) {
-      return Result<std::string>::failure("the channels have different lengths");
+    const std::string refusal = csvRefusal(capture);
+    if (!refusal.empty()) {
+      return Result<std::string>::failure(refusal);
     }
     TextSink sink(nullptr);
     csvText(capture, sink);
@@ -136,8 +158,9 @@ Result<std::string> formatCsv(const Capture& capture) {
 Result<std::size_t> writeCsv(const Capture& capture, const std::filesystem::path& path) {
   try {
     const std::string name = path.string();
-    if (!sameLengths(capture)) {
-      return Result<std::size_t>::failure(name + ": the channels have different lengths");
+    const std::string refusal = csvRefusal(capture);
+    if (!refusal.empty()) {
+      return Result<std::size_t>::failure(name + ": " + refusal);
     }
     errno = 0;
     FileHandle file(std::fopen(path.c_str(), "wb"));

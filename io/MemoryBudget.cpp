@@ -24,7 +24,9 @@ std::uint64_t availableBytes() {
 }
 
 std::string mebibytes(std::uint64_t bytes) {
-  return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
+  constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
+  return bytes < kMebibyte ? std::to_string(bytes) + " bytes"
+                           : std::to_string((bytes + kMebibyte - 1) / kMebibyte) + " MiB";
 }
 
 }  // namespace
@@ -34,7 +36,9 @@ std::string memoryRefusal(std::uint64_t bytes, const ReadOptions& options) {
     return "the samples need " + mebibytes(bytes) + ", more than the limit of " +
            mebibytes(options.memoryLimit);
   }
-  const std::uint64_t available = availableBytes();
+  // Below this the system is not asked: no capture that small is refused.
+  constexpr std::uint64_t kAskAbove = std::uint64_t{64} << 20;
+  const std::uint64_t available = bytes > kAskAbove ? availableBytes() : bytes;
   if (bytes > available) {
     return "the samples need " + mebibytes(bytes) + ", more than the " + mebibytes(available) +
            " of memory available";

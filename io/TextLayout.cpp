@@ -182,30 +182,41 @@ Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view
   if (last == 0) {
     return Result<TextPlan>::failure(failAt(name, "no numeric data (the file holds no rows)"));
   }
-  std::vector<std::size_t> columns;
-  for (std::size_t c = 0; c < lines[last - 1].numeric.size(); ++c) {
-    if (lines[last - 1].numericAt(c)) {
-      columns.push_back(c);
-    }
-  }
-  for (std::size_t i = last - 1, voted = 1; i-- > 0 && voted < kColumnVoteLines; ++voted) {
-    std::vector<std::size_t> common;
-    for (const std::size_t c : columns) {
+  // The numeric columns most of the last rows share (the wider set on a tie), so one bad row at
+  // the end is reported as such rather than narrowing the data.
+  std::vector<std::vector<std::size_t>> patterns;
+  for (std::size_t i = last; i-- > 0 && patterns.size() < kColumnVoteLines;) {
+    std::vector<std::size_t> pattern;
+    for (std::size_t c = 0; c < lines[i].numeric.size(); ++c) {
       if (lines[i].numericAt(c)) {
-        common.push_back(c);
+        pattern.push_back(c);
       }
     }
-    if (common.empty() || lines[i].blank()) {
-      break;
+    if (!pattern.empty()) {
+      patterns.push_back(std::move(pattern));
     }
-    columns.swap(common);
   }
-  if (columns.empty() || lines[last - 1].comment) {
+  std::vector<std::size_t> columns;
+  std::ptrdiff_t bestVotes = 0;
+  for (const std::vector<std::size_t>& pattern : patterns) {
+    const std::ptrdiff_t votes = std::count(patterns.begin(), patterns.end(), pattern);
+    if (votes > bestVotes || (votes == bestVotes && pattern.size() > columns.size())) {
+      columns = pattern;
+      bestVotes = votes;
+    }
+  }
+  std::size_t end = last;
+  while (end > 0 && !coversColumns(lines[end - 1], columns)) {
+    --end;
+  }
+  if (columns.empty() || end == 0) {
     return Result<TextPlan>::failure(
-        failAt(name, "no numeric data (expected rows of numbers after the header, found line " +
-                         std::to_string(last) + " without one)"));
+        failAt(name,
+               "no numeric data (expected rows of numbers after the header, found none in "
+               "the first " +
+                   std::to_string(lines.size()) + " lines)"));
   }
-  std::size_t start = last - 1;
+  std::size_t start = end - 1;
   while (start > 0) {
     std::size_t above = start - 1;
     while (above > 0 && lines[above].blank()) {
@@ -216,7 +227,17 @@ Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view
     }
     start = above;
   }
+  // A row that breaks the run (a text cell, a missing cell) must not turn the rows above it into
+  // a preamble: the data starts at the first line that holds numbers in all the columns, and
+  // reading the rows reports the one that breaks them.
+  for (std::size_t i = 0; i < start; ++i) {
+    if (coversColumns(lines[i], columns)) {
+      start = i;
+      break;
+    }
+  }
   plan.dataStart = start;
+  plan.plannedEnd = end;
   const std::size_t firstColumn = columns.front();
 
   // The header above the data, from the bottom: blank lines, a marker line, a units line, the
@@ -259,14 +280,20 @@ Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view
       skipBlank();
     }
   }
+  // A marker line ends the preamble: nothing between it and the data names the columns.
   const HeadLine* namesLine = nullptr;
-  if (k > 0 && !lines[k - 1].comment) {
+  if (k > 0 && !lines[k - 1].comment && !marker) {
     const HeadLine& candidate = lines[k - 1];
     const bool anyName = std::any_of(columns.begin(), columns.end(),
                                      [&](std::size_t c) { return !candidate.cell(c).empty(); });
     const bool anyNumber = std::any_of(columns.begin(), columns.end(),
                                        [&](std::size_t c) { return candidate.numericAt(c); });
-    if (unitsLine != nullptr || (anyName && !anyNumber)) {
+    // Numbers can name channels ("x-axis,1,2,4") when a units line follows or the first cell
+    // names the time column.
+    const NameAndUnit first = splitNameAndUnit(candidate.cell(columns.front()));
+    const bool timeFirst = !candidate.numericAt(columns.front()) &&
+                           (isTimeName(lowerAscii(first.name)) || secondsPerUnit(first.unit) > 0.0);
+    if (unitsLine != nullptr || (anyName && !anyNumber) || timeFirst) {
       namesLine = &candidate;
       --k;
     }
@@ -291,7 +318,7 @@ Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view
   // Header cells that share rows with the data (left of the first numeric column).
   bool besideData = false;
   if (firstColumn > 0) {
-    for (std::size_t i = start; i < lines.size(); ++i) {
+    for (std::size_t i = start; i < end; ++i) {
       if (!lines[i].blank() && !lines[i].comment &&
           !joinCells(lines[i].cells, 0, firstColumn, plan.delimiter).empty()) {
         besideData = true;
@@ -371,7 +398,7 @@ Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view
         columns.size() >= 2) {
       bool rising = true;
       double previous = -std::numeric_limits<double>::infinity();
-      for (std::size_t i = start; i < lines.size() && rising; ++i) {
+      for (std::size_t i = start; i < end && rising; ++i) {
         double value = 0.0;
         if (lines[i].blank()) {
           continue;

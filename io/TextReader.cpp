@@ -275,7 +275,7 @@ std::string secondsText(double seconds) {
 }  // namespace
 
 Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
-                                  const ReadOptions& options, std::int64_t lineEnds) {
+                                  const ReadOptions& options, std::int64_t lineCount) {
   std::vector<std::string> head;
   std::string_view line;
   while (head.size() < kHeadLines && source.nextLine(line)) {
@@ -300,7 +300,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   // Every line from the first data row on may be a row: that bounds the sample count.
   const std::int64_t headRows = static_cast<std::int64_t>(head.size() - plan.dataStart);
   const std::int64_t rowBound =
-      lineEnds >= 0 ? lineEnds + 1 - static_cast<std::int64_t>(plan.dataStart) : headRows;
+      lineCount >= 0 ? lineCount - static_cast<std::int64_t>(plan.dataStart) : headRows;
   const std::uint64_t bytes =
       static_cast<std::uint64_t>(rowBound) * capture.channels.size() * sizeof(double);
   const std::string refusal = memoryRefusal(bytes, options);
@@ -313,7 +313,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
 
   RowReader rows(plan, capture, name);
   for (std::size_t i = plan.dataStart; i < head.size(); ++i) {
-    if (!rows.read(head[i], static_cast<std::int64_t>(i) + 1, false)) {
+    if (!rows.read(head[i], static_cast<std::int64_t>(i) + 1, i >= plan.plannedEnd)) {
       return Result<Capture>::failure(rows.failure());
     }
   }
@@ -343,6 +343,10 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   } else if (plan.hasTime && steps.count() >= 2 && median > 0.0) {
     capture.sampleInterval = median;
   } else {
+    capture.sampleInterval = 1.0;
+  }
+  if (!std::isfinite(capture.sampleInterval) || !(capture.sampleInterval > 0.0)) {
+    capture.warnings.push_back("the time column gives no finite positive interval: 1 s is used");
     capture.sampleInterval = 1.0;
   }
   if (plan.hasTime && steps.count() >= 2) {

@@ -85,23 +85,30 @@ bool TextSource::nextLine(std::string_view& line) {
   return true;
 }
 
-std::int64_t countLineEnds(std::FILE* file) {
+std::int64_t countLines(std::FILE* file) {
   const long start = std::ftell(file);
   if (start < 0) {
     return -1;
   }
   std::vector<char> buffer(kReadBytes);
   std::int64_t count = 0;
+  char lastByte = '\n';
   std::size_t got = 0;
   while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
     count += std::count(buffer.data(), buffer.data() + got, '\n');
+    lastByte = buffer[got - 1];
   }
   const bool readError = std::ferror(file) != 0;
   std::clearerr(file);
   if (std::fseek(file, start, SEEK_SET) != 0 || readError) {
     return -1;
   }
-  return count;
+  return count + (lastByte != '\n' ? 1 : 0);
+}
+
+std::int64_t countLines(std::string_view text) noexcept {
+  const auto ends = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+  return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
 }  // namespace scopedsp::io_detail

@@ -25,8 +25,10 @@ enum class CellRole : std::uint8_t {
 
 struct TextPlan {
   char delimiter = ',';
-  // Index into the head lines of the first data row.
+  // Index into the head lines of the first data row, and of the line after the rows the plan
+  // was made from (their header cells beside the data are in metadata already).
   std::size_t dataStart = 0;
+  std::size_t plannedEnd = 0;
   // Roles of the cells 0 .. roles.size() - 1; every further cell of a row must be empty.
   std::vector<CellRole> roles;
   std::vector<int> channelOf;

@@ -10,11 +10,10 @@
 
 namespace scopedsp::io_detail {
 
-// The capture in the lines of source, named name in failures. lineEnds, the number of line ends
-// in the whole text (or -1 when unknown), sizes the channels once so that they never grow by
-// copies.
-// May throw std::bad_alloc; the public functions catch it.
+// The capture in the lines of source, named name in failures. lineCount, the number of lines of
+// the whole text (or -1 when unknown), sizes the channels once so that they never grow by
+// copies. May throw std::bad_alloc; the public functions catch it.
 Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
-                                  const ReadOptions& options, std::int64_t lineEnds);
+                                  const ReadOptions& options, std::int64_t lineCount);
 
 }  // namespace scopedsp::io_detail

@@ -44,8 +44,12 @@ private:
   std::string failure_;
 };
 
-// The number of "\n" in the rest of the file, read through a buffer; the file is put back
-// where it was. -1 when the file cannot be read or repositioned (a pipe).
-std::int64_t countLineEnds(std::FILE* file);
+// The number of lines in the rest of the file (line ends, plus one for a last line without
+// one), read through a buffer; the file is put back where it was. -1 when the file cannot be
+// read or repositioned (a pipe).
+std::int64_t countLines(std::FILE* file);
+
+// The number of lines of text, counted the same way.
+std::int64_t countLines(std::string_view text) noexcept;
 
 }  // namespace scopedsp::io_detail

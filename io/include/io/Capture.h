@@ -113,12 +113,16 @@ Result<Capture> readTextCapture(std::string_view text, std::string_view name,
 // The capture as generic CSV text: "#Sample interval: <s>" and "#Start time: <s>" comment lines,
 // a header "Time (s),<name> (<unit>),...", then one row per sample: the time start + i * interval
 // and each channel's value, every number in the shortest text that reads back to the same
-// double ("nan", "inf" and "-inf" for non-finite values). Reading that text back gives the same
-// names, units, interval, start and samples. Fails only when memory runs out.
+// double ("nan", "inf" and "-inf" for non-finite values). Header cells have their commas,
+// semicolons, tabs and line ends written as spaces. Reading that text back gives the same
+// interval, start and samples, and the same names and units where they survive a header cell.
+// Fails when the channels differ in length, when a time stamp would not be finite, or when
+// memory runs out.
 Result<std::string> formatCsv(const Capture& capture);
 
-// Writes formatCsv(capture) to path (created or truncated). Gives the number of rows written;
-// fails with the path and the system's reason when the file cannot be written.
+// Writes formatCsv(capture) to path (created or truncated), streamed in pieces. Gives the number
+// of rows written; fails as formatCsv does, or with the path and the system's reason when the
+// file cannot be written.
 Result<std::size_t> writeCsv(const Capture& capture, const std::filesystem::path& path);
 
 // Writes one channel of the capture as a graph data file: a "#@graph.title" header with the
