@@ -19,6 +19,7 @@ using radix_detail::SplitFft;
 
 struct ComplexFftPlan::State {
   SplitFft fft;
+  const radix_detail::PathKernels* kernels = &radix_detail::fastestKernels();
   std::size_t scratch = 0;  // complex elements
 };
 
@@ -33,9 +34,9 @@ Result<ComplexFftPlan> ComplexFftPlan::create(std::size_t n) {
   if (!state || !state->fft.init(static_cast<std::int64_t>(n))) {
     return Result<ComplexFftPlan>::failure("out of memory for the FFT tables");
   }
-  // The split copy of the data (2n doubles) and the transform's own scratch.
-  const auto doubles =
-      static_cast<std::size_t>(2 * state->fft.size() + state->fft.scratchDoubles());
+  // The split copy of the data and the transform's own scratch.
+  const auto doubles = static_cast<std::size_t>(2 * radix_detail::splitPitch(state->fft.size()) +
+                                                state->fft.scratchDoubles());
   state->scratch = (doubles + 1) / 2;
   return ComplexFftPlan(std::move(state));
 }
@@ -61,26 +62,20 @@ bool ComplexFftPlan::run(std::span<const std::complex<double>> in,
     return false;
   }
   // std::complex<double> is laid out as two doubles, real part first.
+  const radix_detail::PathKernels& kernels = *state_->kernels;
+  const auto count = static_cast<std::int64_t>(n);
   double* re = reinterpret_cast<double*>(scratch.data());
-  double* im = re + n;
-  double* rest = im + n;
-  for (std::size_t j = 0; j < n; ++j) {
-    re[j] = in[j].real();
-    im[j] = in[j].imag();
-  }
+  double* im = re + radix_detail::splitPitch(count);
+  double* rest = im + radix_detail::splitPitch(count);
+  kernels.split(reinterpret_cast<const double*>(in.data()), count, {re, im});
+  double* result = reinterpret_cast<double*>(out.data());
   if (!inverse) {
-    const Split x = state_->fft.forward({re, im}, rest);
-    for (std::size_t k = 0; k < n; ++k) {
-      out[k] = {x.re[k], x.im[k]};
-    }
+    kernels.join(state_->fft.forward({re, im}, rest), count, 1.0, result);
     return true;
   }
   // The unscaled inverse is the forward transform with real and imaginary parts swapped.
   const Split swapped = state_->fft.forward({im, re}, rest);
-  const auto count = static_cast<double>(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    out[k] = {swapped.im[k] / count, swapped.re[k] / count};
-  }
+  kernels.join({swapped.im, swapped.re}, count, static_cast<double>(n), result);
   return true;
 }
 

@@ -1,12 +1,10 @@
-// The four-lane stages of the mixed-radix transform, compiled for AVX2; the plans call them only
-// where the processor has AVX2.
+// The four-lane passes of the any-length FFT, compiled for AVX2; the plans call them only where
+// the processor has AVX2.
 #define SCOPEDSP_RADIX_TARGET __attribute__((target("avx2")))
 #include "detail/RadixKernels.h"
 
 namespace scopedsp::radix_detail {
 
-SCOPEDSP_RADIX_TARGET Split runStagesAvx2(const Stage* stages, int count, Split data, Split work) {
-  return runStages<4>(stages, count, data, work);
-}
+const PathKernels kAvx2Kernels = pathKernels<4>();
 
 }  // namespace scopedsp::radix_detail

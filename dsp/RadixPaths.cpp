@@ -1,4 +1,4 @@
-// Which implementation of the mixed-radix stages this processor runs.
+// Which implementation of the any-length FFT's passes this processor runs.
 #include "detail/RadixPaths.h"
 
 namespace scopedsp::radix_detail {
@@ -12,13 +12,13 @@ bool radixAvx2Supported() {
 #endif
 }
 
-StagesRunner fastestStagesRunner() {
+const PathKernels& fastestKernels() {
 #if SCOPEDSP_RADIX_X86_PATHS
   if (radixAvx2Supported()) {
-    return runStagesAvx2;
+    return kAvx2Kernels;
   }
 #endif
-  return runStagesBaseline;
+  return kBaselineKernels;
 }
 
 }  // namespace scopedsp::radix_detail

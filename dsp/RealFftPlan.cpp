@@ -24,6 +24,7 @@ struct RealFftPlan::State {
   SplitFft fft;              // n/2 points for even n, n points for odd n
   ScratchArray<double> wRe;  // even n: e^{-2 pi i k/n} for k < n/2
   ScratchArray<double> wIm;
+  const radix_detail::PathKernels* kernels = &radix_detail::fastestKernels();
   std::size_t scratch = 0;  // complex elements
 
   bool even() const noexcept { return n % 2 == 0; }
@@ -59,7 +60,8 @@ Result<RealFftPlan> RealFftPlan::create(std::size_t n) {
     }
   }
   // The split points (2 per complex point) and the transform's own scratch.
-  const auto doubles = static_cast<std::size_t>(2 * points + state->fft.scratchDoubles());
+  const auto doubles =
+      static_cast<std::size_t>(2 * radix_detail::splitPitch(points) + state->fft.scratchDoubles());
   state->scratch = (doubles + 1) / 2;
   return RealFftPlan(std::move(state));
 }
@@ -68,8 +70,8 @@ void RealFftPlan::State::forward(std::span<const double> in, std::span<std::comp
                                  double* scratchDoubles) const {
   const auto points = static_cast<std::size_t>(fft.size());
   double* re = scratchDoubles;
-  double* im = re + points;
-  double* rest = im + points;
+  double* im = re + radix_detail::splitPitch(fft.size());
+  double* rest = im + radix_detail::splitPitch(fft.size());
   if (!even()) {
     for (std::size_t j = 0; j < n; ++j) {
       re[j] = in[j];
@@ -82,39 +84,18 @@ void RealFftPlan::State::forward(std::span<const double> in, std::span<std::comp
     }
     return;
   }
-  const std::size_t h = points;
-  for (std::size_t j = 0; j < h; ++j) {
-    re[j] = in[2 * j];
-    im[j] = in[2 * j + 1];
-  }
-  const Split z = fft.forward({re, im}, rest);
-  // X[k] = E[k] + w^k O[k], with E = (Z[k] + conj Z[h-k]) / 2 the spectrum of the even samples
-  // and O = -i (Z[k] - conj Z[h-k]) / 2 that of the odd ones.
-  const double r0 = z.re[0];
-  const double i0 = z.im[0];
-  out[0] = {r0 + i0, 0.0};
-  out[h] = {r0 - i0, 0.0};
-  const double* wr = wRe.get();
-  const double* wi = wIm.get();
-  for (std::size_t k = 1; k < h; ++k) {
-    const double ar = z.re[k];
-    const double ai = z.im[k];
-    const double br = z.re[h - k];
-    const double bi = z.im[h - k];
-    const double er = (ar + br) * 0.5;
-    const double ei = (ai - bi) * 0.5;
-    const double orr = (ai + bi) * 0.5;
-    const double oi = (br - ar) * 0.5;
-    out[k] = {er + (orr * wr[k] - oi * wi[k]), ei + (orr * wi[k] + oi * wr[k])};
-  }
+  const auto h = static_cast<std::int64_t>(points);
+  kernels->split(in.data(), h, {re, im});
+  kernels->realForward(fft.forward({re, im}, rest), wRe.get(), wIm.get(), h,
+                       reinterpret_cast<double*>(out.data()));
 }
 
 void RealFftPlan::State::inverse(std::span<const std::complex<double>> in, std::span<double> out,
                                  double* scratchDoubles) const {
   const auto points = static_cast<std::size_t>(fft.size());
   double* re = scratchDoubles;
-  double* im = re + points;
-  double* rest = im + points;
+  double* im = re + radix_detail::splitPitch(fft.size());
+  double* rest = im + radix_detail::splitPitch(fft.size());
   const auto count = static_cast<double>(n);
   if (!even()) {
     // The whole Hermitian spectrum; swapping its two arrays gives the unscaled inverse.
@@ -132,34 +113,13 @@ void RealFftPlan::State::inverse(std::span<const std::complex<double>> in, std::
     }
     return;
   }
-  // Z[k] = P + i Q conj(w^k), with P = X[k] + conj X[h-k] and Q = X[k] - conj X[h-k]: n/2 times
-  // the spectrum of z[j] = x[2j] + i x[2j+1]. Bins 0 and h count by their real parts only.
-  const std::size_t h = points;
-  const double x0 = in[0].real();
-  const double xh = in[h].real();
-  re[0] = x0 + xh;
-  im[0] = x0 - xh;
-  const double* wr = wRe.get();
-  const double* wi = wIm.get();
-  for (std::size_t k = 1; k < h; ++k) {
-    const double ar = in[k].real();
-    const double ai = in[k].imag();
-    const double br = in[h - k].real();
-    const double bi = in[h - k].imag();
-    const double pr = ar + br;
-    const double pi = ai - bi;
-    const double qr = ar - br;
-    const double qi = ai + bi;
-    const double tr = qr * wr[k] + qi * wi[k];
-    const double ti = qi * wr[k] - qr * wi[k];
-    re[k] = pr - ti;
-    im[k] = pi + tr;
-  }
+  // h times the spectrum of z[j] = x[2j] + i x[2j+1], then its unscaled inverse by swapping the
+  // real and imaginary arrays on the way in and out.
+  const auto h = static_cast<std::int64_t>(points);
+  kernels->realInverse(reinterpret_cast<const double*>(in.data()), wRe.get(), wIm.get(), h,
+                       {re, im});
   const Split swapped = fft.forward({im, re}, rest);
-  for (std::size_t j = 0; j < h; ++j) {
-    out[2 * j] = swapped.im[j] / count;
-    out[2 * j + 1] = swapped.re[j] / count;
-  }
+  kernels->join({swapped.im, swapped.re}, h, count, out.data());
 }
 
 RealFftPlan::RealFftPlan(std::unique_ptr<State> state) noexcept : state_(std::move(state)) {}

@@ -9,8 +9,9 @@
 namespace scopedsp::radix_detail {
 namespace {
 
-// The radices of n, largest first (the first stage then leaves a stride of at least 4 for the
-// vectorised stages after it). Powers of two go by 8 as far as possible, the rest by 4 or 2.
+// The radices of n: the eights and fours first (the strides after them are then multiples of 4,
+// whole vectors), then the odd primes, largest first, and a lone 2 last (a first stage of radix 2
+// would leave a stride of 2). Powers of two go by 8 as far as possible, the rest by 4 or 2.
 // Returns the count, or 0 when n has a prime factor above kLargestRadix.
 int factorise(std::int64_t n, std::int64_t* radices) {
   int count = 0;
@@ -42,24 +43,14 @@ int factorise(std::int64_t n, std::int64_t* radices) {
     fours = 1;
     rest = 0;
   }
-  for (int i = 0; i < oddCount && oddRadices[i] > 8; ++i) {
-    radices[count++] = oddRadices[i];
-  }
   for (int i = 0; i < eights; ++i) {
     radices[count++] = 8;
-  }
-  for (int i = 0; i < oddCount; ++i) {
-    if (oddRadices[i] == 7 || oddRadices[i] == 5) {
-      radices[count++] = oddRadices[i];
-    }
   }
   for (int i = 0; i < fours; ++i) {
     radices[count++] = 4;
   }
   for (int i = 0; i < oddCount; ++i) {
-    if (oddRadices[i] == 3) {
-      radices[count++] = 3;
-    }
+    radices[count++] = oddRadices[i];
   }
   if (rest == 1) {
     radices[count++] = 2;
@@ -217,17 +208,18 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
 }
 
 std::int64_t SplitFft::scratchDoubles() const noexcept {
-  return chirp_ ? 4 * direct_.size() : 2 * size_;
+  return chirp_ ? 4 * splitPitch(direct_.size()) : 2 * splitPitch(size_);
 }
 
 Split SplitFft::forward(Split data, double* scratch) const {
   const std::int64_t n = size_;
   if (!chirp_) {
-    return direct_.run(data, {scratch, scratch + n});
+    return direct_.run(data, {scratch, scratch + splitPitch(n)});
   }
   const std::int64_t m = direct_.size();
-  const Split a = {scratch, scratch + m};
-  const Split b = {scratch + 2 * m, scratch + 3 * m};
+  const std::int64_t pitch = splitPitch(m);
+  const Split a = {scratch, scratch + pitch};
+  const Split b = {scratch + 2 * pitch, scratch + 3 * pitch};
   const double* cRe = chirpRe_.get();
   const double* cIm = chirpIm_.get();
   for (std::int64_t j = 0; j < n; ++j) {

@@ -39,28 +39,25 @@ bool unitRoots(std::int64_t n, std::int64_t count, double* re, double* im) {
   while (step * step < count) {
     ++step;
   }
-  const std::int64_t coarseCount = (count + step - 1) / step;
-  // Fine roots b < step, then coarse roots a step for a < coarseCount: real parts, imaginary parts.
+  // Fine roots b < step: real parts, then imaginary parts.
   ScratchArray<long double> fine(2 * step);
-  ScratchArray<long double> coarse(2 * coarseCount);
-  if (!fine || !coarse) {
+  if (!fine) {
     return false;
   }
   for (std::int64_t b = 0; b < step; ++b) {
     longRoot(b % n, n, fine[b], fine[step + b]);
   }
-  for (std::int64_t a = 0; a < coarseCount; ++a) {
-    longRoot((a * step) % n, n, coarse[a], coarse[coarseCount + a]);
-  }
-  for (std::int64_t k = 0; k < count; ++k) {
-    const std::int64_t a = k / step;
-    const std::int64_t b = k - a * step;
-    const long double ar = coarse[a];
-    const long double ai = coarse[coarseCount + a];
-    const long double br = fine[b];
-    const long double bi = fine[step + b];
-    re[k] = static_cast<double>(ar * br - ai * bi);
-    im[k] = static_cast<double>(ar * bi + ai * br);
+  for (std::int64_t start = 0; start < count; start += step) {
+    long double ar = 0.0L;
+    long double ai = 0.0L;
+    longRoot(start % n, n, ar, ai);
+    const std::int64_t end = count - start < step ? count - start : step;
+    for (std::int64_t b = 0; b < end; ++b) {
+      const long double br = fine[b];
+      const long double bi = fine[step + b];
+      re[start + b] = static_cast<double>(ar * br - ai * bi);
+      im[start + b] = static_cast<double>(ar * bi + ai * br);
+    }
   }
   return true;
 }

@@ -179,8 +179,10 @@ SCOPEDSP_RADIX_TARGET inline void dft(const Cx<V>* a, Cx<V>* b, const Stage& sta
 
 // Pairs (p, q0 .. q0+W-1) for one p, with the twiddles of p shared by the lanes.
 template <int R, int W>
-SCOPEDSP_RADIX_TARGET inline void pairsAlongQ(const Stage& stage, Split x, Split y, std::int64_t p,
-                                              std::int64_t q0) {
+SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(const Stage& stage,
+                                                                             Split x, Split y,
+                                                                             std::int64_t p,
+                                                                             std::int64_t q0) {
   using V = typename Lanes<W>::V;
   const std::int64_t m = stage.span;
   const std::int64_t s = stage.stride;
@@ -202,10 +204,30 @@ SCOPEDSP_RADIX_TARGET inline void pairsAlongQ(const Stage& stage, Split x, Split
   }
 }
 
+// Rows become lanes: v[i][l] <- v[l][i] for a W x W tile (W = 2 or 4).
+template <int W>
+SCOPEDSP_RADIX_TARGET inline void transpose(typename Lanes<W>::V* v) {
+  if constexpr (W == 2) {
+    const typename Lanes<W>::V a = v[0];
+    v[0] = __builtin_shufflevector(a, v[1], 0, 2);
+    v[1] = __builtin_shufflevector(a, v[1], 1, 3);
+  } else {
+    const typename Lanes<W>::V t0 = __builtin_shufflevector(v[0], v[1], 0, 4, 2, 6);
+    const typename Lanes<W>::V t1 = __builtin_shufflevector(v[0], v[1], 1, 5, 3, 7);
+    const typename Lanes<W>::V t2 = __builtin_shufflevector(v[2], v[3], 0, 4, 2, 6);
+    const typename Lanes<W>::V t3 = __builtin_shufflevector(v[2], v[3], 1, 5, 3, 7);
+    v[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    v[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    v[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    v[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+  }
+}
+
 // Pairs (p0 .. p0+W-1, 0) of a stage with stride 1, each lane with its own twiddles.
 template <int R, int W>
-SCOPEDSP_RADIX_TARGET inline void pairsAlongP(const Stage& stage, Split x, Split y,
-                                              std::int64_t p0) {
+SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(const Stage& stage,
+                                                                             Split x, Split y,
+                                                                             std::int64_t p0) {
   using V = typename Lanes<W>::V;
   const std::int64_t m = stage.span;
   Cx<V> a[R];
@@ -220,44 +242,88 @@ SCOPEDSP_RADIX_TARGET inline void pairsAlongP(const Stage& stage, Split x, Split
     const std::int64_t w = (u - 1) * m + p0;
     r[u] = rotate(b[u], load<V>(stage.twiddleRe + w), load<V>(stage.twiddleIm + w));
   }
-  for (int lane = 0; lane < W; ++lane) {
-    const std::int64_t out = R * (p0 + lane);
-    for (int u = 0; u < R; ++u) {
-      if constexpr (W == 1) {
-        y.re[out + u] = r[u].re;
-        y.im[out + u] = r[u].im;
-      } else {
-        y.re[out + u] = r[u].re[lane];
-        y.im[out + u] = r[u].im[lane];
+  if constexpr (W > 1 && R % W == 0) {
+    // Each W x W block of rows u0 .. u0+W-1 and lanes, transposed, is W runs of W outputs.
+    for (int u0 = 0; u0 < R; u0 += W) {
+      typename Lanes<W>::V re[W];
+      typename Lanes<W>::V im[W];
+      for (int i = 0; i < W; ++i) {
+        re[i] = r[u0 + i].re;
+        im[i] = r[u0 + i].im;
+      }
+      transpose<W>(re);
+      transpose<W>(im);
+      for (int lane = 0; lane < W; ++lane) {
+        store(y.re + R * (p0 + lane) + u0, re[lane]);
+        store(y.im + R * (p0 + lane) + u0, im[lane]);
+      }
+    }
+  } else {
+    for (int lane = 0; lane < W; ++lane) {
+      const std::int64_t out = R * (p0 + lane);
+      for (int u = 0; u < R; ++u) {
+        if constexpr (W == 1) {
+          y.re[out + u] = r[u].re;
+          y.im[out + u] = r[u].im;
+        } else {
+          y.re[out + u] = r[u].re[lane];
+          y.im[out + u] = r[u].im[lane];
+        }
       }
     }
   }
 }
 
+// A stage with stride s >= L, L pairs along q at a time.
+template <int R, int L>
+SCOPEDSP_RADIX_TARGET inline void runStageLanes(const Stage& stage, Split x, Split y) {
+  const std::int64_t m = stage.span;
+  const std::int64_t s = stage.stride;
+  const bool tail = s % L != 0;
+  for (std::int64_t p = 0; p < m; ++p) {
+    std::int64_t q = 0;
+    for (; q + L <= s; q += L) {
+      pairsAlongQ<R, L>(stage, x, y, p, q);
+    }
+    if (tail) {
+      pairsAlongQ<R, L>(stage, x, y, p, s - L);
+    }
+  }
+}
+
+// The pairs of a stage, W at a time where they are contiguous. A run whose length is not a
+// multiple of W ends with one group that overlaps the one before it: the overlapping pairs are
+// computed twice, the same way, and written twice with the same values (x and y are distinct).
 template <int R, int W>
 SCOPEDSP_RADIX_TARGET void runStage(const Stage& stage, Split x, Split y) {
   const std::int64_t m = stage.span;
   const std::int64_t s = stage.stride;
   if (s == 1) {
+    if (m < W) {
+      for (std::int64_t p = 0; p < m; ++p) {
+        pairsAlongP<R, 1>(stage, x, y, p);
+      }
+      return;
+    }
     std::int64_t p = 0;
     for (; p + W <= m; p += W) {
       pairsAlongP<R, W>(stage, x, y, p);
     }
-    for (; p < m; ++p) {
-      pairsAlongP<R, 1>(stage, x, y, p);
+    if (p < m) {
+      pairsAlongP<R, W>(stage, x, y, m - W);
     }
     return;
   }
-  const std::int64_t vectorEnd = s - s % W;
-  for (std::int64_t p = 0; p < m; ++p) {
-    std::int64_t q = 0;
-    for (; q < vectorEnd; q += W) {
-      pairsAlongQ<R, W>(stage, x, y, p, q);
+  if (s < W) {
+    // Strides 2 and 3 of the four-lane path go two lanes at a time.
+    if constexpr (W > 2) {
+      runStageLanes<R, 2>(stage, x, y);
+    } else {
+      runStageLanes<R, 1>(stage, x, y);
     }
-    for (; q < s; ++q) {
-      pairsAlongQ<R, 1>(stage, x, y, p, q);
-    }
+    return;
   }
+  runStageLanes<R, W>(stage, x, y);
 }
 
 template <int W>
@@ -297,6 +363,185 @@ SCOPEDSP_RADIX_TARGET Split runStages(const Stage* stages, int count, Split data
     x = done;
   }
   return x;
+}
+
+// ---- The passes around the transform: moving between interleaved and split arrays, and the
+// pass of the real transform that separates (or joins) the spectra of the even and odd samples.
+
+template <int W>
+SCOPEDSP_RADIX_TARGET inline typename Lanes<W>::V reverseLanes(typename Lanes<W>::V v) {
+  if constexpr (W == 1) {
+    return v;
+  } else if constexpr (W == 2) {
+    return __builtin_shufflevector(v, v, 1, 0);
+  } else {
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+  }
+}
+
+// out[2l] = re[l], out[2l + 1] = im[l] for the W lanes.
+template <int W>
+SCOPEDSP_RADIX_TARGET inline void storeInterleaved(double* out, typename Lanes<W>::V re,
+                                                   typename Lanes<W>::V im) {
+  using V = typename Lanes<W>::V;
+  if constexpr (W == 1) {
+    out[0] = re;
+    out[1] = im;
+  } else if constexpr (W == 2) {
+    store<V>(out, __builtin_shufflevector(re, im, 0, 2));
+    store<V>(out + 2, __builtin_shufflevector(re, im, 1, 3));
+  } else {
+    store<V>(out, __builtin_shufflevector(re, im, 0, 4, 1, 5));
+    store<V>(out + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
+  }
+}
+
+// re[l] = in[2l], im[l] = in[2l + 1] for the W lanes.
+template <int W>
+SCOPEDSP_RADIX_TARGET inline void loadInterleaved(const double* in, typename Lanes<W>::V& re,
+                                                  typename Lanes<W>::V& im) {
+  using V = typename Lanes<W>::V;
+  if constexpr (W == 1) {
+    re = in[0];
+    im = in[1];
+  } else if constexpr (W == 2) {
+    const V a = load<V>(in);
+    const V b = load<V>(in + 2);
+    re = __builtin_shufflevector(a, b, 0, 2);
+    im = __builtin_shufflevector(a, b, 1, 3);
+  } else {
+    const V a = load<V>(in);
+    const V b = load<V>(in + 4);
+    re = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    im = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+  }
+}
+
+template <int W>
+SCOPEDSP_RADIX_TARGET void splitPoints(const double* in, std::int64_t count, Split out) {
+  using V = typename Lanes<W>::V;
+  std::int64_t j = 0;
+  for (; j + W <= count; j += W) {
+    V re;
+    V im;
+    loadInterleaved<W>(in + 2 * j, re, im);
+    store<V>(out.re + j, re);
+    store<V>(out.im + j, im);
+  }
+  for (; j < count; ++j) {
+    out.re[j] = in[2 * j];
+    out.im[j] = in[2 * j + 1];
+  }
+}
+
+template <int W>
+SCOPEDSP_RADIX_TARGET void joinPoints(Split in, std::int64_t count, double divisor, double* out) {
+  using V = typename Lanes<W>::V;
+  std::int64_t j = 0;
+  if (divisor == 1.0) {
+    for (; j + W <= count; j += W) {
+      storeInterleaved<W>(out + 2 * j, load<V>(in.re + j), load<V>(in.im + j));
+    }
+    for (; j < count; ++j) {
+      out[2 * j] = in.re[j];
+      out[2 * j + 1] = in.im[j];
+    }
+    return;
+  }
+  for (; j + W <= count; j += W) {
+    storeInterleaved<W>(out + 2 * j, load<V>(in.re + j) / divisor, load<V>(in.im + j) / divisor);
+  }
+  for (; j < count; ++j) {
+    out[2 * j] = in.re[j] / divisor;
+    out[2 * j + 1] = in.im[j] / divisor;
+  }
+}
+
+// Bins k .. k+W-1 (1 <= k, k + W <= h) of the real forward pass.
+template <int W>
+SCOPEDSP_RADIX_TARGET inline void realForwardBins(Split z, const double* wr, const double* wi,
+                                                  std::int64_t h, std::int64_t k, double* out) {
+  using V = typename Lanes<W>::V;
+  const V ar = load<V>(z.re + k);
+  const V ai = load<V>(z.im + k);
+  const V br = reverseLanes<W>(load<V>(z.re + h - k - (W - 1)));
+  const V bi = reverseLanes<W>(load<V>(z.im + h - k - (W - 1)));
+  const V c = load<V>(wr + k);
+  const V s = load<V>(wi + k);
+  const V er = (ar + br) * 0.5;
+  const V ei = (ai - bi) * 0.5;
+  const V orr = (ai + bi) * 0.5;
+  const V oi = (br - ar) * 0.5;
+  storeInterleaved<W>(out + 2 * k, er + (orr * c - oi * s), ei + (orr * s + oi * c));
+}
+
+// X[k] = E[k] + w^k O[k] for k = 0 .. h, with E = (Z[k] + conj Z[h-k]) / 2 the spectrum of the
+// even samples and O = -i (Z[k] - conj Z[h-k]) / 2 that of the odd ones; out holds h + 1
+// interleaved complex values.
+template <int W>
+SCOPEDSP_RADIX_TARGET void realForwardPass(Split z, const double* wr, const double* wi,
+                                           std::int64_t h, double* out) {
+  const double r0 = z.re[0];
+  const double i0 = z.im[0];
+  std::int64_t k = 1;
+  for (; k + W <= h; k += W) {
+    realForwardBins<W>(z, wr, wi, h, k, out);
+  }
+  for (; k < h; ++k) {
+    realForwardBins<1>(z, wr, wi, h, k, out);
+  }
+  out[0] = r0 + i0;
+  out[1] = 0.0;
+  out[2 * h] = r0 - i0;
+  out[2 * h + 1] = 0.0;
+}
+
+template <int W>
+SCOPEDSP_RADIX_TARGET inline void realInversePoints(const double* in, const double* wr,
+                                                    const double* wi, std::int64_t h,
+                                                    std::int64_t k, Split z) {
+  using V = typename Lanes<W>::V;
+  V ar;
+  V ai;
+  V br;
+  V bi;
+  loadInterleaved<W>(in + 2 * k, ar, ai);
+  loadInterleaved<W>(in + 2 * (h - k - (W - 1)), br, bi);
+  br = reverseLanes<W>(br);
+  bi = reverseLanes<W>(bi);
+  const V c = load<V>(wr + k);
+  const V s = load<V>(wi + k);
+  const V pr = ar + br;
+  const V pi = ai - bi;
+  const V qr = ar - br;
+  const V qi = ai + bi;
+  const V tr = qr * c + qi * s;
+  const V ti = qi * c - qr * s;
+  store<V>(z.re + k, pr - ti);
+  store<V>(z.im + k, pi + tr);
+}
+
+// Z[k] = P + i Q conj(w^k) for k < h, with P = X[k] + conj X[h-k] and Q = X[k] - conj X[h-k]:
+// h times the spectrum of z[j] = x[2j] + i x[2j+1]. Bins 0 and h count by their real parts.
+template <int W>
+SCOPEDSP_RADIX_TARGET void realInversePass(const double* in, const double* wr, const double* wi,
+                                           std::int64_t h, Split z) {
+  const double x0 = in[0];
+  const double xh = in[2 * h];
+  std::int64_t k = 1;
+  for (; k + W <= h; k += W) {
+    realInversePoints<W>(in, wr, wi, h, k, z);
+  }
+  for (; k < h; ++k) {
+    realInversePoints<1>(in, wr, wi, h, k, z);
+  }
+  z.re[0] = x0 + xh;
+  z.im[0] = x0 - xh;
+}
+
+template <int W>
+constexpr PathKernels pathKernels() {
+  return {runStages<W>, splitPoints<W>, joinPoints<W>, realForwardPass<W>, realInversePass<W>};
 }
 
 }  // namespace

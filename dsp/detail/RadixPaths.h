@@ -39,23 +39,41 @@ struct Stage {
   const double* rootSin;
 };
 
-// Runs the stages on data (n points), using work (n points) as the other half of each stage's
-// ping-pong, and says which of the two holds the result. data and work must not overlap.
 using StagesRunner = Split (*)(const Stage* stages, int count, Split data, Split work);
 
-// One (p, q) pair at a time: the reference the other paths must equal.
-Split runStagesPlain(const Stage* stages, int count, Split data, Split work);
+// The passes of a path.
+struct PathKernels {
+  // Runs the stages on data (n points), using work (n points) as the other half of each stage's
+  // ping-pong, and says which of the two holds the result. data and work must not overlap.
+  StagesRunner stages;
+  // out.re[j] = in[2j], out.im[j] = in[2j + 1] for j < count.
+  void (*split)(const double* in, std::int64_t count, Split out);
+  // out[2j] = in.re[j] / divisor, out[2j + 1] = in.im[j] / divisor for j < count (no division
+  // when divisor is 1).
+  void (*join)(Split in, std::int64_t count, double divisor, double* out);
+  // The last pass of the real forward transform of 2h samples: from the spectrum z of the h
+  // points x[2j] + i x[2j+1] to the h + 1 bins, interleaved, with w^k = e^{-2 pi i k/(2h)} at
+  // wr[k], wi[k] for k < h.
+  void (*realForward)(Split z, const double* wr, const double* wi, std::int64_t h, double* out);
+  // The first pass of the real inverse: from h + 1 interleaved bins to h times the spectrum of
+  // those h points.
+  void (*realInverse)(const double* in, const double* wr, const double* wi, std::int64_t h,
+                      Split z);
+};
+
+// One pair or point at a time: the reference the other paths must equal.
+extern const PathKernels kPlainKernels;
 // Two lanes: baseline instructions, every processor.
-Split runStagesBaseline(const Stage* stages, int count, Split data, Split work);
+extern const PathKernels kBaselineKernels;
 #if SCOPEDSP_RADIX_X86_PATHS
 // Four lanes, for processors with AVX2.
-Split runStagesAvx2(const Stage* stages, int count, Split data, Split work);
+extern const PathKernels kAvx2Kernels;
 #endif
 
 // Whether this processor runs the AVX2 path.
 bool radixAvx2Supported();
 
 // The fastest path this processor runs.
-StagesRunner fastestStagesRunner();
+const PathKernels& fastestKernels();
 
 }  // namespace scopedsp::radix_detail

@@ -14,6 +14,14 @@
 
 namespace scopedsp::radix_detail {
 
+// The doubles to leave between consecutive split arrays of n points in one block of scratch: a
+// gap of three cache lines keeps arrays of power-of-two lengths from starting at the same offset
+// within a 4 KiB page, where their loads and stores would contend for the same cache sets.
+inline constexpr std::int64_t kSplitGap = 24;
+constexpr std::int64_t splitPitch(std::int64_t n) {
+  return n + kSplitGap;
+}
+
 // A mixed-radix transform of one length: its stages and their twiddle tables.
 class MixedRadix {
 public:
@@ -39,9 +47,9 @@ private:
 class SplitFft {
 public:
   // Sets up the transform of n >= 1 points. False when its tables cannot be allocated.
-  bool init(std::int64_t n, StagesRunner runner = fastestStagesRunner());
+  bool init(std::int64_t n, StagesRunner runner = fastestKernels().stages);
   std::int64_t size() const noexcept { return size_; }
-  // Doubles of scratch that forward needs.
+  // Doubles of scratch that forward needs (the arrays in it splitPitch apart).
   std::int64_t scratchDoubles() const noexcept;
   // X[k] = sum_j x[j] e^{-2 pi i jk/n} of the n points in data. The result is in the returned
   // arrays: data itself, or n points of each array inside scratch.

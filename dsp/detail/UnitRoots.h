@@ -12,7 +12,7 @@ void unitRoot(std::int64_t k, std::int64_t n, double& re, double& im);
 // long-double product of two roots computed directly in long double (k = a K + b with K about
 // sqrt(count): e^{-2 pi i a K/n} e^{-2 pi i b/n}), rounded once to double: as accurate as a
 // direct evaluation to within a few long-double roundings, for the price of 2 sqrt(count) direct
-// ones. False, with nothing written, when the two small tables cannot be allocated.
+// ones. False, with nothing written, when the small table of e^{-2 pi i b/n} cannot be allocated.
 bool unitRoots(std::int64_t n, std::int64_t count, double* re, double* im);
 
 }  // namespace scopedsp::radix_detail

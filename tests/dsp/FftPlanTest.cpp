@@ -309,33 +309,56 @@ TEST(ComplexFftPlan, ImpulseGivesAFlatSpectrumAndRunsInPlace) {
   }
 }
 
-TEST(FftPlans, CallerScratchGivesTheSameBitsAsAllocatedScratch) {
-  for (const std::size_t n : {1, 30, 1000, 7919}) {
+// Scratch of exactly scratchSize() elements, followed by a guard that must stay untouched.
+class GuardedScratch {
+public:
+  explicit GuardedScratch(std::size_t size) : size_(size), memory_(size + kGuard, kMark) {}
+  std::span<Complex> span() { return {memory_.data(), size_}; }
+  bool guardIntact() const {
+    for (std::size_t i = size_; i < memory_.size(); ++i) {
+      if (memory_[i] != kMark) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  static constexpr std::size_t kGuard = 64;
+  static constexpr Complex kMark{7.0, -7.0};
+  std::size_t size_;
+  std::vector<Complex> memory_;
+};
+
+TEST(FftPlans, CallerScratchGivesTheSameBitsAsAllocatedScratchAndStaysWithinItsSize) {
+  for (const std::size_t n : {1, 30, 1000, 4096, 7919}) {
     const std::vector<Complex> x = randomComplex(n, 500 + n);
     const std::vector<double> samples = test_signals::randomSamples(n, 600 + n);
     const auto complexPlan = ComplexFftPlan::create(n);
     const auto realPlan = RealFftPlan::create(n);
     ASSERT_TRUE(complexPlan && realPlan);
-    std::vector<Complex> scratch(std::max(complexPlan->scratchSize(), realPlan->scratchSize()),
-                                 Complex(7.0, -7.0));
+    GuardedScratch complexScratch(complexPlan->scratchSize());
+    GuardedScratch realScratch(realPlan->scratchSize());
     std::vector<Complex> a(n);
     std::vector<Complex> b(n);
     ASSERT_TRUE(complexPlan->forward(x, a));
-    ASSERT_TRUE(complexPlan->forward(x, b, scratch));
+    ASSERT_TRUE(complexPlan->forward(x, b, complexScratch.span()));
     EXPECT_EQ(a, b);
     ASSERT_TRUE(complexPlan->inverse(x, a));
-    ASSERT_TRUE(complexPlan->inverse(x, b, scratch));
+    ASSERT_TRUE(complexPlan->inverse(x, b, complexScratch.span()));
     EXPECT_EQ(a, b);
+    EXPECT_TRUE(complexScratch.guardIntact()) << "n = " << n;
     std::vector<Complex> binsA(realPlan->bins());
     std::vector<Complex> binsB(realPlan->bins());
     ASSERT_TRUE(realPlan->forward(samples, binsA));
-    ASSERT_TRUE(realPlan->forward(samples, binsB, scratch));
+    ASSERT_TRUE(realPlan->forward(samples, binsB, realScratch.span()));
     EXPECT_EQ(binsA, binsB);
     std::vector<double> backA(n);
     std::vector<double> backB(n);
     ASSERT_TRUE(realPlan->inverse(binsA, backA));
-    ASSERT_TRUE(realPlan->inverse(binsA, backB, scratch));
+    ASSERT_TRUE(realPlan->inverse(binsA, backB, realScratch.span()));
     EXPECT_EQ(backA, backB);
+    EXPECT_TRUE(realScratch.guardIntact()) << "n = " << n;
   }
 }
 

@@ -1,6 +1,6 @@
-// Every implementation of the mixed-radix stages against the one-pair-at-a-time reference, bit
-// for bit, on lengths that exercise each radix, the remainders of the vector loops and the
-// chirp-z transform.
+// Every implementation of the any-length FFT's passes against the one-at-a-time reference, bit
+// for bit: the stages on lengths that exercise each radix, the remainders of the vector loops and
+// the chirp-z transform, and the passes around them on counts around the lane widths.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 namespace {
 
+using scopedsp::radix_detail::PathKernels;
 using scopedsp::radix_detail::Split;
 using scopedsp::radix_detail::SplitFft;
 using scopedsp::radix_detail::StagesRunner;
@@ -24,7 +25,7 @@ bool always() {
 
 struct Path {
   const char* name;
-  StagesRunner runner;
+  const PathKernels* kernels;
   bool (*supported)();
 };
 
@@ -33,10 +34,10 @@ void PrintTo(const Path& path, std::ostream* out) {
 }
 
 const Path kPaths[] = {
-    {"fastest", scopedsp::radix_detail::fastestStagesRunner(), always},
-    {"baseline", scopedsp::radix_detail::runStagesBaseline, always},
+    {"fastest", &scopedsp::radix_detail::fastestKernels(), always},
+    {"baseline", &scopedsp::radix_detail::kBaselineKernels, always},
 #if SCOPEDSP_RADIX_X86_PATHS
-    {"avx2", scopedsp::radix_detail::runStagesAvx2, scopedsp::radix_detail::radixAvx2Supported},
+    {"avx2", &scopedsp::radix_detail::kAvx2Kernels, scopedsp::radix_detail::radixAvx2Supported},
 #endif
 };
 
@@ -69,10 +70,51 @@ TEST_P(RadixPath, EqualsThePlainStagesBitForBit) {
                                   24,   27,   35,   64,   77,   121,  169,   243, 500,  1000,
                                   1001, 1536, 3125, 4096, 6006, 8192, 15015, 17,  2039, 10007};
   for (const std::int64_t n : lengths) {
-    const std::vector<double> want = spectrum(n, scopedsp::radix_detail::runStagesPlain);
-    const std::vector<double> got = spectrum(n, GetParam().runner);
+    const std::vector<double> want = spectrum(n, scopedsp::radix_detail::kPlainKernels.stages);
+    const std::vector<double> got = spectrum(n, GetParam().kernels->stages);
     ASSERT_EQ(want.size(), got.size());
     EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(double)), 0) << "n = " << n;
+  }
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST_P(RadixPath, PassesAroundTheStagesEqualThePlainOnesBitForBit) {
+  const PathKernels& plain = scopedsp::radix_detail::kPlainKernels;
+  const PathKernels& path = *GetParam().kernels;
+  for (std::int64_t h = 1; h <= 19; ++h) {
+    const auto size = static_cast<std::size_t>(h);
+    // Interleaved values (h + 1 complex), split ones (h each), twiddle-like values (h each).
+    const std::vector<double> interleaved = test_signals::randomSamples(2 * size + 2, 20 + size);
+    const std::vector<double> re = test_signals::randomSamples(size, 40 + size);
+    const std::vector<double> im = test_signals::randomSamples(size, 60 + size);
+    const std::vector<double> wr = test_signals::randomSamples(size, 80 + size);
+    const std::vector<double> wi = test_signals::randomSamples(size, 90 + size);
+    std::vector<double> want(2 * size + 2, -9.0);
+    std::vector<double> got(2 * size + 2, -9.0);
+    std::vector<double> wantIm(size, -9.0);
+    std::vector<double> gotIm(size, -9.0);
+
+    plain.split(interleaved.data(), h, {want.data(), wantIm.data()});
+    path.split(interleaved.data(), h, {got.data(), gotIm.data()});
+    EXPECT_TRUE(sameBits(want, got) && sameBits(wantIm, gotIm)) << "split, h = " << h;
+
+    const Split in = {const_cast<double*>(re.data()), const_cast<double*>(im.data())};
+    for (const double divisor : {1.0, 3.0}) {
+      plain.join(in, h, divisor, want.data());
+      path.join(in, h, divisor, got.data());
+      EXPECT_TRUE(sameBits(want, got)) << "join, h = " << h << ", divisor " << divisor;
+    }
+
+    plain.realForward(in, wr.data(), wi.data(), h, want.data());
+    path.realForward(in, wr.data(), wi.data(), h, got.data());
+    EXPECT_TRUE(sameBits(want, got)) << "real forward, h = " << h;
+
+    plain.realInverse(interleaved.data(), wr.data(), wi.data(), h, {want.data(), wantIm.data()});
+    path.realInverse(interleaved.data(), wr.data(), wi.data(), h, {got.data(), gotIm.data()});
+    EXPECT_TRUE(sameBits(want, got) && sameBits(wantIm, gotIm)) << "real inverse, h = " << h;
   }
 }
 
