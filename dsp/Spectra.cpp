@@ -16,7 +16,8 @@ namespace scopedsp {
 
 namespace {
 
-constexpr int kRefinementSteps = 40;  // bisection halvings of half a bin: far below 1e-9 bin
+constexpr int kMostRefinementSteps = 60;
+constexpr double kSettledOffset = 1e-11;  // bins
 
 bool positiveFinite(double x) {
   return x > 0.0 && x <= std::numeric_limits<double>::max();
@@ -32,19 +33,44 @@ std::int64_t asCount(std::size_t n) {
 }
 
 // The offset d in 0 ... 0.5 bin at which the window's response ratio response(1 - d) /
-// response(d), which rises from response(1) at d = 0 to 1 at d = 0.5, equals `ratio`.
+// response(d), which rises from response(1) at d = 0 to 1 at d = 0.5, equals `ratio`: the root
+// of g(d) = response(1 - d) - ratio * response(d), by false position with the Illinois step
+// (the end that stays has its value halved), which settles in a few evaluations.
 double offsetForRatio(const MeasurementWindow& window, double ratio) {
+  const auto g = [&](double d) { return window.response(1.0 - d) - ratio * window.response(d); };
   double low = 0.0;
   double high = 0.5;
-  for (int i = 0; i < kRefinementSteps; ++i) {
-    const double middle = 0.5 * (low + high);
-    if (window.response(1.0 - middle) < ratio * window.response(middle)) {
-      low = middle;
+  double gLow = g(low);
+  double gHigh = g(high);
+  if (!(gLow < 0.0)) {
+    return low;
+  }
+  if (!(gHigh > 0.0)) {
+    return high;
+  }
+  double d = low;
+  int kept = 0;  // which end stayed in the last step: -1 low, +1 high
+  for (int i = 0; i < kMostRefinementSteps; ++i) {
+    const double next = (low * gHigh - high * gLow) / (gHigh - gLow);
+    const double gNext = g(next);
+    const bool settled = std::fabs(next - d) < kSettledOffset;
+    d = next;
+    if (settled || gNext == 0.0) {
+      break;
+    }
+    if (gNext > 0.0) {
+      high = next;
+      gHigh = gNext;
+      gLow = kept == -1 ? gLow / 2.0 : gLow;
+      kept = -1;
     } else {
-      high = middle;
+      low = next;
+      gLow = gNext;
+      gHigh = kept == 1 ? gHigh / 2.0 : gHigh;
+      kept = 1;
     }
   }
-  return 0.5 * (low + high);
+  return d;
 }
 
 }  // namespace

@@ -164,6 +164,19 @@ TEST(Spectra, WelchAveragesSegmentsOfWhiteNoise) {
   EXPECT_NEAR(mean / static_cast<double>(d.size() - 2) / (2.0 * sigma * sigma * kInterval), 1.0,
               0.01);
 
+  // A tone's averaged lobe, integrated over frequency, holds its mean square A^2 / 2 (each
+  // segment catches it at another phase).
+  std::vector<double> sine(20000);
+  for (std::size_t j = 0; j < sine.size(); ++j) {
+    sine[j] = 3.0 * std::cos(2.0 * kPi * 40.3 * static_cast<double>(j) / 512.0);
+  }
+  ASSERT_TRUE(welch->density(sine, kInterval, d).ok());
+  double lobe = 0.0;
+  for (std::size_t k = 30; k <= 50; ++k) {
+    lobe += d[k] / (512 * kInterval);
+  }
+  EXPECT_NEAR(lobe, 4.5, 4.5 * 1e-3);
+
   // One segment the length of the record is the plain density.
   auto single = WelchPlan::create(1000, 0.0, {WindowShape::flatTop});
   ASSERT_TRUE(single.ok());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <random>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -181,6 +183,23 @@ TEST(ConverterMetrics, ASpurThatIsNoHarmonicSetsTheSfdrAndCountsAsNoise) {
   EXPECT_LT(m.thdDb, -200.0);
 }
 
+TEST(ConverterMetrics, AGivenFundamentalIsSoughtWithinItsLobe) {
+  // A 1 V tone at 500.2 bins and a 0.2 V one at 1700 bins.
+  std::vector<double> record = tones(500.2, {{1.0, 1.0}, {1700.0 / 500.2, 0.2}});
+  const ConverterMetrics largest = measured(record);
+  ConverterTestSettings settings;
+  settings.fundamentalFrequency = 500.0 / (kLength * kInterval);  // 0.2 bin off
+  const ConverterMetrics given = measured(record, settings);
+  EXPECT_NEAR(given.fundamental.bin, 500.2, 0.01);
+  EXPECT_EQ(given.sinadDb, largest.sinadDb);
+  EXPECT_NEAR(given.sfdrDbc, 20.0 * std::log10(1.0 / 0.2), 0.01);
+  // Asked for the smaller tone, the measurement finds it does not dominate the record.
+  settings.fundamentalFrequency = 1700.0 / (kLength * kInterval);
+  const auto smaller = scopedsp::measureConverter(record, kInterval, settings);
+  EXPECT_FALSE(smaller.ok());
+  EXPECT_NE(smaller.reason().find("no dominant tone"), std::string::npos) << smaller.reason();
+}
+
 TEST(ConverterMetrics, SaysWhyThereIsNoMeasurement) {
   std::mt19937_64 engine(3);
   std::normal_distribution<double> normal;
@@ -221,6 +240,30 @@ TEST(ConverterMetrics, SaysWhyThereIsNoMeasurement) {
   ASSERT_TRUE(plan.ok());
   EXPECT_FALSE(plan->measure(std::vector<double>(kLength - 1, 0.0), kInterval).ok());
   EXPECT_TRUE(plan->measure(tone, kInterval).ok());
+}
+
+TEST(ConverterMetrics, OnePlanServesSeveralThreadsAtOnce) {
+  auto plan = scopedsp::ConverterAnalysis::create(kLength);
+  ASSERT_TRUE(plan.ok());
+  std::vector<std::vector<double>> records;
+  std::vector<double> expected;
+  for (int t = 0; t < 4; ++t) {
+    records.push_back(tones(600.0 + 100.3 * t, {{1.0, 1.0}, {2.0, 0.01 * (t + 1)}}));
+    expected.push_back(plan->measure(records.back(), kInterval)->thdDb);
+  }
+  std::vector<double> seen(4, 0.0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int repeat = 0; repeat < 5; ++repeat) {
+        seen[t] = plan->measure(records[t], kInterval)->thdDb;
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(seen, expected);
 }
 
 }  // namespace
