@@ -8,10 +8,12 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "detail/OccurrenceStatistics.h"
 #include "detail/SampleHistogram.h"
+#include "detail/SampleScan.h"
 #include "detail/TransitionSearch.h"
 #include "measure/Transitions.h"
 
@@ -159,9 +161,6 @@ private:
   PulseAnalysisBuilder(PulseAnalysis& analysis, std::span<const double> samples)
       : a_(analysis), x_(samples) {}
 
-  // The sample at a record index.
-  double at(std::size_t index) const { return x_[index - a_.first_]; }
-
   // Extremes, sums, the histogram and the state and reference levels. Returns the failure, if
   // any.
   const char* measureLevels() {
@@ -186,7 +185,8 @@ private:
     histogram.maximum = sums.maximum;
     if (sums.minimum < sums.maximum) {
       a_.mean_ = sums.sum / count;
-      a_.acRms_ = std::sqrt(pulse::fillHistogram(x_, a_.mean_, histogram) / count);
+      const bool withSums = a_.options_.stateLevels == StateLevelMethod::histogramMean;
+      a_.acRms_ = std::sqrt(pulse::fillHistogram(x_, a_.mean_, withSums, histogram) / count);
     } else {
       a_.mean_ = sums.minimum;
       a_.acRms_ = 0.0;
@@ -215,46 +215,42 @@ private:
     a_.undershoot_.assign(count, 0.0);
     a_.preshoot_.assign(count, 0.0);
     for (std::size_t region = 0; region <= count; ++region) {
-      const std::size_t from = region == 0 ? a_.first_ : transitions[region - 1].endSample;
-      const std::size_t to = region == count ? a_.end_ - 1 : transitions[region].startSample;
-      // Values seen from the state the region follows: negated after a falling transition, so
-      // that "beyond the final state" is always "above final".
-      const bool afterFalling = region > 0 && transitions[region - 1].polarity == Polarity::falling;
-      const double sign = afterFalling ? -1.0 : 1.0;
-      const double final = afterFalling ? -low : high;
-      double highest = -std::numeric_limits<double>::infinity();
-      double lowest = std::numeric_limits<double>::infinity();
-      // The lowest value between the first and the last sample at or beyond the final state:
-      // the excursions back across it.
-      double backAcross = std::numeric_limits<double>::infinity();
-      double sinceBeyond = std::numeric_limits<double>::infinity();
-      bool beyondSeen = false;
-      for (std::size_t i = from; i <= to; ++i) {
-        const double y = sign * at(i);
-        highest = std::max(highest, y);
-        lowest = std::min(lowest, y);
-        if (y >= final) {
-          if (beyondSeen) {
-            backAcross = std::min(backAcross, sinceBeyond);
-          }
-          beyondSeen = true;
-          sinceBeyond = std::numeric_limits<double>::infinity();
+      // Sample indices from .. to - 1 of x_.
+      const std::size_t from = region == 0 ? 0 : transitions[region - 1].endSample - a_.first_;
+      const std::size_t to =
+          region == count ? x_.size() : transitions[region].startSample - a_.first_ + 1;
+      pulse::Extremes extremes{0.0, 0.0};
+      if (region == 0) {
+        extremes = pulse::extremesOf(x_, from, to);
+      } else {
+        // After a transition: the part between the first and the last sample at or beyond the
+        // final state holds the excursions back across it.
+        const bool rising = transitions[region - 1].polarity == Polarity::rising;
+        const auto beyond = [rising, high, low](double x) { return rising ? x >= high : x <= low; };
+        const std::size_t first = pulse::findForward(x_, from, to, beyond);
+        if (first == to) {
+          extremes = pulse::extremesOf(x_, from, to);
         } else {
-          sinceBeyond = std::min(sinceBeyond, y);
+          const std::size_t last = pulse::findBackward(x_, first, to, beyond);
+          const pulse::Extremes between = pulse::extremesOf(x_, first, last + 1);
+          extremes = between;
+          for (const auto& [partFrom, partTo] : {std::pair{from, first}, std::pair{last + 1, to}}) {
+            if (partFrom < partTo) {
+              const pulse::Extremes part = pulse::extremesOf(x_, partFrom, partTo);
+              extremes.lowest = std::min(extremes.lowest, part.lowest);
+              extremes.highest = std::max(extremes.highest, part.highest);
+            }
+          }
+          a_.undershoot_[region - 1] =
+              std::max(0.0, rising ? high - between.lowest : between.highest - low) * percent;
         }
-      }
-      if (region > 0) {
-        a_.overshoot_[region - 1] = std::max(0.0, highest - final) * percent;
-        if (backAcross < final) {
-          a_.undershoot_[region - 1] = (final - backAcross) * percent;
-        }
+        a_.overshoot_[region - 1] =
+            std::max(0.0, rising ? extremes.highest - high : low - extremes.lowest) * percent;
       }
       if (region < count) {
-        // The real extremes of the region, whichever way it was walked.
-        const double maximum = afterFalling ? -lowest : highest;
-        const double minimum = afterFalling ? -highest : lowest;
         const bool rising = transitions[region].polarity == Polarity::rising;
-        a_.preshoot_[region] = std::max(0.0, rising ? low - minimum : maximum - high) * percent;
+        a_.preshoot_[region] =
+            std::max(0.0, rising ? low - extremes.lowest : extremes.highest - high) * percent;
       }
     }
   }
@@ -265,37 +261,34 @@ private:
     const std::size_t count = transitions.size();
     const double band = a_.options_.settlingBand / 100.0 * a_.levels_.amplitude;
     a_.settling_.assign(count, std::numeric_limits<double>::quiet_NaN());
+    const double offset = static_cast<double>(a_.first_);
     for (std::size_t j = 0; j < count; ++j) {
       const Transition& transition = transitions[j];
       const double final =
           transition.polarity == Polarity::rising ? a_.levels_.high : a_.levels_.low;
-      const auto inside = [&](std::size_t i) { return within(at(i), final, band); };
+      const auto inside = [final, band](double x) { return within(x, final, band); };
+      const auto outside = [final, band](double x) { return !within(x, final, band); };
+      const std::size_t end = transition.endSample - a_.first_;
       // The window ends at the last sample inside the band before the next transition leaves
       // it, or at the last sample of the record, which then has to be inside.
-      std::size_t windowEnd = 0;
+      std::size_t windowEnd = x_.size() - 1;
       if (j + 1 < count) {
-        windowEnd = transitions[j + 1].startSample;
-        while (windowEnd > transition.endSample && !inside(windowEnd)) {
-          --windowEnd;
+        const std::size_t next = transitions[j + 1].startSample - a_.first_;
+        windowEnd = pulse::findBackward(x_, end, next + 1, inside);
+        if (windowEnd == next + 1) {
+          continue;
         }
-      } else {
-        windowEnd = a_.end_ - 1;
-      }
-      if (!inside(windowEnd)) {
+      } else if (!inside(x_[windowEnd])) {
         continue;
       }
-      const double mesial = positions_[j].mesial;
+      // The last sample outside the band before the window's end, from the mesial bracket on.
+      const double mesial = positions_[j].mesial - offset;
       const auto mesialSample = static_cast<std::size_t>(mesial);
-      std::size_t entered = windowEnd;
-      while (entered > mesialSample && inside(entered - 1)) {
-        --entered;
-      }
+      const std::size_t last = pulse::findBackward(x_, mesialSample, windowEnd, outside);
       double entry = mesial;
-      if (entered > mesialSample) {
-        const double outside = at(entered - 1);
-        const double edge = outside > final ? final + band : final - band;
-        entry = pulse::crossingPosition(x_, entered - 1 - a_.first_, edge) +
-                static_cast<double>(a_.first_);
+      if (last != windowEnd) {
+        const double edge = x_[last] > final ? final + band : final - band;
+        entry = pulse::crossingPosition(x_, last, edge);
       }
       a_.settling_[j] = std::max(0.0, entry - mesial) * a_.sampleInterval_;
     }
@@ -305,24 +298,19 @@ private:
   // same polarity).
   void measureCycles() {
     const std::vector<Transition>& transitions = a_.transitions_;
+    const double offset = static_cast<double>(a_.first_);
     std::size_t previous = transitions.size();
     for (std::size_t j = 0; j < transitions.size(); ++j) {
       if (transitions[j].polarity != a_.options_.periodPolarity) {
         continue;
       }
       if (previous < transitions.size()) {
-        const auto from = static_cast<std::size_t>(std::ceil(positions_[previous].mesial));
-        const auto to = static_cast<std::size_t>(std::ceil(positions_[j].mesial));
-        double sum = 0.0;
-        double squares = 0.0;
-        for (std::size_t i = from; i < to; ++i) {
-          const double v = at(i);
-          sum += v;
-          squares += v * v;
-        }
+        const auto from = static_cast<std::size_t>(std::ceil(positions_[previous].mesial - offset));
+        const auto to = static_cast<std::size_t>(std::ceil(positions_[j].mesial - offset));
+        const pulse::Sums sums = pulse::sumsOf(x_, from, to);
         const auto samples = static_cast<double>(to - from);
-        a_.cycleMean_.push_back(sum / samples);
-        a_.cycleRms_.push_back(std::sqrt(squares / samples));
+        a_.cycleMean_.push_back(sums.sum / samples);
+        a_.cycleRms_.push_back(std::sqrt(sums.squares / samples));
       }
       previous = j;
     }

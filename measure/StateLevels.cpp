@@ -1,5 +1,6 @@
 // State levels: the histogram of the samples, split into a lower and an upper half, and the
 // level of each half (its mode or its mean), or the extremes.
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -7,18 +8,50 @@
 
 namespace scopedsp::pulse {
 
-double fillHistogram(std::span<const double> samples, double mean, SampleHistogram& histogram) {
+namespace {
+
+// The histogram pass; the per-bin sums only when the levels are the halves' means.
+template <bool kWithSums>
+double fillBins(std::span<const double> samples, double mean, SampleHistogram& histogram) {
   const double lowest = histogram.minimum;
   const double scale = static_cast<double>(kHistogramBins) / (histogram.maximum - lowest);
-  double squares = 0.0;
-  for (const double x : samples) {
+  // Four sub-histograms taken in turn, so that runs of samples in one bin (the flat parts of a
+  // pulse) do not wait on each other's counter updates.
+  constexpr std::size_t kLanes = 4;
+  std::array<std::array<std::size_t, kHistogramBins>, kLanes> counts{};
+  std::array<std::array<double, kHistogramBins>, kLanes> sums{};
+  std::array<double, kLanes> squares{};
+  const auto add = [&](std::size_t lane, double x) {
     auto bin = static_cast<std::size_t>((x - lowest) * scale);
     bin = bin < kHistogramBins ? bin : kHistogramBins - 1;
-    ++histogram.counts[bin];
-    histogram.sums[bin] += x;
-    squares += (x - mean) * (x - mean);
+    ++counts[lane][bin];
+    if constexpr (kWithSums) {
+      sums[lane][bin] += x;
+    }
+    squares[lane] += (x - mean) * (x - mean);
+  };
+  const std::size_t blocks = samples.size() / kLanes * kLanes;
+  for (std::size_t i = 0; i < blocks; i += kLanes) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      add(lane, samples[i + lane]);
+    }
   }
-  return squares;
+  for (std::size_t i = blocks; i < samples.size(); ++i) {
+    add(0, samples[i]);
+  }
+  for (std::size_t bin = 0; bin < kHistogramBins; ++bin) {
+    histogram.counts[bin] = (counts[0][bin] + counts[1][bin]) + (counts[2][bin] + counts[3][bin]);
+    histogram.sums[bin] = (sums[0][bin] + sums[1][bin]) + (sums[2][bin] + sums[3][bin]);
+  }
+  return (squares[0] + squares[1]) + (squares[2] + squares[3]);
+}
+
+}  // namespace
+
+double fillHistogram(std::span<const double> samples, double mean, bool withSums,
+                     SampleHistogram& histogram) {
+  return withSums ? fillBins<true>(samples, mean, histogram)
+                  : fillBins<false>(samples, mean, histogram);
 }
 
 namespace {

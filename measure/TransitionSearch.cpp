@@ -1,6 +1,9 @@
 // Transitions between the two states: a state machine over the samples whose proximal and
-// distal levels give the hysteresis, and crossings interpolated between bracketing samples.
+// distal levels give the hysteresis, run by block searches, and crossings interpolated between
+// bracketing samples.
 #include "detail/TransitionSearch.h"
+
+#include "detail/SampleScan.h"
 
 namespace scopedsp::pulse {
 
@@ -34,11 +37,6 @@ void findTransitions(std::span<const double> samples, std::size_t firstIndex,
                      const ReferenceValues& levels, double startTime, double sampleInterval,
                      std::vector<Transition>& transitions,
                      std::vector<CrossingPositions>& positions) {
-  enum class State { unknown, low, high };
-  State state = State::unknown;
-  std::size_t lastLow = 0;   // last sample at or below the proximal level
-  std::size_t lastHigh = 0;  // last sample at or above the distal level
-
   const auto record = [&](Polarity polarity, std::size_t from, std::size_t to) {
     const bool rising = polarity == Polarity::rising;
     CrossingPositions at;
@@ -69,21 +67,31 @@ void findTransitions(std::span<const double> samples, std::size_t firstIndex,
     positions.push_back(at);
   };
 
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const double x = samples[i];
-    if (x <= levels.proximal) {
-      if (state == State::high) {
-        record(Polarity::falling, lastHigh, i);
-      }
-      state = State::low;
-      lastLow = i;
-    } else if (x >= levels.distal) {
-      if (state == State::low) {
-        record(Polarity::rising, lastLow, i);
-      }
-      state = State::high;
-      lastHigh = i;
+  // The state machine over the samples, run by searches: from a sample at or below the
+  // proximal level (the low state) the next transition is rising and ends at the first sample
+  // at or above the distal level; it starts at the last sample at or below the proximal level
+  // before that. The high state mirrors it.
+  const std::size_t count = samples.size();
+  const double proximal = levels.proximal;
+  const double distal = levels.distal;
+  const auto isLow = [proximal](double x) { return x <= proximal; };
+  const auto isHigh = [distal](double x) { return x >= distal; };
+  std::size_t i = findForward(samples, 0, count, [&](double x) { return isLow(x) || isHigh(x); });
+  if (i == count) {
+    return;
+  }
+  bool low = isLow(samples[i]);
+  while (true) {
+    const std::size_t end =
+        low ? findForward(samples, i, count, isHigh) : findForward(samples, i, count, isLow);
+    if (end == count) {
+      return;
     }
+    const std::size_t start =
+        low ? findBackward(samples, i, end, isLow) : findBackward(samples, i, end, isHigh);
+    record(low ? Polarity::rising : Polarity::falling, start, end);
+    low = !low;
+    i = end;
   }
 }
 

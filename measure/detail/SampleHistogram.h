@@ -14,7 +14,7 @@ inline constexpr std::size_t kHistogramBins = 100;
 
 // Equal bins between the minimum and the maximum of the samples: sample x falls into bin
 // floor((x - minimum) / (maximum - minimum) * 100), the maximum into the top bin. Each bin holds
-// the number of its samples and their sum.
+// the number of its samples and their sum (when asked for).
 struct SampleHistogram {
   double minimum = 0.0;
   double maximum = 0.0;
@@ -23,9 +23,10 @@ struct SampleHistogram {
 };
 
 // Fills the histogram of samples, whose extremes are histogram.minimum < histogram.maximum (a
-// finite difference), and returns the sum of (x - mean)^2 over the samples, taken in the same
-// pass.
-double fillHistogram(std::span<const double> samples, double mean, SampleHistogram& histogram);
+// finite difference), with the per-bin sums when withSums (they stay 0 otherwise), and returns
+// the sum of (x - mean)^2 over the samples, taken in the same pass.
+double fillHistogram(std::span<const double> samples, double mean, bool withSums,
+                     SampleHistogram& histogram);
 
 // The state levels by `method` from a filled histogram. When minimum == maximum (a constant
 // record, histogram left empty) both levels are that value.
