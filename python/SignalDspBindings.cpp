@@ -77,8 +77,9 @@ py::array_t<double> applyWindow(const RealArray& data, WindowSelector kind) {
 py::tuple fft(const RealArray& real, py::object imag, bool inverse) {
   const std::int32_t m = powerOfTwoExponent(real.size);
   py::array_t<double> re = copyOf(real);
-  py::array_t<double> im = newArray(real.size);
+  py::array_t<double> im;
   if (imag.is_none()) {
+    im = newArray(real.size);
     signalDsp.fillVector(im.mutable_data(), 0.0, real.size);
   } else {
     const RealArray imagRecord = toRealArray(imag);
