@@ -1,6 +1,8 @@
 #include "detail/TextFields.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -87,10 +89,124 @@ std::vector<std::string_view> splitCells(std::string_view line, char delimiter) 
   return cells;
 }
 
-const char* parseNumber(const char* first, const char* last, double& value) noexcept {
-  while (first != last && *first == ' ') {
-    ++first;
+namespace {
+
+// Powers of ten that doubles hold exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+
+bool isDigit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+// The decimal at [first, last) when it has at most 15 significant digits and a power of ten
+// within 10^-22 .. 10^22: then the digits and the power are exact doubles and one division or
+// multiplication rounds correctly, giving the bits from_chars gives. nullptr when the text is
+// not such a number (from_chars decides then).
+// Eight ASCII digits in the little-endian word: true when all eight are digits.
+bool eightDigits(std::uint64_t word) noexcept {
+  return (((word + 0x4646464646464646) | (word - 0x3030303030303030)) & 0x8080808080808080) == 0;
+}
+
+// The value of eight ASCII digits in a little-endian word, first digit most significant.
+std::uint64_t eightDigitValue(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kMask = 0x000000FF000000FF;
+  constexpr std::uint64_t kHundredsAndMillions = 100 + (std::uint64_t{1000000} << 32);
+  constexpr std::uint64_t kOnesAndTenThousands = 1 + (std::uint64_t{10000} << 32);
+  word -= 0x3030303030303030;
+  word = word * 10 + (word >> 8);
+  return (((word & kMask) * kHundredsAndMillions + ((word >> 16) & kMask) * kOnesAndTenThousands) >>
+          32) &
+         0xFFFFFFFF;
+}
+
+// Appends the digits at p to digits (counting the significant ones, and the fraction digits in
+// exponent when fraction is set); gives the first non-digit. Eight at a time where it can.
+const char* takeDigits(const char* p, const char* last, std::uint64_t& digits, int& significant,
+                       int& exponent, bool fraction, bool& anyDigit) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole words of digits once a significant digit is there (leading zeros go one by one).
+    while (digits != 0 && last - p >= 8 && significant <= 7) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, p, sizeof word);
+      if (!eightDigits(word)) {
+        break;
+      }
+      digits = digits * 100000000 + eightDigitValue(word);
+      significant += 8;
+      exponent -= fraction ? 8 : 0;
+      anyDigit = true;
+      p += 8;
+    }
   }
+  for (; p != last && isDigit(*p); ++p) {
+    anyDigit = true;
+    exponent -= fraction ? 1 : 0;
+    if (digits != 0 || *p != '0') {
+      if (significant >= 19) {
+        significant = 99;
+        continue;
+      }
+      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++significant;
+    }
+  }
+  return p;
+}
+
+// The decimal at [first, last) when it has at most 15 significant digits and a power of ten
+// within 10^-22 .. 10^22: then the digits and the power are exact doubles and one division or
+// multiplication rounds correctly, giving the bits from_chars gives. nullptr when the text is
+// not such a number (from_chars decides then).
+const char* parseShortDecimal(const char* first, const char* last, double& value) noexcept {
+  std::uint64_t digits = 0;
+  int significant = 0;
+  int exponent = 0;
+  bool anyDigit = false;
+  const char* p = takeDigits(first, last, digits, significant, exponent, false, anyDigit);
+  if (p != last && *p == '.') {
+    p = takeDigits(p + 1, last, digits, significant, exponent, true, anyDigit);
+  }
+  if (!anyDigit || significant > 15) {
+    return nullptr;
+  }
+  if (p != last && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    bool negativeExponent = false;
+    if (q != last && (*q == '+' || *q == '-')) {
+      negativeExponent = *q == '-';
+      ++q;
+    }
+    if (q != last && isDigit(*q)) {
+      int stated = 0;
+      for (; q != last && isDigit(*q); ++q) {
+        if (stated > 1000) {
+          return nullptr;
+        }
+        stated = stated * 10 + (*q - '0');
+      }
+      exponent += negativeExponent ? -stated : stated;
+      p = q;
+    }
+  }
+  if (digits == 0) {
+    value = 0.0;
+    return p;
+  }
+  if (digits > kExactMantissa || exponent < -22 || exponent > 22) {
+    return nullptr;
+  }
+  const auto mantissa = static_cast<double>(digits);
+  value = exponent < 0 ? mantissa / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
+                       : mantissa * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
+  return p;
+}
+
+}  // namespace
+
+const char* parseNumber(const char* first, const char* last, double& value) noexcept {
   bool negative = false;
   if (first != last && (*first == '+' || *first == '-')) {
     negative = *first == '-';
@@ -101,23 +217,28 @@ const char* parseNumber(const char* first, const char* last, double& value) noex
   if (first == last || *first == '+' || *first == '-') {
     return nullptr;
   }
-  const std::from_chars_result parsed =
-      std::from_chars(first, last, value, std::chars_format::general);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    // A magnitude beyond the doubles is read as the infinity or the zero it rounds to.
-    const char* exponent = first;
-    while (exponent != parsed.ptr && *exponent != 'e' && *exponent != 'E') {
-      ++exponent;
+  const char* end = parseShortDecimal(first, last, value);
+  if (end == nullptr) {
+    const std::from_chars_result parsed =
+        std::from_chars(first, last, value, std::chars_format::general);
+    if (parsed.ec == std::errc::result_out_of_range) {
+      // A magnitude beyond the doubles is read as the infinity or the zero it rounds to.
+      const char* exponent = first;
+      while (exponent != parsed.ptr && *exponent != 'e' && *exponent != 'E') {
+        ++exponent;
+      }
+      const bool tiny =
+          exponent != parsed.ptr && exponent + 1 != parsed.ptr && exponent[1] == '-';
+      value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (parsed.ec != std::errc()) {
+      return nullptr;
     }
-    const bool tiny = exponent != parsed.ptr && exponent + 1 != parsed.ptr && exponent[1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (parsed.ec != std::errc()) {
-    return nullptr;
+    end = parsed.ptr;
   }
   if (negative) {
     value = -value;
   }
-  return parsed.ptr;
+  return end;
 }
 
 bool cellIsNumber(std::string_view cell, double& value) noexcept {

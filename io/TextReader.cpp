@@ -51,7 +51,9 @@ public:
       minimum_ = std::min(minimum_, step);
       maximum_ = std::max(maximum_, step);
       repeats_ += step == 0.0 ? 1 : 0;
-      if ((count_ - 1) % stride_ == 0) {
+      // Step n is kept when n is a multiple of the stride; when the store is full, every
+      // second kept step goes and the stride doubles.
+      if (--untilKept_ == 0) {
         if (kept_.size() == kMedianSteps) {
           for (std::size_t i = 0; i < kMedianSteps / 2; ++i) {
             kept_[i] = kept_[2 * i];
@@ -61,6 +63,9 @@ public:
         }
         if ((count_ - 1) % stride_ == 0) {
           kept_.push_back(step);
+          untilKept_ = stride_;
+        } else {
+          untilKept_ = stride_ - (count_ - 1) % stride_;
         }
       }
     } else {
@@ -96,6 +101,7 @@ public:
 private:
   std::vector<double> kept_;
   std::int64_t stride_ = 1;
+  std::int64_t untilKept_ = 1;
   std::int64_t count_ = 0;
   double first_ = 0.0;
   double previous_ = 0.0;

@@ -14,9 +14,10 @@ std::string_view trimCell(std::string_view text) noexcept;
 // The cells of line split at delimiter, each trimmed; trailing empty cells are dropped.
 std::vector<std::string_view> splitCells(std::string_view line, char delimiter);
 
-// Parses the number at [first, last): leading spaces, an optional "+" or "-", then a decimal
-// in fixed or exponent notation ("E" or "e"), "inf", "infinity" or "nan" in any case. Gives the
-// end of the number, or nullptr when there is none. Never reads past last.
+// Parses the number at [first, last): an optional "+" or "-", then a decimal in fixed or
+// exponent notation ("E" or "e"), "inf", "infinity" or "nan" in any case, rounded to the nearest
+// double (the bits std::from_chars gives). Gives the end of the number, or nullptr when there is
+// none. Never reads past last.
 const char* parseNumber(const char* first, const char* last, double& value) noexcept;
 
 // True when the whole cell (spaces aside) is one number; value gets it.
