@@ -178,7 +178,7 @@ SCOPEDSP_RADIX_TARGET inline void dft(const Cx<V>* a, Cx<V>* b, const Stage& sta
 }
 
 // Pairs (p, q0 .. q0+W-1) for one p, with the twiddles of p shared by the lanes.
-template <int R, int W>
+template <int R, int W, bool Rotate>
 SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(const Stage& stage,
                                                                              Split x, Split y,
                                                                              std::int64_t p,
@@ -197,10 +197,15 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(con
   store(y.re + out, b[0].re);
   store(y.im + out, b[0].im);
   for (int u = 1; u < R; ++u) {
-    const std::int64_t w = (u - 1) * m + p;
-    const Cx<V> r = rotate(b[u], stage.twiddleRe[w], stage.twiddleIm[w]);
-    store(y.re + out + s * u, r.re);
-    store(y.im + out + s * u, r.im);
+    if constexpr (Rotate) {
+      const std::int64_t w = (u - 1) * m + p;
+      const Cx<V> r = rotate(b[u], stage.twiddleRe[w], stage.twiddleIm[w]);
+      store(y.re + out + s * u, r.re);
+      store(y.im + out + s * u, r.im);
+    } else {
+      store(y.re + out + s * u, b[u].re);
+      store(y.im + out + s * u, b[u].im);
+    }
   }
 }
 
@@ -321,20 +326,26 @@ SCOPEDSP_RADIX_TARGET inline void runFirstStage(const Stage& stage, Source x, Sp
   }
 }
 
-// A stage with stride s >= L, L pairs along q at a time.
+// The pairs of one p of a stage with stride s >= L, L along q at a time.
+template <int R, int L, bool Rotate>
+SCOPEDSP_RADIX_TARGET inline void runSpan(const Stage& stage, Split x, Split y, std::int64_t p) {
+  const std::int64_t s = stage.stride;
+  std::int64_t q = 0;
+  for (; q + L <= s; q += L) {
+    pairsAlongQ<R, L, Rotate>(stage, x, y, p, q);
+  }
+  if (q < s) {
+    pairsAlongQ<R, L, Rotate>(stage, x, y, p, s - L);
+  }
+}
+
+// A stage with stride s >= L. The twiddles of p = 0 are all exactly 1: that span skips the
+// multiplications (which could only change the sign of a zero), and so does the whole last stage.
 template <int R, int L>
 SCOPEDSP_RADIX_TARGET inline void runStageLanes(const Stage& stage, Split x, Split y) {
-  const std::int64_t m = stage.span;
-  const std::int64_t s = stage.stride;
-  const bool tail = s % L != 0;
-  for (std::int64_t p = 0; p < m; ++p) {
-    std::int64_t q = 0;
-    for (; q + L <= s; q += L) {
-      pairsAlongQ<R, L>(stage, x, y, p, q);
-    }
-    if (tail) {
-      pairsAlongQ<R, L>(stage, x, y, p, s - L);
-    }
+  runSpan<R, L, false>(stage, x, y, 0);
+  for (std::int64_t p = 1; p < stage.span; ++p) {
+    runSpan<R, L, true>(stage, x, y, p);
   }
 }
 
