@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -20,6 +21,9 @@ std::atomic<std::int64_t> gFirstFailure{0};  // 0: no failure armed
 std::atomic<std::int64_t> gFailureCount{0};  // < 0: unbounded
 
 void* allocateBlock(std::size_t size, bool counted) noexcept {
+  if (size > SIZE_MAX - sizeof(BlockHeader)) {
+    return nullptr;
+  }
   void* raw = std::malloc(sizeof(BlockHeader) + size);
   if (raw == nullptr) {
     return nullptr;
@@ -44,6 +48,9 @@ void releaseBlock(void* p) noexcept {
 
 void* allocateAlignedBlock(std::size_t size, std::size_t alignment, bool counted) noexcept {
   const std::size_t front = alignment < sizeof(BlockHeader) ? sizeof(BlockHeader) : alignment;
+  if (size > SIZE_MAX - front - alignment) {
+    return nullptr;
+  }
   void* raw = std::aligned_alloc(alignment, (front + size + alignment - 1) / alignment * alignment);
   if (raw == nullptr) {
     return nullptr;
