@@ -87,7 +87,7 @@ def test_headerless_text_and_options():
     (lambda p: scopedsp.read_capture(p / "missing.csv"), OSError, "missing.csv"),
     (lambda p: scopedsp.read_capture(p), OSError, ""),
     (lambda p: scopedsp.read_text_capture("0,1,2\n1,2,3\n2,abc,4\n", "bad.csv"), ValueError,
-     r"bad\.csv:\d+:\d+: expected"),
+     r"bad\.csv:3:3: expected a number, found \"abc\""),
     (lambda p: scopedsp.read_text_capture("", "empty.csv"), ValueError, "empty.csv"),
     (lambda p: scopedsp.read_text_capture("1,2\n", time_column="x"), ValueError, "time_column"),
     (lambda p: scopedsp.read_text_capture("1,2\n3,4\n")["CH9"], KeyError, "CH9"),
