@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/BenchRecords.h"
+#include "BenchRecords.h"
 #include "demo/DemoRunner.h"
 #include "demo/GraphFormat.h"
 #include "demo/RandomSource.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "BenchRecords.h"
-#include "dsp/FftPaths.h"
+#include "detail/FftPaths.h"
 #include "dsp/SignalDsp.h"
 
 #ifdef SCOPEDSP_BENCH_WITH_FFTW

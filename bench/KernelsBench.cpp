@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/BenchRecords.h"
+#include "BenchRecords.h"
 #include "dsp/SignalDsp.h"
 
 namespace {

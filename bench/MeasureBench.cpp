@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/BenchRecords.h"
+#include "BenchRecords.h"
 #include "measure/WaveMeasure.h"
 
 namespace {

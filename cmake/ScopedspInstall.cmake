@@ -18,8 +18,8 @@ install(TARGETS scopedsp_dsp scopedsp_measure
   EXPORT scopedspTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
 )
-install(FILES dsp/SignalDsp.h DESTINATION ${SCOPEDSP_INSTALL_INCLUDEDIR}/dsp)
-install(FILES measure/WaveMeasure.h DESTINATION ${SCOPEDSP_INSTALL_INCLUDEDIR}/measure)
+# Only the public headers: each library keeps them, and nothing else, in its include/ folder.
+install(DIRECTORY dsp/include/ measure/include/ DESTINATION ${SCOPEDSP_INSTALL_INCLUDEDIR})
 install(TARGETS scopedsp-demo grafor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT scopedspTargets

@@ -8,7 +8,7 @@
 #include "demo/DemoRunner.h"
 #include "demo/RandomSource.h"
 #include "demo/TermCache.h"
-#include "dsp/MathConstants.h"
+#include "internal/MathConstants.h"
 
 namespace {
 

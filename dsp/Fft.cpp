@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "dsp/FftPaths.h"
-#include "dsp/MathConstants.h"
+#include "detail/FftPaths.h"
 #include "dsp/SignalDsp.h"
+#include "internal/MathConstants.h"
 
 namespace scopedsp::fft_detail {
 

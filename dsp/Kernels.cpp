@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dsp/ArrayMemory.h"
-#include "dsp/BlockWalk.h"
-#include "dsp/ExactReciprocal.h"
+#include "internal/ArrayMemory.h"
+#include "internal/BlockWalk.h"
+#include "internal/ExactReciprocal.h"
 
 using scopedsp::forEachElement;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dsp/BlockWalk.h"
+#include "internal/BlockWalk.h"
 
 using scopedsp::blockWalk;
 

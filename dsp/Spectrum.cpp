@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dsp/ArrayMemory.h"
-#include "dsp/BlockWalk.h"
-#include "dsp/MathConstants.h"
 #include "dsp/SignalDsp.h"
+#include "internal/ArrayMemory.h"
+#include "internal/BlockWalk.h"
+#include "internal/MathConstants.h"
 
 namespace {
 

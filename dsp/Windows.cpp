@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <iterator>
 
-#include "dsp/ArrayMemory.h"
-#include "dsp/BlockWalk.h"
-#include "dsp/MathConstants.h"
 #include "dsp/SignalDsp.h"
+#include "internal/ArrayMemory.h"
+#include "internal/BlockWalk.h"
+#include "internal/MathConstants.h"
 
 namespace {
 

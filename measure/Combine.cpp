@@ -2,10 +2,10 @@
 // scaled sum of two records. Outputs may be the very arrays of the inputs.
 #include <cstdint>
 
-#include "dsp/ArrayMemory.h"
-#include "dsp/BlockWalk.h"
-#include "dsp/ExactReciprocal.h"
 #include "dsp/SignalDsp.h"
+#include "internal/ArrayMemory.h"
+#include "internal/BlockWalk.h"
+#include "internal/ExactReciprocal.h"
 #include "measure/WaveMeasure.h"
 
 void WaveMeasure::Negate(double* data, std::int32_t count) const {

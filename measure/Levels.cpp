@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "dsp/ArrayMemory.h"
+#include "detail/LevelSearch.h"
 #include "dsp/SignalDsp.h"
-#include "measure/LevelSearch.h"
+#include "internal/ArrayMemory.h"
 #include "measure/WaveMeasure.h"
 
 using scopedsp::measure::Cycle;

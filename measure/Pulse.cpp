@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dsp/ArrayMemory.h"
 #include "dsp/SignalDsp.h"
+#include "internal/ArrayMemory.h"
 #include "measure/WaveMeasure.h"
 
 namespace {

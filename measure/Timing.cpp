@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "dsp/ArrayMemory.h"
-#include "dsp/BlockWalk.h"
+#include "detail/LevelSearch.h"
 #include "dsp/SignalDsp.h"
-#include "measure/LevelSearch.h"
+#include "internal/ArrayMemory.h"
+#include "internal/BlockWalk.h"
 #include "measure/WaveMeasure.h"
 
 using scopedsp::measure::Cycle;

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "demo/GraphFormat.h"
-#include "dsp/ArrayMemory.h"
+#include "internal/ArrayMemory.h"
 
 namespace grafor {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/ArrayMemory.h"
+#include "internal/ArrayMemory.h"
 #include "viewer/Envelope.h"
 
 namespace grafor {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "demo/GraphFormat.h"
-#include "dsp/ArrayMemory.h"
+#include "internal/ArrayMemory.h"
 #include "viewer/GraphData.h"
 #include "viewer/SvgPlot.h"
 

@@ -27,7 +27,7 @@
 
 #include <cstdint>
 
-#include "dsp/FftPaths.h"
+#include "FftPaths.h"
 
 namespace scopedsp::fft_detail {
 

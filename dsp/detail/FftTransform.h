@@ -18,10 +18,10 @@
 
 #include "FftBitReversal.h"
 #include "FftPasses.h"
+#include "FftPaths.h"
 #include "FftPlan.h"
 #include "FftTwiddles.h"
 #include "FftVector.h"
-#include "dsp/FftPaths.h"
 
 namespace scopedsp::fft_detail {
 namespace {

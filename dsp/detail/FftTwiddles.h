@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "FftVector.h"
-#include "dsp/MathConstants.h"
+#include "internal/MathConstants.h"
 
 namespace scopedsp::fft_detail {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "FftReference.h"
 #include "RandomSamples.h"
-#include "dsp/FftPaths.h"
+#include "detail/FftPaths.h"
 #include "dsp/SignalDsp.h"
 
 namespace {

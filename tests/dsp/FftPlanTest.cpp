@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/FftPaths.h"
-#include "dsp/detail/FftPlan.h"
+#include "detail/FftPaths.h"
+#include "detail/FftPlan.h"
 
 namespace {
 

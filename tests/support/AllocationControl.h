@@ -1,7 +1,7 @@
 // Test control over the free store: a test binary that links this replaces the array forms of
-// operator new and delete, so a test can make chosen non-throwing array allocations fail and
-// count how many the code under test makes. The library, the measurements and the demo obtain
-// every array through the non-throwing form (scopedsp::allocateArray).
+// operator new and delete (plain and aligned), so a test can make chosen non-throwing array
+// allocations fail and count how many the code under test makes. The library, the measurements
+// and the demo obtain every array through the non-throwing aligned form (scopedsp::allocateArray).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dsp/ArrayMemory.h"
+#include "internal/ArrayMemory.h"
 
 // Writes "Error from line <number>, memory allocation" to standard error and ends the process
 // with status 1. Nothing is released first.

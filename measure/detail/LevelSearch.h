@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dsp/BlockWalk.h"
+#include "internal/BlockWalk.h"
 
 namespace scopedsp::measure {
 
