@@ -57,8 +57,8 @@ double WaveMeasure::MeasurePeriod(const double* data, std::int32_t count, double
     return 0.0;
   }
   const std::int64_t wanted = std::int64_t{n} + 1;
-  std::int32_t* edges = scopedsp::allocateArray<std::int32_t>(wanted);
-  if (edges == nullptr) {
+  const scopedsp::ScratchArray<std::int32_t> edges(wanted);
+  if (!edges) {
     return 0.0;
   }
   const double level = permilleLevel(Maximum(data, count), Minimum(data, count), L);
@@ -85,7 +85,6 @@ double WaveMeasure::MeasurePeriod(const double* data, std::int32_t count, double
     const std::int32_t spacing = (edges[n] - edges[0]) / n;  // truncated to whole samples
     period = static_cast<double>(spacing) / sampleRate;
   }
-  scopedsp::releaseArray(edges);
   return period;
 }
 

@@ -140,8 +140,8 @@ struct ReversalContext {
 // to back.
 template <int W, int Chunk>
 SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, SplitArrays destination,
-                                          TileRows<W>* overwritten,
-                                          const ReversalContext<W>& context, CursorStarts& ahead) {
+                                          TileRows<W>* overwritten, ReversalContext<W> context,
+                                          CursorStarts& ahead) {
   using Lanes = std::make_integer_sequence<int, W>;
   const std::int64_t stride = context.rowStride;
   Vec<W> cr[8];
@@ -174,8 +174,8 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, SplitArrays
 
 template <int W, int... Chunk>
 SCOPEDSP_FFT_TARGET inline void reverseTile(const TileRows<W>& source, SplitArrays destination,
-                                            TileRows<W>* overwritten,
-                                            const ReversalContext<W>& context, CursorStarts& ahead,
+                                            TileRows<W>* overwritten, ReversalContext<W> context,
+                                            CursorStarts& ahead,
                                             std::integer_sequence<int, Chunk...>) {
   (tileChunk<W, Chunk>(source, destination, overwritten, context, ahead), ...);
 }
