@@ -139,9 +139,11 @@ struct ReversalContext {
 // into it (scaled) just before it is written, so that its cache lines are read and written back
 // to back.
 template <int W, int Chunk>
-SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, SplitArrays destination,
-                                          TileRows<W>* overwritten, ReversalContext<W> context,
-                                          CursorStarts& ahead) {
+[[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source,
+                                                                 SplitArrays destination,
+                                                                 TileRows<W>* overwritten,
+                                                                 ReversalContext<W> context,
+                                                                 CursorStarts& ahead) {
   using Lanes = std::make_integer_sequence<int, W>;
   const std::int64_t stride = context.rowStride;
   Vec<W> cr[8];
@@ -173,10 +175,9 @@ SCOPEDSP_FFT_TARGET inline void tileChunk(const TileRows<W>& source, SplitArrays
 }
 
 template <int W, int... Chunk>
-SCOPEDSP_FFT_TARGET inline void reverseTile(const TileRows<W>& source, SplitArrays destination,
-                                            TileRows<W>* overwritten, ReversalContext<W> context,
-                                            CursorStarts& ahead,
-                                            std::integer_sequence<int, Chunk...>) {
+[[gnu::always_inline]] SCOPEDSP_FFT_TARGET inline void reverseTile(
+    const TileRows<W>& source, SplitArrays destination, TileRows<W>* overwritten,
+    ReversalContext<W> context, CursorStarts& ahead, std::integer_sequence<int, Chunk...>) {
   (tileChunk<W, Chunk>(source, destination, overwritten, context, ahead), ...);
 }
 
