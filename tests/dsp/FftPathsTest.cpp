@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "FftReference.h"
-#include "RandomSamples.h"
 #include "detail/FftPaths.h"
 #include "dsp/SignalDsp.h"
+#include "support/Records.h"
 
 namespace {
 
 using Samples = std::vector<double>;
-using test_signals::randomSamples;
+using support::randomSamples;
 using Transform = void (*)(double*, double*, std::int32_t, std::int32_t);
 
 const SignalDsp kDsp;

@@ -292,8 +292,8 @@ inline double spectrum(std::span<double> out, std::span<const double> in, Window
 }
 
 // out[i] = atan2(imag[i], real[i]) in degrees, -180 .. +180.
-inline bool phase(std::span<double> out, std::span<const double> real,
-                  std::span<const double> imag) {
+inline bool phaseAngles(std::span<double> out, std::span<const double> real,
+                        std::span<const double> imag) {
   const auto n = commonCount(out, real, imag);
   if (n) {
     signalDsp.computePhase(out.data(), real.data(), imag.data(), *n);
@@ -304,6 +304,11 @@ inline bool phase(std::span<double> out, std::span<const double> real,
 // 20 log10(value / reference) in dB, each argument below 1e-12 counting as 1e-12.
 inline double dbRatio(double reference, double value) {
   return signalDsp.computeDbRatio(reference, value);
+}
+
+// True when the upper 16 bits of x are 0xfff8 (the default NaN of x86 arithmetic).
+inline bool isIndefiniteNaN(double x) {
+  return signalDsp.isIndefiniteNaN(x) != 0;
 }
 
 // ---- Peaks.
