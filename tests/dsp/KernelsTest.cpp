@@ -3,13 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "AllocationControl.h"
 #include "dsp/SignalDsp.h"
+#include "support/SameBits.h"
 
 namespace {
 
@@ -188,10 +188,6 @@ double inputB(std::int32_t i) {
   return 0.5 + (i % 5) * 0.75 - i * 0.0003;
 }
 
-bool sameBits(double x, double y) {
-  return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
-}
-
 TEST(KernelBlockWalk, EveryKernelEqualsPlainLoopAcrossBlockBoundaries) {
   constexpr double kSentinel = 12345.678;
   const std::int32_t counts[] = {std::numeric_limits<std::int32_t>::min(),
@@ -248,7 +244,7 @@ TEST(KernelBlockWalk, EveryKernelEqualsPlainLoopAcrossBlockBoundaries) {
         kernel.call(target.data(), aArg, bArg, n);
 
         for (std::int32_t i = 0; i <= used; ++i) {
-          ASSERT_TRUE(sameBits(target[i], expected[i]))
+          ASSERT_TRUE(support::sameBits(target[i], expected[i]))
               << "element " << i << ": " << target[i] << " instead of " << expected[i];
         }
         if (aliasing == Aliasing::Distinct) {
@@ -445,8 +441,7 @@ TEST(Kernels, DivideScalarGivesTheDivisionsBitsForEveryDivisor) {
     signalDsp.divideScalar(v.data(), divisor, count);
     for (std::int32_t i = 0; i < count; ++i) {
       const double expected = dividends[i] / divisor;
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(v[i]), std::bit_cast<std::uint64_t>(expected))
-          << dividends[i] << " / " << divisor;
+      ASSERT_TRUE(support::sameBits(v[i], expected)) << dividends[i] << " / " << divisor;
     }
   }
 }
