@@ -230,23 +230,9 @@ inline bool movingAverage(std::span<double> values, std::int32_t window) {
 
 // The weights of `window` for weights.size() points, written in one forward pass.
 inline bool buildWindow(std::span<double> weights, Window window) {
-  static constexpr WindowBuilder kBuilders[] = {
-      &SignalDsp::buildCosineWindow,
-      &SignalDsp::buildHammingWindow,
-      &SignalDsp::buildHannWindow,
-      &SignalDsp::buildRectangularWindow,
-      &SignalDsp::buildKbdWindow,
-      &SignalDsp::buildKbdHannWindow,
-      &SignalDsp::buildGaussWindow,
-      &SignalDsp::buildBlackmanHarrisWindow,
-      &SignalDsp::buildBlackmanWindow,
-      &SignalDsp::buildNuttallWindow,
-      &SignalDsp::buildBlackmanNuttallWindow,
-      &SignalDsp::buildLanczosWindow,
-  };
   const auto n = elementCount(weights);
   if (n) {
-    (signalDsp.*kBuilders[static_cast<std::int32_t>(window)])(weights.data(), *n);
+    (signalDsp.*windowBuilder(windowKind(window)))(weights.data(), *n);
   }
   return n.has_value();
 }
