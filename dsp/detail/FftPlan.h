@@ -63,9 +63,16 @@ constexpr int planPasses(std::int32_t count, std::int32_t* sizes) {
   return passes;
 }
 
+// The last stage run block by block in a transform of 2^m points, m >= kSmallestVectorLog2: m
+// itself up to kLargestBlockLog2, else kBlockLog2 or, to spare the wide passes 3k + 1 stages,
+// kLargestBlockLog2.
+constexpr std::int32_t lastBlockStage(std::int32_t m) {
+  return m <= kLargestBlockLog2 ? m : ((m - kBlockLog2) % 3 == 1 ? kLargestBlockLog2 : kBlockLog2);
+}
+
 // The passes of one transform of 2^m points, kSmallestVectorLog2 <= m <= kLargestLog2Size.
 struct PassPlan {
-  // The last stage run block by block: m itself up to kLargestBlockLog2.
+  // lastBlockStage(m).
   std::int32_t blockLast = 0;
   // Stage counts of the block passes, from stage kFusedStages + 1 on.
   int blockPassCount = 0;
@@ -77,8 +84,7 @@ struct PassPlan {
 
 constexpr PassPlan planTransform(std::int32_t m) {
   PassPlan plan;
-  plan.blockLast =
-      m <= kLargestBlockLog2 ? m : ((m - kBlockLog2) % 3 == 1 ? kLargestBlockLog2 : kBlockLog2);
+  plan.blockLast = lastBlockStage(m);
   plan.blockPassCount = planPasses(plan.blockLast - kFusedStages, plan.blockPasses);
   plan.widePassCount = planPasses(m - plan.blockLast, plan.widePasses);
   return plan;

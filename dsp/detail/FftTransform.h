@@ -35,13 +35,14 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
   }
   const std::int64_t n = std::int64_t{1} << m;
   const SplitArrays data{re, im};
+  const std::int32_t blockLast = lastBlockStage(m);
   const PassPlan plan = planTransform(m);
 
   // Twiddles of stages 1 .. blockLast, each stage's recurrence run in full.
   alignas(64) double tableRe[std::int64_t{1} << kLargestBlockLog2];
   alignas(64) double tableIm[std::int64_t{1} << kLargestBlockLog2];
   const TwiddleTable table{tableRe, tableIm};
-  for (std::int32_t top = plan.blockLast; top >= 1; top -= 4) {
+  for (std::int32_t top = blockLast; top >= 1; top -= 4) {
     fillTable(table, top, top >= 4 ? 4 : top);
   }
   FirstStageTwiddles<W> first;
@@ -61,7 +62,7 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
   const std::int64_t aheadSteps = (last.total + places - 1) / places;
 
   reverseAndFirstStages<W>(data, m, inverseSteps, first, last, aheadSteps);
-  const std::int64_t blockSize = std::int64_t{1} << plan.blockLast;
+  const std::int64_t blockSize = std::int64_t{1} << blockLast;
   for (std::int64_t base = 0; base < n; base += blockSize) {
     std::int32_t s = kFusedStages + 1;
     for (int p = 0; p < plan.blockPassCount; ++p) {
@@ -71,7 +72,7 @@ SCOPEDSP_FFT_TARGET void vectorTransform(double* re, double* im, std::int32_t m,
       s += plan.blockPasses[p];
     }
   }
-  std::int32_t s = plan.blockLast + 1;
+  std::int32_t s = blockLast + 1;
   for (int p = 0; p < widePasses; ++p) {
     const bool lastPass = p + 1 == widePasses;
     CursorStarts starts;
