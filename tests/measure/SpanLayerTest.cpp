@@ -2,6 +2,7 @@
 // and its size rules refuse what the array call could not be given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -36,9 +37,12 @@ struct Inputs {
 
 Inputs makeInputs(Samples a, Samples b) {
   Inputs inputs{std::move(a), std::move(b), {}, {}};
+  // Integer records from the samples, clamped to [-1, 1] (NaN as 0) so every conversion is
+  // in range.
   for (const double x : inputs.a) {
-    inputs.raw16.push_back(static_cast<std::int16_t>(x * 30000.0));
-    inputs.raw32.push_back(static_cast<std::int32_t>(x * 2e9));
+    const double unit = std::isnan(x) ? 0.0 : std::clamp(x, -1.0, 1.0);
+    inputs.raw16.push_back(static_cast<std::int16_t>(unit * 30000.0));
+    inputs.raw32.push_back(static_cast<std::int32_t>(unit * 2e9));
   }
   return inputs;
 }
