@@ -1,5 +1,5 @@
 // The vectorised FFT, written once for W lanes (2, 4 or 8 doubles per register): the driver
-// that runs the pass plan (FftPlan.h) with the kernels of this folder.
+// that runs the pass plan (FftPassPlan.h) with the kernels of this folder.
 //
 // Included by one source file per instruction set, which defines SCOPEDSP_FFT_TARGET first (a
 // target attribute, or nothing for the baseline). Everything here has internal linkage, so each
@@ -17,9 +17,9 @@
 #include <cstdint>
 
 #include "FftBitReversal.h"
+#include "FftPassPlan.h"
 #include "FftPasses.h"
 #include "FftPaths.h"
-#include "FftPlan.h"
 #include "FftTwiddles.h"
 #include "FftVector.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "detail/FftPassPlan.h"
 #include "detail/FftPaths.h"
-#include "detail/FftPlan.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ Stages widePasses(const PassPlan& plan) {
   return {plan.widePasses, plan.widePasses + plan.widePassCount};
 }
 
-TEST(FftPlan, SplitsStagesIntoPassesOfTwoAndThreeRemainderFirst) {
+TEST(FftPassPlan, SplitsStagesIntoPassesOfTwoAndThreeRemainderFirst) {
   const struct {
     std::int32_t count;
     Stages sizes;
@@ -44,7 +44,7 @@ TEST(FftPlan, SplitsStagesIntoPassesOfTwoAndThreeRemainderFirst) {
 }
 
 // The properties the driver relies on, for every size the vector paths run.
-TEST(FftPlan, EveryStageRunsOnceInPassesTheKernelsHave) {
+TEST(FftPassPlan, EveryStageRunsOnceInPassesTheKernelsHave) {
   for (std::int32_t m = kSmallestVectorLog2; m <= kLargestLog2Size; ++m) {
     SCOPED_TRACE(m);
     const PassPlan plan = planTransform(m);
@@ -80,7 +80,7 @@ TEST(FftPlan, EveryStageRunsOnceInPassesTheKernelsHave) {
 }
 
 // The two plans written out beside the pass plan.
-TEST(FftPlan, MatchesTheWorkedExamples) {
+TEST(FftPassPlan, MatchesTheWorkedExamples) {
   const struct {
     std::int32_t m;
     std::int32_t blockLast;

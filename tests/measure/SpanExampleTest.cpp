@@ -46,7 +46,7 @@ double arrayPeriodSeconds(const std::vector<double>& record, double sampleRate) 
                                    sampleRate, 8, 500.0);
 }
 
-TEST(ReadmeExample, MeasuresAToneWithBothApis) {
+TEST(SpanExample, MeasuresAToneWithBothApis) {
   constexpr double kSampleRate = 48000.0;
   const std::vector<double> tone = support::sineRecord(4096, 40.0, 1.0);
 
