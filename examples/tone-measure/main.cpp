@@ -19,7 +19,7 @@ int main() {
   }
 
   std::vector<double> spectrum(kCount);
-  const double bin = scopedsp::spectrum(spectrum, tone, scopedsp::Window::hann);
+  const double bin = scopedsp::spectrum(spectrum, tone, scopedsp::WindowShape::hann);
   const double period = scopedsp::period(tone, kRate, 8, scopedsp::Permille{500.0});
   const double rise =
       scopedsp::riseTime(tone, kRate, scopedsp::Permille{100.0}, scopedsp::Permille{900.0});

@@ -20,7 +20,7 @@ namespace {
 // The fundamental as a fractional bin: mean removed, Hann window, magnitudes into spectrum.
 double fundamentalBin(const std::vector<double>& record) {
   std::vector<double> spectrum(record.size());
-  return scopedsp::spectrum(spectrum, record, scopedsp::Window::hann);
+  return scopedsp::spectrum(spectrum, record, scopedsp::WindowShape::hann);
 }
 
 // The mean of 8 periods in seconds, measured at the middle of the record's range.

@@ -174,10 +174,10 @@ std::vector<Case> cases() {
           "movingAverage", [](S v, const Inputs&) { movingAverage(v, 5); },
           [](double* v, const Inputs& in) { dsp.movingAverage(v, 5, in.count()); }),
       inPlace(
-          "buildWindow", [](S v, const Inputs&) { buildWindow(v, Window::blackmanHarris); },
+          "buildWindow", [](S v, const Inputs&) { buildWindow(v, WindowShape::blackmanHarris4); },
           [](double* v, const Inputs& in) { dsp.buildBlackmanHarrisWindow(v, in.count()); }),
       inPlace(
-          "applyWindow", [](S v, const Inputs&) { applyWindow(v, Window::kbdHann); },
+          "applyWindow", [](S v, const Inputs&) { applyWindow(v, WindowShape::kbdHann); },
           [](double* v, const Inputs& in) { dsp.applyWindow(v, KBDHN, in.count()); }),
       {"fft forward and inverse",
        [](const Inputs& in) {
@@ -212,7 +212,7 @@ std::vector<Case> cases() {
       {"spectrum",
        [](const Inputs& in) {
          Samples out(in.a.size());
-         return with(spectrum(out, in.a, Window::hann), out);
+         return with(spectrum(out, in.a, WindowShape::hann), out);
        },
        [](const Inputs& in) {
          Samples out(in.a.size());
@@ -436,9 +436,14 @@ TEST(SpanLayer, RefusesWhatTheArrayCallCannotBeGiven) {
   EXPECT_FALSE(add(out, four, five));
   EXPECT_FALSE(addInPlace(out, four));
   EXPECT_FALSE(movingAverage(out, 0));
+  // Window shapes that only MeasurementWindow builds have no array call.
+  EXPECT_FALSE(applyWindow(out, WindowShape::flatTop));
+  EXPECT_FALSE(buildWindow(out, WindowShape::kaiser));
   EXPECT_EQ(out, Samples(8, 9.0));
+  EXPECT_TRUE(std::isnan(spectrum(out, four, WindowShape::blackmanHarris7)));
+  EXPECT_EQ(windowKind(WindowShape::none), std::optional<WindowKind>(NOWIN));
   EXPECT_TRUE(std::isnan(phase(four, five, Permille{500.0})));
-  EXPECT_TRUE(std::isnan(spectrum(std::span<double>(out).first(3), four, Window::hann)));
+  EXPECT_TRUE(std::isnan(spectrum(std::span<double>(out).first(3), four, WindowShape::hann)));
 
   // fft wants two equal spans of a power of two.
   Samples re = five;

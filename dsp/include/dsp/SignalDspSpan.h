@@ -1,7 +1,8 @@
 // The signal-processing operations of SignalDsp for new C++ code: spans in and out, enum
-// classes, searches that say "not found" with an empty optional. Header-only: every function
-// checks its spans once, narrows their size to the array API's 32-bit count and calls the
-// array operation, so it gives bit for bit what that call gives.
+// classes (windows as WindowShape, dsp/MeasurementWindows.h), searches that say "not found" with an
+// empty optional. Header-only: every function checks its spans once, narrows their size to the
+// array API's 32-bit count and calls the array operation, so it gives bit for bit what that call
+// gives.
 //
 // Size rules, the same everywhere: a span holds at most kLargestCount elements, and the spans
 // of one call are of the same size (an output may be larger than its input where said). When a
@@ -16,6 +17,7 @@
 #include <optional>
 #include <span>
 
+#include "dsp/MeasurementWindows.h"
 #include "dsp/SignalDsp.h"
 
 namespace scopedsp {
@@ -41,24 +43,15 @@ constexpr std::optional<std::int32_t> commonCount(std::span<T> first, std::span<
   return elementCount(first);
 }
 
-// The window weights (WindowKind without the duplicate rectangular selector).
-enum class Window : std::int32_t {
-  cosine = COSIN,       // 1 - cos(theta), peak 2
-  hamming = HAMMG,      // 0.54 - 0.46 cos(theta)
-  hann = HANNG,         // 0.5 - 0.5 cos(theta)
-  rectangular = RECTG,  // 1.0
-  kbd = KBDER,          // Kaiser-Bessel-derived, alpha 9.675
-  kbdHann = KBDHN,      // Kaiser-Bessel-derived times a Hann-like term
-  gauss = GAUSS,        // exp(-115.125 (n - N/2)^2 / N^2)
-  blackmanHarris = BKHAR,
-  blackman = BKMAN,
-  nuttall = NUTTL,
-  blackmanNuttall = BKNUT,
-  lanczos = LANCZ,  // sin(x) / x, x from -pi to pi
-};
-
-constexpr WindowKind windowKind(Window window) {
-  return static_cast<WindowKind>(window);
+// The selector of a window shape in the array API: the thirteen shapes cosine .. none are its
+// windows, in its order; the shapes only MeasurementWindow builds (flat top, Kaiser, 7-term
+// Blackman-Harris) have none.
+constexpr std::optional<WindowKind> windowKind(WindowShape shape) {
+  const auto selector = static_cast<std::int32_t>(shape);
+  if (selector < COSIN || selector > NOWIN) {
+    return std::nullopt;
+  }
+  return static_cast<WindowKind>(selector);
 }
 
 // The direction of fft: forward unscaled, inverse scaled by 1/n.
@@ -228,23 +221,29 @@ inline bool movingAverage(std::span<double> values, std::int32_t window) {
 
 // ---- Windows.
 
-// The weights of `window` for weights.size() points, written in one forward pass.
-inline bool buildWindow(std::span<double> weights, Window window) {
+// The weights of `window` for weights.size() points, written in one forward pass. False, writing
+// nothing, for a shape the array API does not have.
+inline bool buildWindow(std::span<double> weights, WindowShape window) {
+  const std::optional<WindowKind> kind = windowKind(window);
   const auto n = elementCount(weights);
-  if (n) {
-    (signalDsp.*windowBuilder(windowKind(window)))(weights.data(), *n);
+  if (!kind || !n) {
+    return false;
   }
-  return n.has_value();
+  (signalDsp.*windowBuilder(*kind))(weights.data(), *n);
+  return true;
 }
 
-// Multiplies data in place by the weights of `window`. A failed scratch allocation leaves the
-// data untouched and is not reported.
-inline bool applyWindow(std::span<double> data, Window window) {
+// Multiplies data in place by the weights of `window`. False, touching nothing, for a shape the
+// array API does not have. A failed scratch allocation leaves the data untouched and is not
+// reported.
+inline bool applyWindow(std::span<double> data, WindowShape window) {
+  const std::optional<WindowKind> kind = windowKind(window);
   const auto n = elementCount(data);
-  if (n) {
-    signalDsp.applyWindow(data.data(), windowKind(window), *n);
+  if (!kind || !n) {
+    return false;
   }
-  return n.has_value();
+  signalDsp.applyWindow(data.data(), *kind, *n);
+  return true;
 }
 
 // ---- FFT.
@@ -268,13 +267,14 @@ inline bool fft(std::span<double> real, std::span<double> imag, Direction direct
 // transforms and writes in.size() magnitudes to out (out at least as long as in; it may be the
 // input's own memory). Gives the fundamental as a fractional bin of the first half, 0.0 for an
 // empty input, a failed scratch allocation or more than 2^30 samples, and NaN when out is
-// shorter than in.
-inline double spectrum(std::span<double> out, std::span<const double> in, Window window) {
+// shorter than in or the array API has no such window.
+inline double spectrum(std::span<double> out, std::span<const double> in, WindowShape window) {
+  const std::optional<WindowKind> kind = windowKind(window);
   const auto n = elementCount(in);
-  if (!n || out.size() < in.size()) {
+  if (!kind || !n || out.size() < in.size()) {
     return span_detail::kNoValue;
   }
-  return signalDsp.doFFT(out.data(), in.data(), windowKind(window), *n);
+  return signalDsp.doFFT(out.data(), in.data(), *kind, *n);
 }
 
 // out[i] = atan2(imag[i], real[i]) in degrees, -180 .. +180.
