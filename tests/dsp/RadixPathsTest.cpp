@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "RandomSamples.h"
 #include "detail/RadixPaths.h"
 #include "detail/SplitFft.h"
+#include "support/Records.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ std::vector<double> spectrum(std::int64_t n, StagesRunner runner, Input input) {
   SplitFft fft;
   EXPECT_TRUE(fft.init(n, runner));
   const auto size = static_cast<std::size_t>(n);
-  std::vector<double> re = test_signals::randomSamples(size, 11);
-  std::vector<double> im = test_signals::randomSamples(size, 12);
+  std::vector<double> re = support::randomSamples(size, 11);
+  std::vector<double> im = support::randomSamples(size, 12);
   std::vector<double> scratch(static_cast<std::size_t>(fft.scratchDoubles()));
   std::vector<double> interleaved(2 * size);
   std::vector<double> work(2 * size, -1.0);
@@ -109,11 +109,11 @@ TEST_P(RadixPath, PassesAroundTheStagesEqualThePlainOnesBitForBit) {
   for (std::int64_t h = 1; h <= 19; ++h) {
     const auto size = static_cast<std::size_t>(h);
     // Interleaved values (h + 1 complex), split ones (h each), twiddle-like values (h each).
-    const std::vector<double> interleaved = test_signals::randomSamples(2 * size + 2, 20 + size);
-    const std::vector<double> re = test_signals::randomSamples(size, 40 + size);
-    const std::vector<double> im = test_signals::randomSamples(size, 60 + size);
-    const std::vector<double> wr = test_signals::randomSamples(size, 80 + size);
-    const std::vector<double> wi = test_signals::randomSamples(size, 90 + size);
+    const std::vector<double> interleaved = support::randomSamples(2 * size + 2, 20 + size);
+    const std::vector<double> re = support::randomSamples(size, 40 + size);
+    const std::vector<double> im = support::randomSamples(size, 60 + size);
+    const std::vector<double> wr = support::randomSamples(size, 80 + size);
+    const std::vector<double> wi = support::randomSamples(size, 90 + size);
     std::vector<double> want(2 * size + 2, -9.0);
     std::vector<double> got(2 * size + 2, -9.0);
     std::vector<double> wantIm(size, -9.0);
