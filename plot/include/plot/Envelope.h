@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace grafor {
+namespace scopedsp::plot {
 
 struct EnvelopePoint {
   std::int64_t index;  // row of the value in the record
@@ -25,4 +25,4 @@ std::int64_t envelopeCapacity(std::int64_t count, std::int32_t columns);
 std::int64_t decimateEnvelope(const double* values, std::int64_t count, std::int32_t columns,
                               EnvelopePoint* out);
 
-}  // namespace grafor
+}  // namespace scopedsp::plot

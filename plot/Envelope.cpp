@@ -1,8 +1,8 @@
-#include "viewer/Envelope.h"
+#include "plot/Envelope.h"
 
 #include <cmath>
 
-namespace grafor {
+namespace scopedsp::plot {
 
 std::int64_t envelopeCapacity(std::int64_t count, std::int32_t columns) {
   if (count < 1 || columns < 1) {
@@ -50,4 +50,4 @@ std::int64_t decimateEnvelope(const double* values, std::int64_t count, std::int
   return written;
 }
 
-}  // namespace grafor
+}  // namespace scopedsp::plot
