@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "detail/WindowTable.h"
 #include "dsp/SignalDsp.h"
 #include "internal/ArrayMemory.h"
 #include "internal/BlockWalk.h"
@@ -87,7 +88,7 @@ void buildFourTermWindow(double* w, const FourTermCoefficients& c, std::int32_t 
 
 }  // namespace
 
-void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) const {
+WindowBuilder scopedsp::detail::windowBuilder(WindowKind kind) {
   // Indexed by selector; RECTG and NOWIN share the rectangular builder.
   static constexpr WindowBuilder kBuilders[] = {
       &SignalDsp::buildCosineWindow,
@@ -105,14 +106,22 @@ void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) c
       &SignalDsp::buildRectangularWindow,
   };
   const std::int32_t selector = kind;
-  if (selector < COSIN || selector > NOWIN || count <= 0) {
+  if (selector < COSIN || selector > NOWIN) {
+    return nullptr;
+  }
+  return kBuilders[selector];
+}
+
+void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) const {
+  const WindowBuilder builder = scopedsp::detail::windowBuilder(kind);
+  if (builder == nullptr || count <= 0) {
     return;
   }
   double* weights = scopedsp::allocateArray<double>(count);
   if (weights == nullptr) {
     return;
   }
-  (this->*kBuilders[selector])(weights, count);
+  (this->*builder)(weights, count);
   multiplyInPlace(data, weights, count);
   scopedsp::releaseArray(weights);
 }
