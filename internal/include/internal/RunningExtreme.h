@@ -15,15 +15,61 @@
 namespace scopedsp {
 
 inline constexpr std::int32_t kRunningExtremeBlock = 256;
-inline constexpr std::int32_t kRunningExtremeLanes = 8;
 
-// Which way a scan goes: Beyond{}(x, best) is true when x should replace best.
+// Which way a scan goes: beyond(x, best) is true when x should replace best. Applied to pairs of
+// doubles it compares lane by lane.
 struct Above {
-  constexpr bool operator()(double x, double best) const { return x > best; }
+  template <class T>
+  constexpr auto operator()(T x, T best) const {
+    return x > best;
+  }
 };
 struct Below {
-  constexpr bool operator()(double x, double best) const { return x < best; }
+  template <class T>
+  constexpr auto operator()(T x, T best) const {
+    return x < best;
+  }
 };
+
+namespace detail {
+
+// Two doubles, the width every x86-64 processor has; four of them make the eight lanes of a
+// block's reduction. The lane-wise select of the same strict comparison becomes a vector max or
+// min instruction, whose NaN and equal-operand rules are exactly those of the comparison.
+using DoublePair = double __attribute__((vector_size(16)));
+inline constexpr std::int32_t kPairsPerStep = 4;
+inline constexpr std::int32_t kStep = 2 * kPairsPerStep;
+
+inline DoublePair loadPair(const double* at) {
+  DoublePair pair;
+  __builtin_memcpy(&pair, at, sizeof pair);
+  return pair;
+}
+
+// The extreme of best and block[0 .. kRunningExtremeBlock - 1] by the strict comparison: a value
+// of the block beyond best, or best itself. Of equal values (+0.0 and -0.0) it may give either.
+template <class Beyond>
+double blockExtreme(const double* block, double best, Beyond beyond) {
+  DoublePair lanes[kPairsPerStep];
+  for (DoublePair& pair : lanes) {
+    pair = DoublePair{best, best};
+  }
+  for (std::int32_t k = 0; k < kRunningExtremeBlock; k += kStep) {
+    for (std::int32_t p = 0; p < kPairsPerStep; ++p) {
+      const DoublePair x = loadPair(block + k + 2 * p);
+      lanes[p] = beyond(x, lanes[p]) ? x : lanes[p];
+    }
+  }
+  double extreme = best;
+  for (const DoublePair& pair : lanes) {
+    for (std::int32_t l = 0; l < 2; ++l) {
+      extreme = beyond(pair[l], extreme) ? pair[l] : extreme;
+    }
+  }
+  return extreme;
+}
+
+}  // namespace detail
 
 // The index that `best = start; for (i = from; i < count; ++i) if (beyond(values[i], best))
 // { best = values[i]; index = i; }` ends with, or -1 when no element is beyond start (also when
@@ -36,20 +82,7 @@ std::int32_t runningExtremeIndex(const double* values, std::int32_t from, std::i
   std::int32_t i = from;
   while (count - i >= kRunningExtremeBlock) {
     const double* block = values + i;
-    double lane[kRunningExtremeLanes];
-    for (double& l : lane) {
-      l = best;
-    }
-    for (std::int32_t k = 0; k < kRunningExtremeBlock; k += kRunningExtremeLanes) {
-      for (std::int32_t l = 0; l < kRunningExtremeLanes; ++l) {
-        const double x = block[k + l];
-        lane[l] = beyond(x, lane[l]) ? x : lane[l];
-      }
-    }
-    double extreme = lane[0];
-    for (std::int32_t l = 1; l < kRunningExtremeLanes; ++l) {
-      extreme = beyond(lane[l], extreme) ? lane[l] : extreme;
-    }
+    const double extreme = detail::blockExtreme(block, best, beyond);
     if (beyond(extreme, best)) {
       // Every element before the first one equal to the extreme lies short of it (or is NaN),
       // so that one is taken and nothing after it in the block is beyond it.

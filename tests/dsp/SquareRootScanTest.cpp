@@ -1,0 +1,115 @@
+// The vectorised square-root kernels and findPeak's maximum scan against plain loops, bit for
+// bit, on special values and on random ones.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "SpecialValues.h"
+#include "dsp/SignalDsp.h"
+
+namespace {
+
+using test_values::sameBits;
+
+// Every special value, and the same again offset by one element (so that vector loads start
+// between lanes), then random bit patterns and random ordinary values.
+std::vector<std::vector<double>> squareRootInputs() {
+  const std::vector<double> special = test_values::specialValues();
+  std::vector<double> offset(special.begin() + 1, special.end());
+  offset.push_back(special.front());
+  return {special, offset, test_values::randomBitPatterns(70001, 3),
+          test_values::mixedRecord(4099, 4, 0.1, -1e3, 1e3)};
+}
+
+TEST(SquareRootKernels, SqrtVectorEqualsTheLibraryCallEverywhere) {
+  for (const std::vector<double>& in : squareRootInputs()) {
+    std::vector<double> out(in.size());
+    signalDsp.sqrtVector(out.data(), in.data(), static_cast<std::int32_t>(in.size()));
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      ASSERT_TRUE(sameBits(out[i], std::sqrt(in[i])))
+          << "element " << i << " of " << in.size() << ": sqrt(" << in[i] << ")";
+    }
+  }
+}
+
+TEST(SquareRootKernels, MagnitudeEqualsThePlainHypotenuseEverywhere) {
+  // Every pair of special values (either may be the real part), then random pairs.
+  const std::vector<double> special = test_values::specialValues();
+  std::vector<double> re;
+  std::vector<double> im;
+  for (const double a : special) {
+    for (const double b : special) {
+      re.push_back(a);
+      im.push_back(b);
+    }
+  }
+  const std::vector<double> randomRe = test_values::randomBitPatterns(50000, 5);
+  const std::vector<double> randomIm = test_values::randomBitPatterns(50000, 6);
+  re.insert(re.end(), randomRe.begin(), randomRe.end());
+  im.insert(im.end(), randomIm.begin(), randomIm.end());
+  const std::vector<double> ordinaryRe = test_values::mixedRecord(3001, 7, 0.05, -1e4, 1e4);
+  const std::vector<double> ordinaryIm = test_values::mixedRecord(3001, 8, 0.05, -1e4, 1e4);
+  re.insert(re.end(), ordinaryRe.begin(), ordinaryRe.end());
+  im.insert(im.end(), ordinaryIm.begin(), ordinaryIm.end());
+
+  std::vector<double> out(re.size());
+  signalDsp.computeMagnitude(out.data(), re.data(), im.data(),
+                             static_cast<std::int32_t>(re.size()));
+  for (std::size_t i = 0; i < re.size(); ++i) {
+    const double plain = std::sqrt(re[i] * re[i] + im[i] * im[i]);
+    ASSERT_TRUE(sameBits(out[i], plain))
+        << "element " << i << ": |" << re[i] << ", " << im[i] << "|";
+    ASSERT_TRUE(sameBits(hypotenuse(re[i], im[i]), plain)) << "element " << i;
+  }
+}
+
+// The index of the first strict maximum above -1.0, one element at a time.
+std::int32_t plainPeakIndex(const std::vector<double>& values, std::int32_t count) {
+  double best = -1.0;
+  std::int32_t b = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (best < values[i]) {
+      best = values[i];
+      b = i;
+    }
+  }
+  return b;
+}
+
+TEST(FindPeakScan, PicksThePlainScansMaximum) {
+  // findPeak's answer depends on the maximum's index and its two neighbours only. So, with b the
+  // plain scan's index, it must be 0.0 for b == 0 and otherwise what it gives for a record that
+  // keeps values[b - 1 .. b + 1] and lowers everything else below -1.0, where b is the only
+  // candidate left.
+  struct Case {
+    double specialShare;
+    double low;
+    double high;
+  };
+  const Case cases[] = {
+      {0.0, -1.0, 1.0}, {0.1, -1.0, 1.0}, {0.5, -2.0, 0.0}, {1.0, -1.0, 1.0}, {0.3, -1.5, -0.5}};
+  std::uint64_t seed = 40;
+  for (const Case& c : cases) {
+    for (const std::int32_t count : {1, 2, 17, 255, 256, 257, 600, 8192}) {
+      // One element more than count: findPeak may read values[count] as a neighbour.
+      const std::vector<double> values = test_values::mixedRecord(
+          static_cast<std::size_t>(count) + 1, seed++, c.specialShare, c.low, c.high);
+      const double peak = signalDsp.findPeak(values.data(), count);
+      const std::int32_t b = plainPeakIndex(values, count);
+      if (b == 0) {
+        EXPECT_TRUE(sameBits(peak, 0.0)) << "count " << count << " seed " << seed - 1;
+        continue;
+      }
+      std::vector<double> isolated(values.size(), -2.0);
+      for (std::int32_t k = b - 1; k <= b + 1; ++k) {
+        isolated[k] = values[k];
+      }
+      EXPECT_TRUE(sameBits(peak, signalDsp.findPeak(isolated.data(), count)))
+          << "count " << count << " seed " << seed - 1 << " index " << b;
+    }
+  }
+}
+
+}  // namespace
