@@ -18,7 +18,8 @@ public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
 
   // A result without a value, with the reason why (which should not be empty).
-  static Result failure(std::string reason) {
+  // The reason is taken by value and moved in; clang-tidy 14 reports the parameter as copied.
+  static Result failure(std::string reason) {  // NOLINT(performance-unnecessary-value-param)
     Result result;
     result.reason_ = std::move(reason);
     return result;
