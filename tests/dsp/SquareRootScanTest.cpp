@@ -7,11 +7,24 @@
 #include <vector>
 
 #include "SpecialValues.h"
+#include "detail/RootPaths.h"
 #include "dsp/SignalDsp.h"
 
 namespace {
 
+using scopedsp::detail::RootPath;
 using test_values::sameBits;
+
+// The paths this processor runs; the public kernels take the widest of them.
+std::vector<RootPath> supportedPaths() {
+  std::vector<RootPath> paths;
+  for (const RootPath path : {RootPath::baseline, RootPath::avx2, RootPath::avx512}) {
+    if (scopedsp::detail::rootPathSupported(path)) {
+      paths.push_back(path);
+    }
+  }
+  return paths;
+}
 
 // Every special value, and the same again offset by one element (so that vector loads start
 // between lanes), then random bit patterns and random ordinary values.
@@ -23,18 +36,28 @@ std::vector<std::vector<double>> squareRootInputs() {
           test_values::mixedRecord(4099, 4, 0.1, -1e3, 1e3)};
 }
 
-TEST(SquareRootKernels, SqrtVectorEqualsTheLibraryCallEverywhere) {
+TEST(SquareRootKernels, SqrtVectorEqualsTheLibraryCallOnEveryPath) {
   for (const std::vector<double>& in : squareRootInputs()) {
+    const auto n = static_cast<std::int32_t>(in.size());
     std::vector<double> out(in.size());
-    signalDsp.sqrtVector(out.data(), in.data(), static_cast<std::int32_t>(in.size()));
+    signalDsp.sqrtVector(out.data(), in.data(), n);
+    std::vector<std::vector<double>> onPaths;
+    for (const RootPath path : supportedPaths()) {
+      onPaths.emplace_back(in.size());
+      scopedsp::detail::sqrtOnPath(path, onPaths.back().data(), in.data(), n);
+    }
     for (std::size_t i = 0; i < in.size(); ++i) {
-      ASSERT_TRUE(sameBits(out[i], std::sqrt(in[i])))
+      const double plain = std::sqrt(in[i]);
+      ASSERT_TRUE(sameBits(out[i], plain))
           << "element " << i << " of " << in.size() << ": sqrt(" << in[i] << ")";
+      for (std::size_t p = 0; p < onPaths.size(); ++p) {
+        ASSERT_TRUE(sameBits(onPaths[p][i], plain)) << "path " << p << " element " << i;
+      }
     }
   }
 }
 
-TEST(SquareRootKernels, MagnitudeEqualsThePlainHypotenuseEverywhere) {
+TEST(SquareRootKernels, MagnitudeEqualsThePlainHypotenuseOnEveryPath) {
   // Every pair of special values (either may be the real part), then random pairs.
   const std::vector<double> special = test_values::specialValues();
   std::vector<double> re;
@@ -54,14 +77,22 @@ TEST(SquareRootKernels, MagnitudeEqualsThePlainHypotenuseEverywhere) {
   re.insert(re.end(), ordinaryRe.begin(), ordinaryRe.end());
   im.insert(im.end(), ordinaryIm.begin(), ordinaryIm.end());
 
+  const auto n = static_cast<std::int32_t>(re.size());
   std::vector<double> out(re.size());
-  signalDsp.computeMagnitude(out.data(), re.data(), im.data(),
-                             static_cast<std::int32_t>(re.size()));
+  signalDsp.computeMagnitude(out.data(), re.data(), im.data(), n);
+  std::vector<std::vector<double>> onPaths;
+  for (const RootPath path : supportedPaths()) {
+    onPaths.emplace_back(re.size());
+    scopedsp::detail::magnitudeOnPath(path, onPaths.back().data(), re.data(), im.data(), n);
+  }
   for (std::size_t i = 0; i < re.size(); ++i) {
     const double plain = std::sqrt(re[i] * re[i] + im[i] * im[i]);
     ASSERT_TRUE(sameBits(out[i], plain))
         << "element " << i << ": |" << re[i] << ", " << im[i] << "|";
     ASSERT_TRUE(sameBits(hypotenuse(re[i], im[i]), plain)) << "element " << i;
+    for (std::size_t p = 0; p < onPaths.size(); ++p) {
+      ASSERT_TRUE(sameBits(onPaths[p][i], plain)) << "path " << p << " element " << i;
+    }
   }
 }
 
