@@ -18,12 +18,7 @@ public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
 
   // A result without a value, with the reason why (which should not be empty).
-  // The reason is taken by value and moved in; clang-tidy 14 reports the parameter as copied.
-  static Result failure(std::string reason) {  // NOLINT(performance-unnecessary-value-param)
-    Result result;
-    result.reason_ = std::move(reason);
-    return result;
-  }
+  static Result failure(std::string reason) { return Result(FailureTag{}, std::move(reason)); }
 
   bool ok() const noexcept { return value_.has_value(); }
   explicit operator bool() const noexcept { return ok(); }
@@ -50,7 +45,8 @@ public:
   const std::string& reason() const noexcept { return reason_; }
 
 private:
-  Result() = default;
+  struct FailureTag {};
+  Result(FailureTag /*unused*/, std::string reason) : reason_(std::move(reason)) {}
 
   std::optional<T> value_;
   std::string reason_;
