@@ -23,8 +23,8 @@ TransformSize transformSize(std::int32_t count);
 // Writes real[j] = (x[j] - mean) * weights[j] and imag[j] = 0.0 for j = 0 .. n - 1, where x[j]
 // is in[j] for j < count and 0.0 after it, and mean is the sum of all n x[j] in index order
 // divided by (n + 1e-50), as computeMean gives it. A null weights array leaves the factor out
-// (the record stays unwindowed). Needs 0 <= count <= n; in may be read while out is written
-// only after this returns.
+// (the record stays unwindowed). Needs 0 <= count <= n. Every input sample is read here, so
+// the spectrum may later be written over the input.
 void prepareTransform(double* real, double* imag, const double* in, std::int32_t count,
                       std::int32_t n, const double* weights);
 
