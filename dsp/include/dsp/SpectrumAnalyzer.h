@@ -19,7 +19,8 @@ namespace scopedsp {
 // with n the padded length) and the fundamental as a fractional bin.
 //
 // A run writes the plan's scratch, so one plan is not for use from several threads at once:
-// give each thread a plan of its own. Plans can be moved, not copied.
+// give each thread a plan of its own. Plans can be moved, not copied; a plan moved from may only
+// be assigned to or destroyed.
 class SpectrumAnalyzerPlan {
 public:
   // A plan for records of count samples (1 .. 2^30) weighted by `window` (COSIN .. NOWIN).
