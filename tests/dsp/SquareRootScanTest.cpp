@@ -87,11 +87,15 @@ TEST(SquareRootKernels, MagnitudeEqualsThePlainHypotenuseOnEveryPath) {
   }
   for (std::size_t i = 0; i < re.size(); ++i) {
     const double plain = std::sqrt(re[i] * re[i] + im[i] * im[i]);
-    ASSERT_TRUE(sameBits(out[i], plain))
-        << "element " << i << ": |" << re[i] << ", " << im[i] << "|";
-    ASSERT_TRUE(sameBits(hypotenuse(re[i], im[i]), plain)) << "element " << i;
+    // The sum of two NaNs is the NaN of whichever operand the processor takes first, and the
+    // compiler may order the operands of the addition either way: then any NaN is the answer.
+    const auto same = [plain, bothNaN = std::isnan(re[i]) && std::isnan(im[i])](double x) {
+      return bothNaN ? std::isnan(x) : sameBits(x, plain);
+    };
+    ASSERT_TRUE(same(out[i])) << "element " << i << ": |" << re[i] << ", " << im[i] << "|";
+    ASSERT_TRUE(same(hypotenuse(re[i], im[i]))) << "element " << i;
     for (std::size_t p = 0; p < onPaths.size(); ++p) {
-      ASSERT_TRUE(sameBits(onPaths[p][i], plain)) << "path " << p << " element " << i;
+      ASSERT_TRUE(same(onPaths[p][i])) << "path " << p << " element " << i;
     }
   }
 }
