@@ -21,6 +21,10 @@ install(TARGETS scopedsp_dsp scopedsp_measure
 # Only the public headers: each library keeps them, and nothing else, in its include/ folder.
 install(DIRECTORY dsp/include/ measure/include/ DESTINATION ${SCOPEDSP_INSTALL_INCLUDEDIR})
 install(TARGETS scopedsp-demo grafor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The measurement tool is built only where CLI11 and nlohmann-json are found.
+if(TARGET scopedsp-measure)
+  install(TARGETS scopedsp-measure RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 install(EXPORT scopedspTargets
   NAMESPACE scopedsp::

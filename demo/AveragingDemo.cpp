@@ -6,8 +6,8 @@
 #include "demo/CheckedArray.h"
 #include "demo/DemoRunner.h"
 #include "demo/GraphFiles.h"
-#include "demo/GraphFormat.h"
 #include "demo/Phases.h"
+#include "io/GraphFormat.h"
 #include "measure/WaveMeasure.h"
 
 namespace {

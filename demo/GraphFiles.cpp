@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "demo/GraphFormat.h"
 #include "demo/RowFormat.h"
 #include "demo/ViewerLaunch.h"
+#include "io/GraphFormat.h"
 
 char fbuf[kPathCapacity];
 

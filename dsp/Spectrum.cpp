@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "detail/SpectrumSteps.h"
-#include "detail/WindowTable.h"
 #include "dsp/SignalDsp.h"
 #include "internal/ArrayMemory.h"
 #include "internal/BlockWalk.h"
@@ -40,7 +39,7 @@ double SignalDsp::doFFT(double* out, const double* in, WindowKind kind, std::int
     return 0.0;
   }
   {
-    const WindowBuilder builder = scopedsp::detail::windowBuilder(kind);
+    const WindowBuilder builder = windowBuilder(kind);
     scopedsp::ScratchArray<double> weights;
     if (builder != nullptr) {
       weights = scopedsp::ScratchArray<double>(size.n);

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "detail/SpectrumSteps.h"
-#include "detail/WindowTable.h"
 #include "dsp/Result.h"
 #include "dsp/SignalDsp.h"
 #include "internal/ArrayMemory.h"
@@ -30,7 +29,7 @@ Result<SpectrumAnalyzerPlan> SpectrumAnalyzerPlan::create(std::int32_t count, Wi
     return Result<SpectrumAnalyzerPlan>::failure(
         "the record length must lie within 1 .. 2^30, not " + std::to_string(count));
   }
-  const WindowBuilder builder = detail::windowBuilder(window);
+  const WindowBuilder builder = windowBuilder(window);
   if (builder == nullptr) {
     return Result<SpectrumAnalyzerPlan>::failure("no window has the selector " +
                                                  std::to_string(static_cast<std::int32_t>(window)));

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "detail/WindowTable.h"
 #include "dsp/SignalDsp.h"
 #include "internal/ArrayMemory.h"
 #include "internal/BlockWalk.h"
@@ -88,7 +87,7 @@ void buildFourTermWindow(double* w, const FourTermCoefficients& c, std::int32_t 
 
 }  // namespace
 
-WindowBuilder scopedsp::detail::windowBuilder(WindowKind kind) {
+WindowBuilder windowBuilder(WindowKind kind) {
   // Indexed by selector; RECTG and NOWIN share the rectangular builder.
   static constexpr WindowBuilder kBuilders[] = {
       &SignalDsp::buildCosineWindow,
@@ -113,15 +112,15 @@ WindowBuilder scopedsp::detail::windowBuilder(WindowKind kind) {
 }
 
 void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) const {
-  const WindowBuilder builder = scopedsp::detail::windowBuilder(kind);
-  if (builder == nullptr || count <= 0) {
+  const WindowBuilder build = windowBuilder(kind);
+  if (build == nullptr || count <= 0) {
     return;
   }
   double* weights = scopedsp::allocateArray<double>(count);
   if (weights == nullptr) {
     return;
   }
-  (this->*builder)(weights, count);
+  (this->*build)(weights, count);
   multiplyInPlace(data, weights, count);
   scopedsp::releaseArray(weights);
 }

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "demo/GraphFormat.h"
 #include "internal/ArrayMemory.h"
-#include "viewer/GraphData.h"
+#include "io/GraphData.h"
+#include "io/GraphFormat.h"
 #include "viewer/SvgPlot.h"
 
 namespace grafor {
@@ -65,35 +65,37 @@ std::int32_t plotFile(const char* path, std::FILE* errors) {
   }
 
   const std::size_t pathLength = std::strlen(path);
-  char* svgPath =
-      scopedsp::allocateArray<char>(static_cast<std::int64_t>(pathLength + sizeof kSvgExtension));
-  if (svgPath == nullptr) {
+  const scopedsp::ScratchArray<char> svgPath(
+      static_cast<std::int64_t>(pathLength + sizeof kSvgExtension));
+  if (!svgPath) {
     std::fprintf(errors, "%s: %s: out of memory\n", kProgram, path);
     return kExitCannotWrite;
   }
-  std::memcpy(svgPath, path, pathLength);
-  std::memcpy(svgPath + pathLength, kSvgExtension, sizeof kSvgExtension);
+  std::memcpy(svgPath.get(), path, pathLength);
+  std::memcpy(svgPath.get() + pathLength, kSvgExtension, sizeof kSvgExtension);
 
   std::int32_t status = kExitOk;
-  switch (saveSvgAtomically(svgPath, data, fileNameOf(path), errorNumber)) {
+  switch (saveSvgAtomically(svgPath.get(), data, fileNameOf(path), errorNumber)) {
     case SaveStatus::ok:
       break;
     case SaveStatus::outOfMemory:
-      std::fprintf(errors, "%s: %s: out of memory while writing the picture\n", kProgram, svgPath);
+      std::fprintf(errors, "%s: %s: out of memory while writing the picture\n", kProgram,
+                   svgPath.get());
       status = kExitCannotWrite;
       break;
     case SaveStatus::cannotCreate:
       std::fprintf(errors, "%s: %s: cannot create a temporary file beside it: %s\n", kProgram,
-                   svgPath, describe(errorNumber));
+                   svgPath.get(), describe(errorNumber));
       status = kExitCannotWrite;
       break;
     case SaveStatus::writeFailed:
-      std::fprintf(errors, "%s: %s: cannot write: %s\n", kProgram, svgPath, describe(errorNumber));
+      std::fprintf(errors, "%s: %s: cannot write: %s\n", kProgram, svgPath.get(),
+                   describe(errorNumber));
       status = kExitCannotWrite;
       break;
     case SaveStatus::renameFailed:
       std::fprintf(errors, "%s: %s: cannot replace it with the new picture: %s\n", kProgram,
-                   svgPath, describe(errorNumber));
+                   svgPath.get(), describe(errorNumber));
       status = kExitCannotWrite;
       break;
   }
@@ -107,12 +109,11 @@ std::int32_t plotFile(const char* path, std::FILE* errors) {
       status = kExitBadInput;
     }
     if (data.count() == data.nonFiniteCount()) {
-      std::fprintf(errors, "%s: %s: no data to plot; %s says \"%s\"\n", kProgram, path, svgPath,
-                   kNoDataText);
+      std::fprintf(errors, "%s: %s: no data to plot; %s says \"%s\"\n", kProgram, path,
+                   svgPath.get(), kNoDataText);
       status = kExitBadInput;
     }
   }
-  scopedsp::releaseArray(svgPath);
   return status;
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "demo/GraphFormat.h"
 #include "demo/RowFormat.h"
+#include "io/GraphFormat.h"
 
 namespace {
 

@@ -14,10 +14,11 @@
 #include "SpecialValues.h"
 #include "demo/DemoRunner.h"
 #include "measure/WaveMeasure.h"
+#include "support/SameBits.h"
 
 namespace {
 
-using test_values::sameBits;
+using support::sameBits;
 
 std::vector<std::int16_t> randomSamples(std::size_t count, std::uint64_t seed) {
   std::mt19937_64 engine(seed);

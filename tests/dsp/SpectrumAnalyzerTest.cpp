@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "AllocationControl.h"
-#include "RandomSamples.h"
 #include "SpecialValues.h"
 #include "dsp/SignalDsp.h"
+#include "support/Records.h"
+#include "support/SameBits.h"
 
 namespace {
 
 using scopedsp::SpectrumAnalyzerPlan;
-using test_values::sameBits;
+using support::sameBits;
 
 struct Analysis {
   std::vector<double> magnitudes;
@@ -35,7 +36,7 @@ Analysis viaDoFFT(const std::vector<double>& in, WindowKind window) {
 
 // A tone of 7.3 cycles with an offset, in noise.
 std::vector<double> toneInNoise(std::size_t count, std::uint64_t seed) {
-  std::vector<double> x = test_signals::randomSamples(count, seed);
+  std::vector<double> x = support::randomSamples(count, seed);
   for (std::size_t j = 0; j < count; ++j) {
     x[j] = 3.0 * std::sin(2.0 * 3.141592653589793 * 7.3 * static_cast<double>(j) /
                           static_cast<double>(count)) +

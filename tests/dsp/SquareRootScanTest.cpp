@@ -9,11 +9,12 @@
 #include "SpecialValues.h"
 #include "detail/RootPaths.h"
 #include "dsp/SignalDsp.h"
+#include "support/SameBits.h"
 
 namespace {
 
 using scopedsp::detail::RootPath;
-using test_values::sameBits;
+using support::sameBits;
 
 // The paths this processor runs; the public kernels take the widest of them.
 std::vector<RootPath> supportedPaths() {

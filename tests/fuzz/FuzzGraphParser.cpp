@@ -12,7 +12,7 @@
 
 #include "AllocationControl.h"
 #include "FuzzInput.h"
-#include "viewer/GraphData.h"
+#include "io/GraphData.h"
 #include "viewer/SvgPlot.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "SpecialValues.h"
 #include "measure/WaveMeasure.h"
+#include "support/SameBits.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ void expectPlainExtremes(const std::vector<double>& record, const char* what) {
   const auto count = static_cast<std::int32_t>(record.size());
   const double maximum = waveMeasure.Maximum(record.data(), count);
   const double minimum = waveMeasure.Minimum(record.data(), count);
-  EXPECT_TRUE(test_values::sameBits(maximum, plainMaximum(record)))
+  EXPECT_TRUE(support::sameBits(maximum, plainMaximum(record)))
       << what << ", count " << count << ": " << maximum << " vs " << plainMaximum(record);
-  EXPECT_TRUE(test_values::sameBits(minimum, plainMinimum(record)))
+  EXPECT_TRUE(support::sameBits(minimum, plainMinimum(record)))
       << what << ", count " << count << ": " << minimum << " vs " << plainMinimum(record);
 }
 
@@ -97,10 +98,8 @@ TEST(Extremes, FirstOfEqualZerosKeepsItsSign) {
       below[i] = z;
       above[i] = z;
     }
-    EXPECT_TRUE(test_values::sameBits(waveMeasure.Maximum(below.data(), 1000), c.zero))
-        << c.firstZero;
-    EXPECT_TRUE(test_values::sameBits(waveMeasure.Minimum(above.data(), 1000), c.zero))
-        << c.firstZero;
+    EXPECT_TRUE(support::sameBits(waveMeasure.Maximum(below.data(), 1000), c.zero)) << c.firstZero;
+    EXPECT_TRUE(support::sameBits(waveMeasure.Minimum(above.data(), 1000), c.zero)) << c.firstZero;
     expectPlainExtremes(below, "zeros above -1");
     expectPlainExtremes(above, "zeros below 1");
   }

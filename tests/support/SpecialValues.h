@@ -15,10 +15,6 @@ inline double fromBits(std::uint64_t bits) {
   return std::bit_cast<double>(bits);
 }
 
-inline bool sameBits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
-
 // Signed zeros, infinities, quiet NaNs of both signs with and without payloads (the x86 default
 // NaN among them), subnormals, the extremes of the finite range and a few ordinary values.
 inline std::vector<double> specialValues() {

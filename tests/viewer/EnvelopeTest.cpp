@@ -1,4 +1,4 @@
-#include "viewer/Envelope.h"
+#include "plot/Envelope.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 
 namespace {
 
-using grafor::EnvelopePoint;
+using scopedsp::plot::EnvelopePoint;
 
 std::vector<EnvelopePoint> decimate(const std::vector<double>& values, std::int32_t columns) {
   std::vector<EnvelopePoint> points(static_cast<std::size_t>(
-      grafor::envelopeCapacity(static_cast<std::int64_t>(values.size()), columns)));
-  const std::int64_t written = grafor::decimateEnvelope(
+      scopedsp::plot::envelopeCapacity(static_cast<std::int64_t>(values.size()), columns)));
+  const std::int64_t written = scopedsp::plot::decimateEnvelope(
       values.data(), static_cast<std::int64_t>(values.size()), columns, points.data());
   EXPECT_LE(written, static_cast<std::int64_t>(points.size()));
   points.resize(static_cast<std::size_t>(written));

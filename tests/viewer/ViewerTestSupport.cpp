@@ -10,6 +10,22 @@
 
 namespace viewer_test {
 
+std::string writtenToStream(const std::function<void(std::FILE*)>& write) {
+  std::FILE* out = std::tmpfile();
+  if (out == nullptr) {
+    throw std::runtime_error("no temporary stream");
+  }
+  write(out);
+  std::string text;
+  std::rewind(out);
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
+    text.append(buffer, got);
+  }
+  std::fclose(out);
+  return text;
+}
+
 std::vector<std::string> directoryEntries(const std::filesystem::path& path) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path)) {

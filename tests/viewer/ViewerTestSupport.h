@@ -2,7 +2,9 @@
 // writes, and a small XML well-formedness check for the pictures.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,10 @@ std::vector<std::string> directoryEntries(const std::filesystem::path& path);
 // quoted attributes without '<', defined entity or character references only, legal
 // characters); otherwise a description of the first fault with its byte offset.
 std::string xmlWellFormednessError(std::string_view document);
+
+// What write puts into a temporary stream, read back whole; throws std::runtime_error when no
+// temporary stream can be had.
+std::string writtenToStream(const std::function<void(std::FILE*)>& write);
 
 // Replaces the five predefined entities by their characters.
 std::string unescapeXml(std::string_view text);

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "viewer/GraphData.h"
+#include "io/GraphData.h"
+#include "plot/AtomicSave.h"
 
 namespace grafor {
 
@@ -22,7 +23,7 @@ inline constexpr std::int32_t kPlotHeight = 400;
 // The text drawn across an empty plot when the file has no finite value to show.
 inline constexpr char kNoDataText[] = "no data";
 
-enum class SaveStatus { ok, outOfMemory, cannotCreate, writeFailed, renameFailed };
+using scopedsp::plot::SaveStatus;
 
 // Writes the whole picture of data to out. Titles missing from the file's headers are replaced
 // by fileName; every text is escaped (and invalid UTF-8 or control characters replaced by

@@ -1,0 +1,84 @@
+// Times the real-input any-length FFT (RealFftPlan::forward with caller scratch) and, when built
+// with FFTW, FFTW's real-to-complex transform of the same length planned once with
+// FFTW_MEASURE, out of place, on the same input. The two are registered size by size, one after
+// the other, so both sides of a comparison run under the same machine load. With
+// --benchmark_repetitions each benchmark also reports the minimum.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BenchRecords.h"
+#include "dsp/FftPlan.h"
+
+#ifdef SCOPEDSP_BENCH_WITH_FFTW
+#include <fftw3.h>
+#endif
+
+namespace {
+
+const std::size_t kSizes[] = {1000, 2500, 7919, 10000, 10007, 16384, 65536, 100000};
+
+std::vector<double> input(std::size_t n) {
+  return support::randomSamples(n, 1);
+}
+
+void realPlan(benchmark::State& state, std::size_t n) {
+  const auto plan = scopedsp::RealFftPlan::create(n);
+  if (!plan) {
+    state.SkipWithError(plan.reason().c_str());
+    return;
+  }
+  const std::vector<double> x = input(n);
+  std::vector<std::complex<double>> out(plan->bins());
+  std::vector<std::complex<double>> scratch(plan->scratchSize());
+  for (auto _ : state) {
+    plan->forward(x, out, scratch);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+#ifdef SCOPEDSP_BENCH_WITH_FFTW
+void fftwR2c(benchmark::State& state, std::size_t n) {
+  // Planning with FFTW_MEASURE overwrites the arrays, so the input is written afterwards.
+  double* in = fftw_alloc_real(n);
+  fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
+  const fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_MEASURE);
+  const std::vector<double> x = input(n);
+  std::copy(x.begin(), x.end(), in);
+  for (auto _ : state) {
+    fftw_execute(plan);
+    benchmark::DoNotOptimize(out);
+    benchmark::ClobberMemory();
+  }
+  fftw_destroy_plan(plan);
+  fftw_free(out);
+  fftw_free(in);
+}
+#endif
+
+double minimum(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const std::size_t n : kSizes) {
+    const std::string size = std::to_string(n);
+    benchmark::RegisterBenchmark(("RealFftPlan/" + size).c_str(), realPlan, n)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", minimum);
+#ifdef SCOPEDSP_BENCH_WITH_FFTW
+    benchmark::RegisterBenchmark(("FftwR2c/" + size).c_str(), fftwR2c, n)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", minimum);
+#endif
+  }
+  return bench::runBenchmarks(argc, argv);
+}

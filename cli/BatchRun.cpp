@@ -1,0 +1,74 @@
+#include "BatchRun.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace scopedsp::cli {
+
+void measureAll(const Options& options, std::int32_t jobs,
+                const std::function<void(std::size_t, FileOutcome&&)>& deliver,
+                const std::function<void(std::size_t)>& progress) {
+  const std::size_t count = options.files.size();
+  std::vector<std::optional<FileOutcome>> outcomes(count);
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+
+  const std::size_t workers =
+      std::min<std::size_t>(count, static_cast<std::size_t>(jobs < 1 ? 1 : jobs));
+  // Fewer files than jobs: each file may use a second core for its spectra.
+  const bool spareCores = static_cast<std::size_t>(jobs) >= 2 * workers;
+
+  auto work = [&] {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      FileOutcome outcome;
+      try {
+        outcome = measureFile(options.files[i], options, spareCores);
+      } catch (const std::exception& error) {
+        outcome = FileOutcome{};
+        outcome.report.path = options.files[i];
+        outcome.report.error = options.files[i] + ": internal failure: " + error.what();
+        outcome.internalFailure = true;
+      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      outcomes[i] = std::move(outcome);
+      finished.notify_one();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  pool.reserve(workers);
+  for (std::size_t w = 0; w < workers; ++w) {
+    pool.emplace_back(work);
+  }
+
+  for (std::size_t i = 0; i < count; ++i) {
+    std::optional<FileOutcome> outcome;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!outcomes[i]) {
+        finished.wait_for(lock, std::chrono::milliseconds(100));
+        if (!outcomes[i]) {
+          lock.unlock();
+          progress(i);
+          lock.lock();
+        }
+      }
+      outcome = std::move(outcomes[i]);
+      outcomes[i].reset();
+    }
+    deliver(i, std::move(*outcome));
+    progress(i + 1);
+  }
+  for (std::thread& worker : pool) {
+    worker.join();
+  }
+}
+
+}  // namespace scopedsp::cli

@@ -1,0 +1,62 @@
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "ReportWriters.h"
+
+namespace scopedsp::cli {
+
+namespace {
+
+// The shortest text that reads back to the same double; empty for none or non-finite.
+std::string number(const std::optional<double>& value) {
+  if (!value || !std::isfinite(*value)) {
+    return {};
+  }
+  char text[64];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, *value);
+  return std::string(text, end.ptr);
+}
+
+// A field quoted when it holds a comma, a quote or a line break.
+std::string field(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '"') {
+      quoted += '"';
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
+void writeCsvHeader(std::ostream& out) {
+  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason\n";
+}
+
+void writeCsvRows(std::ostream& out, const FileReport& file) {
+  if (file.error) {
+    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << '\n';
+    return;
+  }
+  for (const ChannelReport& channel : file.channels) {
+    for (const Measurement& m : channel.measurements) {
+      const bool finite = m.value && std::isfinite(*m.value);
+      out << field(file.path) << ',' << field(channel.name) << ',' << m.name << ','
+          << number(m.value) << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ','
+          << number(m.mean) << ',' << number(m.min) << ',' << number(m.max) << ','
+          << number(m.stddev) << ','
+          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason))
+          << '\n';
+    }
+  }
+}
+
+}  // namespace scopedsp::cli

@@ -1,0 +1,68 @@
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "ReportWriters.h"
+
+namespace scopedsp::cli {
+
+namespace {
+
+// A finite number, or null.
+nlohmann::json number(const std::optional<double>& value) {
+  if (!value || !std::isfinite(*value)) {
+    return nullptr;
+  }
+  return *value;
+}
+
+nlohmann::json measurementJson(const Measurement& m) {
+  nlohmann::json entry = nlohmann::json::object();
+  const bool finite = m.value && std::isfinite(*m.value);
+  entry["value"] = number(m.value);
+  entry["unit"] = m.unit;
+  entry["count"] = finite ? m.count : 0;
+  entry["mean"] = finite ? number(m.mean) : nullptr;
+  entry["min"] = finite ? number(m.min) : nullptr;
+  entry["max"] = finite ? number(m.max) : nullptr;
+  entry["stddev"] = finite ? number(m.stddev) : nullptr;
+  if (!finite) {
+    entry["reason"] = !m.value ? m.reason : "the value is not finite";
+  }
+  return entry;
+}
+
+}  // namespace
+
+void writeJson(std::ostream& out, std::span<const FileReport> files) {
+  nlohmann::json fileList = nlohmann::json::array();
+  for (const FileReport& file : files) {
+    nlohmann::json entry = nlohmann::json::object();
+    entry["path"] = file.path;
+    entry["layout"] = file.layout;
+    entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
+    nlohmann::json channels = nlohmann::json::array();
+    for (const ChannelReport& channel : file.channels) {
+      nlohmann::json c = nlohmann::json::object();
+      c["name"] = channel.name;
+      c["unit"] = channel.unit;
+      c["samples"] = channel.samples;
+      c["sample_interval"] = channel.sampleInterval;
+      c["start_time"] = channel.startTime;
+      nlohmann::json measurements = nlohmann::json::object();
+      for (const Measurement& m : channel.measurements) {
+        measurements[m.name] = measurementJson(m);
+      }
+      c["measurements"] = std::move(measurements);
+      channels.push_back(std::move(c));
+    }
+    entry["channels"] = std::move(channels);
+    fileList.push_back(std::move(entry));
+  }
+  nlohmann::json document = nlohmann::json::object();
+  document["files"] = std::move(fileList);
+  // Invalid UTF-8 in a file's names is replaced rather than refused.
+  out << document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+}  // namespace scopedsp::cli

@@ -1,0 +1,172 @@
+#include "Options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "MeasurementNames.h"
+#include "SpectralMeasure.h"
+
+namespace scopedsp::cli {
+
+namespace {
+
+constexpr const char* kProgram = "scopedsp-measure";
+
+// A decimal number that is all of text, or nothing.
+std::optional<double> parseNumber(const std::string& text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::vector<std::string> splitList(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream stream(text);
+  while (std::getline(stream, part, separator)) {
+    parts.push_back(part);
+  }
+  if (!text.empty() && text.back() == separator) {
+    parts.emplace_back();
+  }
+  return parts;
+}
+
+ParsedCommandLine failure(const std::string& message) {
+  ParsedCommandLine parsed;
+  parsed.exitStatus = 2;
+  parsed.text =
+      std::string(kProgram) + ": " + message + "\nRun with --help for more information.\n";
+  return parsed;
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+  CLI::App app{"Measures oscilloscope capture files like a scope's measurement panel.", kProgram};
+  Options options;
+  bool json = false;
+  bool csv = false;
+  std::string gate;
+  std::string levels;
+  std::string stateLevels = "histogram";
+  std::string only;
+  std::string window = options.window;
+  app.add_option("files", options.files, "Capture files to measure")->required();
+  app.add_flag("--json", json, "One JSON document on standard output");
+  app.add_flag("--csv", csv, "One CSV row per file, channel and measurement");
+  app.add_option("--channel", options.channels,
+                 "Channel to measure, by name or 1-based number (repeatable; default: all)");
+  app.add_option("--gate", gate, "Measure only record times T0 to T1, in seconds")
+      ->type_name("T0:T1");
+  app.add_option("--levels", levels, "Reference levels in percent (default 10,50,90)")
+      ->type_name("P,M,D");
+  app.add_option("--state-levels", stateLevels, "How the low and high states are found")
+      ->type_name("histogram|minmax");
+  app.add_option("--window", window, "Window of the spectral metrics (default blackman-harris)")
+      ->type_name("NAME");
+  app.add_option("--harmonics", options.harmonics,
+                 "Harmonics counted in THD, fundamental included (default 6)")
+      ->check(CLI::Range(2, 100));
+  app.add_option("--full-scale", options.fullScale,
+                 "Converter full scale in volts peak to peak, for full-scale ENOB")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--sample-interval", options.sampleInterval,
+                 "Seconds between samples for files that state none")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--only", only, "Measurements to report, comma separated (default: all)")
+      ->type_name("NAME,...");
+  app.add_flag("--info", options.info, "Describe what was read; measure nothing");
+  app.add_option("--svg", options.svgDirectory,
+                 "Write a picture of each file's channels and what was measured into DIR")
+      ->type_name("DIR");
+  app.add_option("--jobs", options.jobs, "Files measured at once (default: one per core)")
+      ->check(CLI::Range(1, 1024));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    ParsedCommandLine parsed;
+    parsed.text = app.help();
+    return parsed;
+  } catch (const CLI::ParseError& error) {
+    return failure(error.what());
+  }
+
+  if (json && csv) {
+    return failure("--json and --csv cannot be given together");
+  }
+  options.format = json ? OutputFormat::json : (csv ? OutputFormat::csv : OutputFormat::table);
+
+  if (!gate.empty()) {
+    const std::size_t colon = gate.find(':');
+    const std::optional<double> start =
+        colon == std::string::npos ? std::nullopt : parseNumber(gate.substr(0, colon));
+    const std::optional<double> end =
+        colon == std::string::npos ? std::nullopt : parseNumber(gate.substr(colon + 1));
+    if (!start || !end) {
+      return failure("--gate: expected T0:T1 in seconds, got '" + gate + "'");
+    }
+    if (!(*start < *end)) {
+      return failure("--gate: T0 must be before T1, got '" + gate + "'");
+    }
+    options.gateStart = start;
+    options.gateEnd = end;
+  }
+
+  if (!levels.empty()) {
+    const std::vector<std::string> parts = splitList(levels, ',');
+    std::optional<double> values[3];
+    if (parts.size() == 3) {
+      for (int i = 0; i < 3; ++i) {
+        values[i] = parseNumber(parts[static_cast<std::size_t>(i)]);
+      }
+    }
+    if (parts.size() != 3 || !values[0] || !values[1] || !values[2]) {
+      return failure("--levels: expected three percentages P,M,D, got '" + levels + "'");
+    }
+    if (!(0.0 < *values[0] && *values[0] < *values[1] && *values[1] < *values[2] &&
+          *values[2] < 100.0)) {
+      return failure("--levels: need 0 < P < M < D < 100, got '" + levels + "'");
+    }
+    options.lowPercent = *values[0];
+    options.middlePercent = *values[1];
+    options.highPercent = *values[2];
+  }
+
+  if (stateLevels == "histogram") {
+    options.stateLevels = StateLevelMethod::histogram;
+  } else if (stateLevels == "minmax") {
+    options.stateLevels = StateLevelMethod::minmax;
+  } else {
+    return failure("--state-levels: expected histogram or minmax, got '" + stateLevels + "'");
+  }
+
+  if (!spectralWindow(window)) {
+    return failure("--window: unknown window '" + window + "'; known: " + spectralWindowNames());
+  }
+  options.window = window;
+
+  if (!only.empty()) {
+    for (const std::string& name : splitList(only, ',')) {
+      if (!findMeasurement(name)) {
+        return failure("--only: unknown measurement '" + name + "'");
+      }
+      options.only.push_back(name);
+    }
+  }
+
+  ParsedCommandLine parsed;
+  parsed.options = std::move(options);
+  return parsed;
+}
+
+}  // namespace scopedsp::cli

@@ -1,0 +1,62 @@
+// What the measurement tool found in one file: the capture's description and, per selected
+// channel, each measurement's value or the reason it has none. The table, CSV and JSON writers
+// all print from this.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plot/ChannelPlot.h"
+
+namespace scopedsp::cli {
+
+// One named measurement of a channel. value is the reported figure (for a measurement taken on
+// every cycle or edge: the mean over them); count is the number of occurrences it was taken on
+// (1 for a record-wide figure, 0 when there is no value). mean, min, max and stddev describe
+// the occurrences and are empty when there is none. reason says why value is empty (not
+// applicable, not finite) and is empty when there is a value.
+struct Measurement {
+  std::string name;
+  std::string unit;
+  std::optional<double> value;
+  std::int64_t count = 0;
+  std::optional<double> mean;
+  std::optional<double> min;
+  std::optional<double> max;
+  std::optional<double> stddev;
+  std::string reason;
+};
+
+// What the picture marks on a channel: state and reference levels, and the first crossings.
+struct ChannelOverlay {
+  std::vector<std::pair<double, std::string>> levels;
+  std::vector<plot::Marker> crossings;
+};
+
+struct ChannelReport {
+  std::string name;
+  std::string unit;
+  std::int64_t samples = 0;
+  double sampleInterval = 0.0;  // seconds
+  double startTime = 0.0;       // seconds, of the first sample measured (after the gate)
+  std::vector<Measurement> measurements;
+  ChannelOverlay overlay;
+};
+
+struct FileReport {
+  std::string path;  // as given on the command line
+  std::string layout;
+  // Set when the file could not be read or measured as asked (a missing channel, an empty
+  // gate); then there are no channels.
+  std::optional<std::string> error;
+  std::vector<ChannelReport> channels;
+  // What --info shows besides the channels: the preamble's key/value pairs and the reader's
+  // warnings.
+  std::vector<std::pair<std::string, std::string>> metadata;
+  std::vector<std::string> warnings;
+};
+
+}  // namespace scopedsp::cli

@@ -1,0 +1,36 @@
+// The three forms of the tool's report: an aligned table for people, CSV rows and one JSON
+// document for programs, and the --info description of what was read.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+
+#include "Report.h"
+
+namespace scopedsp::cli {
+
+// For each channel of the file: its name and unit, then one line per measurement with its value
+// (four significant digits and an SI prefix), and for measurements with several occurrences
+// their mean, min, max, std dev and count; a measurement without a value shows "n/a" and the
+// reason. A file with an error shows the error only.
+void writeTable(std::ostream& out, const FileReport& file);
+
+// The CSV header line, then, per file, one row per channel and measurement:
+// path,channel,measurement,value,unit,count,mean,min,max,stddev,reason. Numbers are the
+// shortest text that reads back to the same double; empty where there is none. A file with an
+// error gives one row with the error as the reason and the other fields empty.
+void writeCsvHeader(std::ostream& out);
+void writeCsvRows(std::ostream& out, const FileReport& file);
+
+// The whole report as one JSON document:
+// {"files": [{"path", "layout", "error", "channels": [{"name", "unit", "samples",
+//   "sample_interval", "start_time", "measurements": {"<name>": {"value", "unit", "count",
+//   "mean", "min", "max", "stddev", "reason" (only when value is null)}}}]}]}
+// Numbers round-trip; a value that is not finite is written null (with the reason).
+void writeJson(std::ostream& out, std::span<const FileReport> files);
+
+// What was read: layout, channels with unit, samples, interval and start time, the preamble's
+// key/value pairs and the reader's warnings.
+void writeInfo(std::ostream& out, const FileReport& file);
+
+}  // namespace scopedsp::cli

@@ -1,0 +1,20 @@
+// Numbers for people: a value with four significant digits and an SI prefix on its unit, as a
+// scope's measurement panel shows them ("1.000 kHz", "499.9 µs", "-12.50 mV").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace scopedsp::cli {
+
+// value in the base unit (s, Hz, V, A, V/s, ...), written with four significant digits and the
+// prefix from p (1e-12) to T (1e12) that puts the mantissa in [1, 1000); values outside that
+// range of prefixes use the nearest one. Units that take no prefix (%, dB, bits, deg) and the
+// empty unit are written without one. Zero is "0.000 unit"; non-finite values "inf", "-inf" or
+// "nan" with the unit.
+std::string formatSi(double value, std::string_view unit);
+
+// True when unit takes an SI prefix (everything but %, dB, bits, deg and the empty unit).
+bool takesPrefix(std::string_view unit);
+
+}  // namespace scopedsp::cli

@@ -1,0 +1,39 @@
+// The converter metrics of one channel: fundamental, harmonic distortion, noise and dynamic
+// range, from one windowed spectrum of the whole (gated) record.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ChannelMeasure.h"
+#include "dsp/MeasurementWindows.h"
+
+namespace scopedsp::cli {
+
+inline constexpr std::string_view kSpectralMeasurementNames[] = {"fundamental_frequency",
+                                                                 "fundamental_amplitude",
+                                                                 "thd",
+                                                                 "thd_percent",
+                                                                 "snr",
+                                                                 "sinad",
+                                                                 "sfdr",
+                                                                 "enob"};
+
+// Each spectral measurement by name, with its value or the reason it has none. The window is
+// options.window, the harmonics counted options.harmonics; with options.fullScale, enob is the
+// full-scale figure. fundamentalHint (Hz, 0 for none) is the frequency the pulse analysis
+// found: the fundamental is then sought there rather than at the largest component, which in
+// a record of few periods of a pulse train can be a harmonic.
+using SpectralFigures = std::map<std::string, Measurement, std::less<>>;
+SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
+                                double fundamentalHint);
+
+// The window a --window name stands for (periodic), or nothing for an unknown name; and the
+// names there are, comma separated.
+std::optional<WindowChoice> spectralWindow(std::string_view name);
+std::string spectralWindowNames();
+
+}  // namespace scopedsp::cli

@@ -1,0 +1,81 @@
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "ReportWriters.h"
+#include "SiFormat.h"
+
+namespace scopedsp::cli {
+
+namespace {
+
+std::string optionalSi(const std::optional<double>& value, const std::string& unit) {
+  return value ? formatSi(*value, unit) : std::string("-");
+}
+
+// Width of the value columns: "-999.9 mV/s" and more fit.
+constexpr std::size_t kValueWidth = 14;
+
+void padded(std::ostream& out, const std::string& text, std::size_t width) {
+  out << text;
+  // Count code points, not bytes: "µ" takes one column.
+  std::size_t columns = 0;
+  for (const char c : text) {
+    columns += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
+  }
+  for (std::size_t i = columns; i < width; ++i) {
+    out << ' ';
+  }
+}
+
+}  // namespace
+
+void writeTable(std::ostream& out, const FileReport& file) {
+  out << file.path;
+  if (!file.layout.empty()) {
+    out << "  (" << file.layout << ")";
+  }
+  out << '\n';
+  if (file.error) {
+    out << "  error: " << *file.error << "\n\n";
+    return;
+  }
+  for (const ChannelReport& channel : file.channels) {
+    out << "  " << channel.name;
+    if (!channel.unit.empty()) {
+      out << " (" << channel.unit << ")";
+    }
+    out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, "s")
+        << " from " << formatSi(channel.startTime, "s") << '\n';
+    std::size_t nameWidth = std::string("measurement").size();
+    for (const Measurement& m : channel.measurements) {
+      nameWidth = std::max(nameWidth, m.name.size());
+    }
+    out << "    ";
+    padded(out, "measurement", nameWidth + 2);
+    for (const char* heading : {"value", "mean", "min", "max", "std dev"}) {
+      padded(out, heading, kValueWidth);
+    }
+    out << "count\n";
+    for (const Measurement& m : channel.measurements) {
+      out << "    ";
+      padded(out, m.name, nameWidth + 2);
+      if (!m.value) {
+        padded(out, "n/a", kValueWidth);
+        out << "(" << m.reason << ")\n";
+        continue;
+      }
+      if (m.count <= 1) {
+        out << formatSi(*m.value, m.unit) << '\n';
+        continue;
+      }
+      for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
+        padded(out, optionalSi(figure, m.unit), kValueWidth);
+      }
+      out << m.count << '\n';
+    }
+  }
+  out << '\n';
+}
+
+}  // namespace scopedsp::cli

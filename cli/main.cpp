@@ -1,0 +1,16 @@
+#include <unistd.h>
+#include <exception>
+#include <iostream>
+
+#include "MeasureTool.h"
+
+int main(int argc, char** argv) {
+  try {
+    return scopedsp::cli::runMeasureTool(argc, argv, std::cout, std::cerr, isatty(2) == 1);
+  } catch (const std::exception& error) {
+    std::cerr << "scopedsp-measure: internal failure: " << error.what() << '\n';
+  } catch (...) {
+    std::cerr << "scopedsp-measure: internal failure\n";
+  }
+  return scopedsp::cli::kExitInternal;
+}

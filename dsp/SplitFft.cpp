@@ -1,0 +1,280 @@
+// The unscaled forward DFT of any length on split arrays: the factorisation into stages, their
+// twiddle tables, and the chirp-z transform for lengths with a large prime factor.
+#include "detail/SplitFft.h"
+
+#include "detail/UnitRoots.h"
+
+#include <cstdint>
+
+namespace scopedsp::radix_detail {
+namespace {
+
+// The radices of n: the eights and fours first (the strides after them are then multiples of 4,
+// whole vectors), then the odd primes, largest first, and a lone 2 last (a first stage of radix 2
+// would leave a stride of 2). Powers of two go by 8 as far as possible, the rest by 4 or 2.
+// Returns the count, or 0 when n has a prime factor above kLargestRadix.
+int factorise(std::int64_t n, std::int64_t* radices) {
+  int count = 0;
+  int twos = 0;
+  while (n % 2 == 0) {
+    n /= 2;
+    ++twos;
+  }
+  const std::int64_t odd[] = {13, 11, 7, 5, 3};
+  std::int64_t oddRadices[64];
+  int oddCount = 0;
+  for (const std::int64_t p : odd) {
+    while (n % p == 0) {
+      n /= p;
+      oddRadices[oddCount++] = p;
+    }
+  }
+  if (n != 1) {
+    return 0;
+  }
+  int fours = 0;
+  int eights = twos / 3;
+  int rest = twos % 3;
+  if (rest == 1 && eights > 0) {
+    --eights;
+    fours = 2;
+    rest = 0;
+  } else if (rest == 2) {
+    fours = 1;
+    rest = 0;
+  }
+  for (int i = 0; i < eights; ++i) {
+    radices[count++] = 8;
+  }
+  for (int i = 0; i < fours; ++i) {
+    radices[count++] = 4;
+  }
+  for (int i = 0; i < oddCount; ++i) {
+    radices[count++] = oddRadices[i];
+  }
+  if (rest == 1) {
+    radices[count++] = 2;
+  }
+  return count;
+}
+
+// The convolution length of the chirp-z transform of n points: the smallest 2^a, 3 2^a, 5 2^a,
+// 9 2^a or 15 2^a that is at least 2n - 1.
+std::int64_t convolutionLength(std::int64_t n) {
+  const std::int64_t least = 2 * n - 1;
+  std::int64_t best = 0;
+  for (const std::int64_t base : {1, 3, 5, 9, 15}) {
+    std::int64_t m = base;
+    while (m < least) {
+      m *= 2;
+    }
+    if (best == 0 || m < best) {
+      best = m;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+bool MixedRadix::handles(std::int64_t n) noexcept {
+  std::int64_t radices[64];
+  return n == 1 || (n > 1 && factorise(n, radices) > 0);
+}
+
+bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
+  std::int64_t radices[64];
+  const int count = n == 1 ? 0 : factorise(n, radices);
+  if (n < 1 || (n > 1 && count == 0)) {
+    return false;
+  }
+  // Twiddles (R - 1) m of each part per stage, and R roots of each part for the odd radices
+  // above 5.
+  std::int64_t doubles = 0;
+  std::int64_t remaining = n;
+  for (int i = 0; i < count; ++i) {
+    remaining /= radices[i];
+    doubles +=
+        2 * (radices[i] - 1) * remaining + (radices[i] > 5 && radices[i] != 8 ? 2 * radices[i] : 0);
+  }
+  ScratchArray<double> tables(doubles);
+  ScratchArray<double> roots(count > 0 ? 2 * n : 0);
+  if (doubles > 0 && (!tables || !roots || !unitRoots(n, n, roots.get(), roots.get() + n))) {
+    return false;
+  }
+  double* next = tables.get();
+  std::int64_t stride = 1;
+  for (int i = 0; i < count; ++i) {
+    const std::int64_t r = radices[i];
+    const std::int64_t m = n / (stride * r);
+    Stage& stage = stages_[static_cast<std::size_t>(i)];
+    stage.radix = r;
+    stage.span = m;
+    stage.stride = stride;
+    double* twRe = next;
+    double* twIm = next + (r - 1) * m;
+    next += 2 * (r - 1) * m;
+    // w^(p u) with w = e^{-2 pi i / (R m)}, that is e^{-2 pi i p u s / n}.
+    for (std::int64_t u = 1; u < r; ++u) {
+      for (std::int64_t p = 0; p < m; ++p) {
+        const std::int64_t k = (p * u * stride) % n;
+        twRe[(u - 1) * m + p] = roots[k];
+        twIm[(u - 1) * m + p] = roots[n + k];
+      }
+    }
+    stage.twiddleRe = twRe;
+    stage.twiddleIm = twIm;
+    stage.rootCos = nullptr;
+    stage.rootSin = nullptr;
+    if (r > 5 && r != 8) {
+      double* cosines = next;
+      double* sines = next + r;
+      next += 2 * r;
+      for (std::int64_t k = 0; k < r; ++k) {
+        double re = 0.0;
+        double im = 0.0;
+        unitRoot(k, r, re, im);
+        cosines[k] = re;
+        sines[k] = -im;
+      }
+      stage.rootCos = cosines;
+      stage.rootSin = sines;
+    }
+    stride *= r;
+  }
+  size_ = n;
+  count_ = count;
+  tables_ = static_cast<ScratchArray<double>&&>(tables);
+  runner_ = runner;
+  return true;
+}
+
+Split MixedRadix::run(const double* interleaved, bool swapped, Split data, Split work) const {
+  if (count_ == 0) {
+    // One point: the transform is the identity.
+    data.re[0] = interleaved[swapped ? 1 : 0];
+    data.im[0] = interleaved[swapped ? 0 : 1];
+    return data;
+  }
+  return runner_(stages_.data(), count_, {interleaved, swapped, data}, data, work);
+}
+
+bool SplitFft::init(std::int64_t n, StagesRunner runner) {
+  if (n < 1) {
+    return false;
+  }
+  size_ = n;
+  chirp_ = !MixedRadix::handles(n);
+  if (!chirp_) {
+    return direct_.init(n, runner);
+  }
+  const std::int64_t m = convolutionLength(n);
+  if (!direct_.init(m, runner)) {
+    return false;
+  }
+  chirpRe_ = ScratchArray<double>(n);
+  chirpIm_ = ScratchArray<double>(n);
+  kernelRe_ = ScratchArray<double>(m);
+  kernelIm_ = ScratchArray<double>(m);
+  ScratchArray<double> work(2 * m);
+  if (!chirpRe_ || !chirpIm_ || !kernelRe_ || !kernelIm_ || !work) {
+    return false;
+  }
+  // e^{-pi i j^2 / n} is the root of 2n at j^2 mod 2n, kept exact by stepping
+  // (j + 1)^2 = j^2 + 2j + 1.
+  ScratchArray<double> roots(4 * n);
+  if (!roots || !unitRoots(2 * n, 2 * n, roots.get(), roots.get() + 2 * n)) {
+    return false;
+  }
+  std::int64_t square = 0;
+  for (std::int64_t j = 0; j < n; ++j) {
+    chirpRe_[j] = roots[square];
+    chirpIm_[j] = roots[2 * n + square];
+    square = (square + 2 * j + 1) % (2 * n);
+  }
+  // b_j = conj(w_j) at j and at M - j, zero between; its spectrum divided by M.
+  const double scale = 1.0 / static_cast<double>(m);
+  for (std::int64_t j = 0; j < m; ++j) {
+    kernelRe_[j] = 0.0;
+    kernelIm_[j] = 0.0;
+  }
+  for (std::int64_t j = 0; j < n; ++j) {
+    kernelRe_[j] = chirpRe_[j];
+    kernelIm_[j] = -chirpIm_[j];
+    if (j > 0) {
+      kernelRe_[m - j] = chirpRe_[j];
+      kernelIm_[m - j] = -chirpIm_[j];
+    }
+  }
+  const Split spectrum =
+      direct_.run({kernelRe_.get(), kernelIm_.get()}, {work.get(), work.get() + m});
+  for (std::int64_t j = 0; j < m; ++j) {
+    const double re = spectrum.re[j] * scale;
+    const double im = spectrum.im[j] * scale;
+    kernelRe_[j] = re;
+    kernelIm_[j] = im;
+  }
+  return true;
+}
+
+std::int64_t SplitFft::scratchDoubles() const noexcept {
+  return chirp_ ? 4 * splitPitch(direct_.size()) : 2 * splitPitch(size_);
+}
+
+Split SplitFft::forward(const double* interleaved, bool swapped, Split data,
+                        double* scratch) const {
+  if (!chirp_) {
+    return direct_.run(interleaved, swapped, data, {scratch, scratch + splitPitch(size_)});
+  }
+  const Split split = swapped ? Split{data.im, data.re} : data;
+  for (std::int64_t j = 0; j < size_; ++j) {
+    split.re[j] = interleaved[2 * j];
+    split.im[j] = interleaved[2 * j + 1];
+  }
+  return forward(data, scratch);
+}
+
+Split SplitFft::forward(Split data, double* scratch) const {
+  const std::int64_t n = size_;
+  if (!chirp_) {
+    return direct_.run(data, {scratch, scratch + splitPitch(n)});
+  }
+  const std::int64_t m = direct_.size();
+  const std::int64_t pitch = splitPitch(m);
+  const Split a = {scratch, scratch + pitch};
+  const Split b = {scratch + 2 * pitch, scratch + 3 * pitch};
+  const double* cRe = chirpRe_.get();
+  const double* cIm = chirpIm_.get();
+  for (std::int64_t j = 0; j < n; ++j) {
+    const double re = data.re[j];
+    const double im = data.im[j];
+    a.re[j] = re * cRe[j] - im * cIm[j];
+    a.im[j] = re * cIm[j] + im * cRe[j];
+  }
+  for (std::int64_t j = n; j < m; ++j) {
+    a.re[j] = 0.0;
+    a.im[j] = 0.0;
+  }
+  const Split spectrum = direct_.run(a, b);
+  const Split other = spectrum.re == a.re ? b : a;
+  const double* kRe = kernelRe_.get();
+  const double* kIm = kernelIm_.get();
+  for (std::int64_t j = 0; j < m; ++j) {
+    const double re = spectrum.re[j];
+    const double im = spectrum.im[j];
+    spectrum.re[j] = re * kRe[j] - im * kIm[j];
+    spectrum.im[j] = re * kIm[j] + im * kRe[j];
+  }
+  // The unscaled inverse, by swapping the two arrays on the way in and on the way out.
+  const Split swapped = direct_.run({spectrum.im, spectrum.re}, {other.im, other.re});
+  const Split conv = {swapped.im, swapped.re};
+  for (std::int64_t k = 0; k < n; ++k) {
+    const double re = conv.re[k];
+    const double im = conv.im[k];
+    data.re[k] = re * cRe[k] - im * cIm[k];
+    data.im[k] = re * cIm[k] + im * cRe[k];
+  }
+  return data;
+}
+
+}  // namespace scopedsp::radix_detail

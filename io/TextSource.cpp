@@ -1,0 +1,88 @@
+#include "detail/TextSource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace scopedsp::io_detail {
+
+namespace {
+
+constexpr std::size_t kReadBytes = std::size_t{1} << 20;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+TextSource::TextSource(std::string_view text)
+    : cursor_(text.data()), end_(text.data() + text.size()), atEnd_(true) {}
+
+TextSource::TextSource(std::FILE* file) : file_(file), buffer_(kReadBytes) {
+  cursor_ = buffer_.data();
+  end_ = buffer_.data();
+}
+
+// Moves the unread bytes to the front of the buffer and appends what the file gives; false at
+// the end of the file or on a failure.
+bool TextSource::refill() {
+  if (atEnd_) {
+    return false;
+  }
+  const std::size_t kept = static_cast<std::size_t>(end_ - cursor_);
+  if (kept == buffer_.size()) {
+    if (buffer_.size() >= kMaxLineBytes) {
+      failure_ = "line " + std::to_string(lineNumber_ + 1) + " is longer than " +
+                 std::to_string(kMaxLineBytes >> 20) + " MiB";
+      return false;
+    }
+    std::vector<char> larger(buffer_.size() * 2);
+    std::memcpy(larger.data(), cursor_, kept);
+    buffer_.swap(larger);
+  } else {
+    std::memmove(buffer_.data(), cursor_, kept);
+  }
+  errno = 0;
+  const std::size_t got = std::fread(buffer_.data() + kept, 1, buffer_.size() - kept, file_);
+  if (got < buffer_.size() - kept) {
+    if (std::ferror(file_) != 0) {
+      failure_ = std::string("read error: ") + std::strerror(errno != 0 ? errno : EIO);
+      return false;
+    }
+    atEnd_ = true;
+  }
+  cursor_ = buffer_.data();
+  end_ = buffer_.data() + kept + got;
+  return got > 0;
+}
+
+bool TextSource::nextLine(std::string_view& line) {
+  if (!failure_.empty()) {
+    return false;
+  }
+  const char* newline = nullptr;
+  while (true) {
+    newline = static_cast<const char*>(
+        std::memchr(cursor_, '\n', static_cast<std::size_t>(end_ - cursor_)));
+    if (newline != nullptr || !refill()) {
+      break;
+    }
+  }
+  if (!failure_.empty()) {
+    return false;
+  }
+  if (newline == nullptr && cursor_ == end_) {
+    return false;
+  }
+  const char* const lineEnd = newline != nullptr ? newline : end_;
+  line = std::string_view(cursor_, static_cast<std::size_t>(lineEnd - cursor_));
+  cursor_ = newline != nullptr ? newline + 1 : end_;
+  if (!line.empty() && line.back() == '\r') {
+    line.remove_suffix(1);
+  }
+  if (lineNumber_ == 0 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  ++lineNumber_;
+  return true;
+}
+
+}  // namespace scopedsp::io_detail

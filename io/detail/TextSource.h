@@ -1,0 +1,47 @@
+// The lines of a text, from memory or streamed from a file through one fixed buffer, so a long
+// file is never held whole.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scopedsp::io_detail {
+
+class TextSource {
+public:
+  // The lines of text, which must outlive the source.
+  explicit TextSource(std::string_view text);
+  // The lines of an open file, read from its current position; the caller closes the file.
+  explicit TextSource(std::FILE* file);
+
+  // The next line without its "\n" or "\r\n" (and without a UTF-8 byte-order mark on the first
+  // line); false at the end of the text or on a failure (see failed()). The view stays valid
+  // until the next call.
+  bool nextLine(std::string_view& line);
+  // The 1-based number of the line last returned.
+  std::int64_t lineNumber() const noexcept { return lineNumber_; }
+  // Why reading stopped early: empty at a normal end; "line longer than ..." or the system's
+  // reason for a read error.
+  const std::string& failure() const noexcept { return failure_; }
+  bool failed() const noexcept { return !failure_.empty(); }
+
+  // The longest line accepted: a longer one is a failure, so a file without line ends is never
+  // read into memory whole.
+  static constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
+
+private:
+  bool refill();
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  const char* cursor_ = nullptr;
+  const char* end_ = nullptr;
+  bool atEnd_ = false;
+  std::int64_t lineNumber_ = 0;
+  std::string failure_;
+};
+
+}  // namespace scopedsp::io_detail

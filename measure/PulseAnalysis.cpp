@@ -1,0 +1,330 @@
+// The analysis of one record: checks the record and the options, then in a few passes over the
+// samples finds the extremes and sums, the state levels, the transitions, what lies between
+// them (overshoot, undershoot, preshoot, settling) and the mean and rms of each cycle.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "detail/OccurrenceStatistics.h"
+#include "detail/SampleHistogram.h"
+#include "detail/SampleScan.h"
+#include "detail/TransitionSearch.h"
+#include "measure/Transitions.h"
+
+namespace scopedsp {
+
+Gate Gate::ofSamples(const Record& record, std::size_t first, std::size_t end) noexcept {
+  return Gate{record.startTime + static_cast<double>(first) * record.sampleInterval,
+              record.startTime + static_cast<double>(end) * record.sampleInterval};
+}
+
+namespace {
+
+using pulse::CrossingPositions;
+
+// Extremes and sums of the analysed samples, in one pass with four partial sums.
+struct SampleSums {
+  double minimum = 0.0;
+  double maximum = 0.0;
+  double sum = 0.0;
+  double squares = 0.0;
+};
+
+SampleSums sumSamples(std::span<const double> x) {
+  std::array<double, 4> sums{};
+  std::array<double, 4> squares{};
+  double lowest = x[0];
+  double highest = x[0];
+  const std::size_t blocks = x.size() / 4 * 4;
+  for (std::size_t i = 0; i < blocks; i += 4) {
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      const double v = x[i + lane];
+      sums[lane] += v;
+      squares[lane] += v * v;
+      lowest = v < lowest ? v : lowest;
+      highest = v > highest ? v : highest;
+    }
+  }
+  for (std::size_t i = blocks; i < x.size(); ++i) {
+    const double v = x[i];
+    sums[0] += v;
+    squares[0] += v * v;
+    lowest = v < lowest ? v : lowest;
+    highest = v > highest ? v : highest;
+  }
+  SampleSums result;
+  result.minimum = lowest;
+  result.maximum = highest;
+  result.sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  result.squares = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+  return result;
+}
+
+// The first index of the record at or after `time`, clipped to 0 .. count.
+std::size_t firstIndexAtOrAfter(const Record& record, double time) {
+  const std::size_t count = record.samples.size();
+  const auto at = [&record](std::size_t k) {
+    return record.startTime + static_cast<double>(k) * record.sampleInterval;
+  };
+  const double estimate = std::ceil((time - record.startTime) / record.sampleInterval);
+  std::size_t k = 0;
+  if (estimate >= static_cast<double>(count)) {
+    k = count;
+  } else if (estimate > 0.0) {
+    k = static_cast<std::size_t>(estimate);
+  }
+  while (k > 0 && at(k - 1) >= time) {
+    --k;
+  }
+  while (k < count && at(k) < time) {
+    ++k;
+  }
+  return k;
+}
+
+const char* checkOptions(const Record& record, const PulseOptions& options) {
+  if (!(record.sampleInterval > 0.0 && std::isfinite(record.sampleInterval))) {
+    return "the sample interval must be positive and finite";
+  }
+  if (!std::isfinite(record.startTime)) {
+    return "the start time must be finite";
+  }
+  const ReferenceLevels& levels = options.levels;
+  if (!(0.0 <= levels.proximal && levels.proximal < levels.mesial &&
+        levels.mesial < levels.distal && levels.distal <= 100.0)) {
+    return "the reference levels must satisfy 0 <= proximal < mesial < distal <= 100";
+  }
+  if (!(options.settlingBand > 0.0 && options.settlingBand < 100.0)) {
+    return "the settling band must be above 0 and below 100 percent";
+  }
+  if (options.gate) {
+    if (!std::isfinite(options.gate->start) || !std::isfinite(options.gate->stop)) {
+      return "the gate's bounds must be finite";
+    }
+    if (!(options.gate->start < options.gate->stop)) {
+      return "the gate's start must be before its stop";
+    }
+  }
+  return nullptr;
+}
+
+// Whether a value lies within `band` of `level`.
+bool within(double x, double level, double band) {
+  return std::abs(x - level) <= band;
+}
+
+}  // namespace
+
+// Fills a PulseAnalysis pass by pass.
+class PulseAnalysisBuilder {
+public:
+  static Result<PulseAnalysis> build(const Record& record, const PulseOptions& options) {
+    if (const char* problem = checkOptions(record, options)) {
+      return Result<PulseAnalysis>::failure(problem);
+    }
+    PulseAnalysis analysis;
+    analysis.options_ = options;
+    analysis.sampleInterval_ = record.sampleInterval;
+    analysis.startTime_ = record.startTime;
+    analysis.first_ = 0;
+    analysis.end_ = record.samples.size();
+    if (options.gate) {
+      analysis.first_ = firstIndexAtOrAfter(record, options.gate->start);
+      analysis.end_ = std::max(analysis.first_, firstIndexAtOrAfter(record, options.gate->stop));
+    }
+    if (analysis.first_ == analysis.end_) {
+      return Result<PulseAnalysis>::failure(options.gate ? "no sample lies inside the gate"
+                                                         : "the record is empty");
+    }
+    PulseAnalysisBuilder builder(
+        analysis, record.samples.subspan(analysis.first_, analysis.end_ - analysis.first_));
+    if (const char* problem = builder.measureLevels()) {
+      return Result<PulseAnalysis>::failure(problem);
+    }
+    if (analysis.levels_.amplitude > 0.0) {
+      pulse::findTransitions(builder.x_, analysis.first_, analysis.references_, record.startTime,
+                             record.sampleInterval, analysis.transitions_, builder.positions_);
+      builder.measureRegions();
+      builder.measureSettling();
+      builder.measureCycles();
+    }
+    return analysis;
+  }
+
+private:
+  PulseAnalysisBuilder(PulseAnalysis& analysis, std::span<const double> samples)
+      : a_(analysis), x_(samples) {}
+
+  // Extremes, sums, the histogram and the state and reference levels. Returns the failure, if
+  // any.
+  const char* measureLevels() {
+    const SampleSums sums = sumSamples(x_);
+    if (!std::isfinite(sums.sum) || !std::isfinite(sums.squares)) {
+      for (std::size_t i = 0; i < x_.size(); ++i) {
+        if (!std::isfinite(x_[i])) {
+          reason_ = "sample " + std::to_string(a_.first_ + i) + " is not finite";
+          return reason_.c_str();
+        }
+      }
+    }
+    if (!std::isfinite(sums.maximum - sums.minimum)) {
+      return "the samples span more than the largest double";
+    }
+    const auto count = static_cast<double>(x_.size());
+    a_.minimum_ = sums.minimum;
+    a_.maximum_ = sums.maximum;
+    a_.rms_ = std::sqrt(sums.squares / count);
+    pulse::SampleHistogram histogram;
+    histogram.minimum = sums.minimum;
+    histogram.maximum = sums.maximum;
+    if (sums.minimum < sums.maximum) {
+      a_.mean_ = sums.sum / count;
+      const bool withSums = a_.options_.stateLevels == StateLevelMethod::histogramMean;
+      a_.acRms_ = std::sqrt(pulse::fillHistogram(x_, a_.mean_, withSums, histogram) / count);
+    } else {
+      a_.mean_ = sums.minimum;
+      a_.acRms_ = 0.0;
+    }
+    a_.levels_ = pulse::stateLevelsFrom(histogram, a_.options_.stateLevels);
+    const auto level = [this](double percent) {
+      return a_.levels_.low + percent / 100.0 * a_.levels_.amplitude;
+    };
+    a_.references_.proximal = level(a_.options_.levels.proximal);
+    a_.references_.mesial = level(a_.options_.levels.mesial);
+    a_.references_.distal = level(a_.options_.levels.distal);
+    return nullptr;
+  }
+
+  // Overshoot, undershoot and preshoot of every transition from the regions between
+  // transitions. Region j runs from the end of transition j - 1 (or the first sample) to the
+  // start of transition j (or the last sample): it is the post-transition region of j - 1 and
+  // the pre-transition region of j.
+  void measureRegions() {
+    const std::vector<Transition>& transitions = a_.transitions_;
+    const std::size_t count = transitions.size();
+    const double high = a_.levels_.high;
+    const double low = a_.levels_.low;
+    const double percent = 100.0 / a_.levels_.amplitude;
+    a_.overshoot_.assign(count, 0.0);
+    a_.undershoot_.assign(count, 0.0);
+    a_.preshoot_.assign(count, 0.0);
+    for (std::size_t region = 0; region <= count; ++region) {
+      // Sample indices from .. to - 1 of x_.
+      const std::size_t from = region == 0 ? 0 : transitions[region - 1].endSample - a_.first_;
+      const std::size_t to =
+          region == count ? x_.size() : transitions[region].startSample - a_.first_ + 1;
+      pulse::Extremes extremes{0.0, 0.0};
+      if (region == 0) {
+        extremes = pulse::extremesOf(x_, from, to);
+      } else {
+        // After a transition: the part between the first and the last sample at or beyond the
+        // final state holds the excursions back across it.
+        const bool rising = transitions[region - 1].polarity == Polarity::rising;
+        const auto beyond = [rising, high, low](double x) { return rising ? x >= high : x <= low; };
+        const std::size_t first = pulse::findForward(x_, from, to, beyond);
+        if (first == to) {
+          extremes = pulse::extremesOf(x_, from, to);
+        } else {
+          const std::size_t last = pulse::findBackward(x_, first, to, beyond);
+          const pulse::Extremes between = pulse::extremesOf(x_, first, last + 1);
+          extremes = between;
+          for (const auto& [partFrom, partTo] : {std::pair{from, first}, std::pair{last + 1, to}}) {
+            if (partFrom < partTo) {
+              const pulse::Extremes part = pulse::extremesOf(x_, partFrom, partTo);
+              extremes.lowest = std::min(extremes.lowest, part.lowest);
+              extremes.highest = std::max(extremes.highest, part.highest);
+            }
+          }
+          a_.undershoot_[region - 1] =
+              std::max(0.0, rising ? high - between.lowest : between.highest - low) * percent;
+        }
+        a_.overshoot_[region - 1] =
+            std::max(0.0, rising ? extremes.highest - high : low - extremes.lowest) * percent;
+      }
+      if (region < count) {
+        const bool rising = transitions[region].polarity == Polarity::rising;
+        a_.preshoot_[region] =
+            std::max(0.0, rising ? low - extremes.lowest : extremes.highest - high) * percent;
+      }
+    }
+  }
+
+  // The settling time of every transition (NaN where it does not settle).
+  void measureSettling() {
+    const std::vector<Transition>& transitions = a_.transitions_;
+    const std::size_t count = transitions.size();
+    const double band = a_.options_.settlingBand / 100.0 * a_.levels_.amplitude;
+    a_.settling_.assign(count, std::numeric_limits<double>::quiet_NaN());
+    const double offset = static_cast<double>(a_.first_);
+    for (std::size_t j = 0; j < count; ++j) {
+      const Transition& transition = transitions[j];
+      const double final =
+          transition.polarity == Polarity::rising ? a_.levels_.high : a_.levels_.low;
+      const auto inside = [final, band](double x) { return within(x, final, band); };
+      const auto outside = [final, band](double x) { return !within(x, final, band); };
+      const std::size_t end = transition.endSample - a_.first_;
+      // The window ends at the last sample inside the band before the next transition leaves
+      // it, or at the last sample of the record, which then has to be inside.
+      std::size_t windowEnd = x_.size() - 1;
+      if (j + 1 < count) {
+        const std::size_t next = transitions[j + 1].startSample - a_.first_;
+        windowEnd = pulse::findBackward(x_, end, next + 1, inside);
+        if (windowEnd == next + 1) {
+          continue;
+        }
+      } else if (!inside(x_[windowEnd])) {
+        continue;
+      }
+      // The last sample outside the band before the window's end, from the mesial bracket on.
+      const double mesial = positions_[j].mesial - offset;
+      const auto mesialSample = static_cast<std::size_t>(mesial);
+      const std::size_t last = pulse::findBackward(x_, mesialSample, windowEnd, outside);
+      double entry = mesial;
+      if (last != windowEnd) {
+        const double edge = x_[last] > final ? final + band : final - band;
+        entry = pulse::crossingPosition(x_, last, edge);
+      }
+      a_.settling_[j] = std::max(0.0, entry - mesial) * a_.sampleInterval_;
+    }
+  }
+
+  // The mean and rms of the samples in each cycle [mesial instant, next mesial instant of the
+  // same polarity).
+  void measureCycles() {
+    const std::vector<Transition>& transitions = a_.transitions_;
+    const double offset = static_cast<double>(a_.first_);
+    std::size_t previous = transitions.size();
+    for (std::size_t j = 0; j < transitions.size(); ++j) {
+      if (transitions[j].polarity != a_.options_.periodPolarity) {
+        continue;
+      }
+      if (previous < transitions.size()) {
+        const auto from = static_cast<std::size_t>(std::ceil(positions_[previous].mesial - offset));
+        const auto to = static_cast<std::size_t>(std::ceil(positions_[j].mesial - offset));
+        const pulse::Sums sums = pulse::sumsOf(x_, from, to);
+        const auto samples = static_cast<double>(to - from);
+        a_.cycleMean_.push_back(sums.sum / samples);
+        a_.cycleRms_.push_back(std::sqrt(sums.squares / samples));
+      }
+      previous = j;
+    }
+  }
+
+  PulseAnalysis& a_;
+  std::span<const double> x_;
+  std::vector<CrossingPositions> positions_;
+  std::string reason_;
+};
+
+Result<PulseAnalysis> PulseAnalysis::analyze(const Record& record, const PulseOptions& options) {
+  return pulse::guarded<PulseAnalysis>(
+      [&record, &options] { return PulseAnalysisBuilder::build(record, options); });
+}
+
+}  // namespace scopedsp

@@ -1,0 +1,105 @@
+// scopedsp-measure over the real captures beside the repository (skipped when they are absent):
+// every file gives a complete report, and the signals described with the captures measure as
+// described.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "ToolRun.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::filesystem::path kCaptures = SCOPEDSP_CAPTURES_DIRECTORY;
+
+std::vector<std::string> captureFiles() {
+  std::vector<std::string> files;
+  if (std::filesystem::is_directory(kCaptures)) {
+    for (const auto& entry : std::filesystem::directory_iterator(kCaptures)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".csv") {
+        files.push_back(entry.path().string());
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST(RealCaptures, EveryFileGivesACompleteReport) {
+  const std::vector<std::string> files = captureFiles();
+  if (files.empty()) {
+    GTEST_SKIP() << "no captures in " << kCaptures;
+  }
+  std::vector<std::string> arguments{"--json"};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  const cli_test::ToolRun run = cli_test::runTool(arguments);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const json document = json::parse(run.out);
+  ASSERT_EQ(document["files"].size(), files.size());
+  for (const json& file : document["files"]) {
+    SCOPED_TRACE(file["path"].get<std::string>());
+    EXPECT_TRUE(file["error"].is_null());
+    EXPECT_FALSE(file["layout"].get<std::string>().empty());
+    ASSERT_FALSE(file["channels"].empty());
+    for (const json& channel : file["channels"]) {
+      SCOPED_TRACE(channel["name"].get<std::string>());
+      EXPECT_GT(channel["samples"].get<std::int64_t>(), 100);
+      EXPECT_GT(channel["sample_interval"].get<double>(), 0.0);
+      const json& m = channel["measurements"];
+      // The record-wide figures exist for every channel and are ordered as they must be.
+      for (const char* name : {"maximum", "minimum", "peak_to_peak", "mean", "rms"}) {
+        ASSERT_TRUE(m[name]["value"].is_number()) << name;
+      }
+      const double maximum = m["maximum"]["value"].get<double>();
+      const double minimum = m["minimum"]["value"].get<double>();
+      EXPECT_LE(minimum, m["mean"]["value"].get<double>());
+      EXPECT_LE(m["mean"]["value"].get<double>(), maximum);
+      EXPECT_DOUBLE_EQ(m["peak_to_peak"]["value"].get<double>(), maximum - minimum);
+      // Every measurement has a value or says why not.
+      for (const auto& [name, entry] : m.items()) {
+        EXPECT_TRUE(entry["value"].is_number() || !entry["reason"].get<std::string>().empty())
+            << name;
+      }
+    }
+  }
+}
+
+TEST(RealCaptures, SignalsMeasureAsDescribed) {
+  if (!std::filesystem::is_directory(kCaptures)) {
+    GTEST_SKIP() << "no captures in " << kCaptures;
+  }
+  // The fundamentals the captures were described with (their README), within 3 %.
+  struct Case {
+    const char* file;
+    std::size_t channel;
+    double frequency;
+  };
+  const Case cases[] = {
+      {"layout-J-sine-3ch.csv", 0, 1000.0},   {"layout-J-sine-3ch.csv", 1, 1000.0},
+      {"layout-J-square-2ch.csv", 0, 7000.0}, {"layout-J-square-2ch.csv", 1, 7000.0},
+      {"layout-B-4ch.csv", 0, 1000.0},        {"layout-B-4ch.csv", 2, 1000.0},
+      {"layout-C-3ch.csv", 0, 5.0},           {"layout-F-4ch.csv", 1, 200e3},
+      {"layout-H-1ch.csv", 0, 200e3},         {"layout-D-1ch.csv", 0, 1000.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " channel " + std::to_string(c.channel + 1));
+    const std::filesystem::path path = kCaptures / c.file;
+    if (!std::filesystem::exists(path)) {
+      continue;
+    }
+    const cli_test::ToolRun run =
+        cli_test::runTool({"--json", "--only", "frequency,fundamental_frequency", path.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json m = json::parse(run.out)["files"][0]["channels"][c.channel]["measurements"];
+    ASSERT_TRUE(m["frequency"]["value"].is_number()) << m.dump();
+    EXPECT_NEAR(m["frequency"]["value"].get<double>(), c.frequency, 0.03 * c.frequency);
+  }
+}
+
+}  // namespace
