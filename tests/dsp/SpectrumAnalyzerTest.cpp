@@ -17,6 +17,25 @@
 #include "support/Records.h"
 #include "support/SameBits.h"
 
+// The README's example, as it stands there.
+std::vector<double> fundamentalBins(const std::vector<std::vector<double>>& records) {
+  std::vector<double> bins;
+  if (records.empty()) {
+    return bins;
+  }
+  const auto count = static_cast<std::int32_t>(records.front().size());
+  auto plan = scopedsp::SpectrumAnalyzerPlan::create(count, HANNG);
+  if (!plan) {
+    return bins;  // plan.reason() says why
+  }
+  std::vector<double> spectrum(records.front().size());
+  for (const std::vector<double>& record : records) {
+    const scopedsp::Result<double> fundamental = plan->run(spectrum, record);
+    bins.push_back(fundamental ? *fundamental : 0.0);
+  }
+  return bins;
+}
+
 namespace {
 
 using scopedsp::SpectrumAnalyzerPlan;
@@ -186,6 +205,19 @@ TEST(SpectrumAnalyzerPlan, ShortArraysAreRefusedAndLeftUnwritten) {
   expectSameAnalysis({std::vector<double>(out.begin(), out.begin() + 256), *fundamental}, reference,
                      "longer arrays");
   EXPECT_EQ(out[256], -777.0);
+}
+
+TEST(SpectrumAnalyzerPlan, ReadmeExampleGivesDoFFTsFundamentals) {
+  const std::vector<std::vector<double>> records = {toneInNoise(4096, 15), toneInNoise(4096, 16),
+                                                    std::vector<double>(4096, 1.0)};
+  const std::vector<double> bins = fundamentalBins(records);
+  ASSERT_EQ(bins.size(), records.size());
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    EXPECT_TRUE(sameBits(bins[r], viaDoFFT(records[r], HANNG).fundamental)) << r;
+  }
+  EXPECT_NEAR(bins[0], 7.3, 0.5);
+  EXPECT_EQ(bins[2], 0.0);
+  EXPECT_TRUE(fundamentalBins({}).empty());
 }
 
 TEST(SpectrumAnalyzerPlan, MovesKeepTheWeightsAndScratch) {
