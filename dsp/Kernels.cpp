@@ -1,5 +1,6 @@
 // Elementwise kernels. Each one states its per-element formula and leaves the 256 / 16 / 1 walk
-// to forEachElement, so every element is computed exactly as a plain ascending loop would.
+// to forEachElement, so every element is computed exactly as a plain ascending loop would. The
+// square-root kernels are in SquareRoots.cpp.
 #include "dsp/SignalDsp.h"
 
 #include <bit>
@@ -11,10 +12,6 @@
 #include "internal/ExactReciprocal.h"
 
 using scopedsp::forEachElement;
-
-double hypotenuse(double a, double b) {
-  return std::sqrt(a * a + b * b);
-}
 
 void SignalDsp::fillVector(double* out, double value, std::int32_t n) const {
   forEachElement(n, [=](std::int32_t i) { out[i] = value; });
@@ -70,10 +67,6 @@ void SignalDsp::squareVector(double* out, const double* in, std::int32_t n) cons
   forEachElement(n, [=](std::int32_t i) { out[i] = in[i] * in[i]; });
 }
 
-void SignalDsp::sqrtVector(double* out, const double* in, std::int32_t n) const {
-  forEachElement(n, [=](std::int32_t i) { out[i] = std::sqrt(in[i]); });
-}
-
 void SignalDsp::absInPlace(double* v, std::int32_t n) const {
   // Clearing bit 63 alone keeps every other bit, so a NaN keeps its payload.
   constexpr std::uint64_t kAllButSign = ~(std::uint64_t{1} << 63);
@@ -96,11 +89,6 @@ void SignalDsp::fromInt16(double* out, const std::int16_t* in, std::int32_t n) c
 
 void SignalDsp::fromInt32(double* out, const std::int32_t* in, std::int32_t n) const {
   forEachElement(n, [=](std::int32_t i) { out[i] = static_cast<double>(in[i]); });
-}
-
-void SignalDsp::computeMagnitude(double* out, const double* re, const double* im,
-                                 std::int32_t n) const {
-  forEachElement(n, [=](std::int32_t i) { out[i] = hypotenuse(re[i], im[i]); });
 }
 
 void SignalDsp::movingAverage(double* v, std::int32_t window, std::int32_t n) const {
