@@ -17,8 +17,8 @@ const SignalDsp kDsp;
 template <WindowKind kind>
 void BM_DoFFT(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
-  std::vector<double> record = bench::sineRecord(n, 32.0, 16384.0);
-  const std::vector<double> noise = bench::randomRecord(n, 0.0, 16384.0);
+  std::vector<double> record = support::sineRecord(n, 32.0, 16384.0);
+  const std::vector<double> noise = support::randomSamples(n, 1, 0.0, 16384.0);
   for (std::int32_t i = 0; i < n; ++i) {
     record[i] += noise[i];
   }
@@ -32,8 +32,8 @@ void BM_DoFFT(benchmark::State& state) {
 
 void BM_ComputePhase(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
-  const std::vector<double> real = bench::randomRecord(n, -1e4, 1e4, 1);
-  const std::vector<double> imag = bench::randomRecord(n, -1e4, 1e4, 2);
+  const std::vector<double> real = support::randomSamples(n, 1, -1e4, 1e4);
+  const std::vector<double> imag = support::randomSamples(n, 2, -1e4, 1e4);
   std::vector<double> phase(static_cast<std::size_t>(n));
   for (auto _ : state) {
     kDsp.computePhase(phase.data(), real.data(), imag.data(), n);
@@ -43,7 +43,7 @@ void BM_ComputePhase(benchmark::State& state) {
 }
 
 void BM_ComputeDbRatio(benchmark::State& state) {
-  const std::vector<double> values = bench::randomRecord(1024, -1.0, 100.0);
+  const std::vector<double> values = support::randomSamples(1024, 1, -1.0, 100.0);
   for (auto _ : state) {
     for (double v : values) {
       benchmark::DoNotOptimize(kDsp.computeDbRatio(1.0, v));
@@ -56,17 +56,17 @@ void BM_ComputeDbRatio(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(BM_DoFFT, RECTG)
     ->Name("BM_DoFFT/RECTG")
-    ->Arg(bench::kRecordLength)
+    ->Arg(kRecordLength)
     ->Arg(1000)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_DoFFT, COSIN)
     ->Name("BM_DoFFT/COSIN")
-    ->Arg(bench::kRecordLength)
+    ->Arg(kRecordLength)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_DoFFT, GAUSS)
     ->Name("BM_DoFFT/GAUSS")
-    ->Arg(bench::kRecordLength)
+    ->Arg(kRecordLength)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ComputePhase)->Arg(bench::kRecordLength / 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputePhase)->Arg(kRecordLength / 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputeDbRatio);

@@ -82,22 +82,7 @@ void buildKaiser(double* w, double beta, std::size_t count, std::size_t denomina
 }
 
 WindowBuilder arrayBuilder(WindowShape shape) {
-  static constexpr WindowBuilder kBuilders[] = {
-      &SignalDsp::buildCosineWindow,
-      &SignalDsp::buildHammingWindow,
-      &SignalDsp::buildHannWindow,
-      &SignalDsp::buildRectangularWindow,
-      &SignalDsp::buildKbdWindow,
-      &SignalDsp::buildKbdHannWindow,
-      &SignalDsp::buildGaussWindow,
-      &SignalDsp::buildBlackmanHarrisWindow,
-      &SignalDsp::buildBlackmanWindow,
-      &SignalDsp::buildNuttallWindow,
-      &SignalDsp::buildBlackmanNuttallWindow,
-      &SignalDsp::buildLanczosWindow,
-      &SignalDsp::buildRectangularWindow,
-  };
-  return kBuilders[static_cast<std::size_t>(shape)];
+  return windowBuilder(static_cast<WindowKind>(shape));
 }
 
 bool isArrayWindow(WindowShape shape) {

@@ -87,7 +87,7 @@ void buildFourTermWindow(double* w, const FourTermCoefficients& c, std::int32_t 
 
 }  // namespace
 
-void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) const {
+WindowBuilder windowBuilder(WindowKind kind) {
   // Indexed by selector; RECTG and NOWIN share the rectangular builder.
   static constexpr WindowBuilder kBuilders[] = {
       &SignalDsp::buildCosineWindow,
@@ -105,14 +105,22 @@ void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) c
       &SignalDsp::buildRectangularWindow,
   };
   const std::int32_t selector = kind;
-  if (selector < COSIN || selector > NOWIN || count <= 0) {
+  if (selector < COSIN || selector > NOWIN) {
+    return nullptr;
+  }
+  return kBuilders[selector];
+}
+
+void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) const {
+  const WindowBuilder build = windowBuilder(kind);
+  if (build == nullptr || count <= 0) {
     return;
   }
   double* weights = scopedsp::allocateArray<double>(count);
   if (weights == nullptr) {
     return;
   }
-  (this->*kBuilders[selector])(weights, count);
+  (this->*build)(weights, count);
   multiplyInPlace(data, weights, count);
   scopedsp::releaseArray(weights);
 }

@@ -22,6 +22,16 @@ namespace {
 // Half-width of the period detector's hysteresis band, in the units of the samples.
 constexpr double kHysteresis = 0.05;
 
+// The signal values of two permille levels of a record with the given extremes.
+struct LevelPair {
+  double low;
+  double high;
+};
+
+LevelPair levelPair(double maximum, double minimum, double lowL, double highL) {
+  return {permilleLevel(maximum, minimum, lowL), permilleLevel(maximum, minimum, highL)};
+}
+
 }  // namespace
 
 double WaveMeasure::Maximum(const double* data, std::int32_t count) const {
@@ -57,8 +67,8 @@ double WaveMeasure::MeasurePeriod(const double* data, std::int32_t count, double
     return 0.0;
   }
   const std::int64_t wanted = std::int64_t{n} + 1;
-  std::int32_t* edges = scopedsp::allocateArray<std::int32_t>(wanted);
-  if (edges == nullptr) {
+  const scopedsp::ScratchArray<std::int32_t> edges(wanted);
+  if (!edges) {
     return 0.0;
   }
   const double level = permilleLevel(Maximum(data, count), Minimum(data, count), L);
@@ -85,7 +95,6 @@ double WaveMeasure::MeasurePeriod(const double* data, std::int32_t count, double
     const std::int32_t spacing = (edges[n] - edges[0]) / n;  // truncated to whole samples
     period = static_cast<double>(spacing) / sampleRate;
   }
-  scopedsp::releaseArray(edges);
   return period;
 }
 
@@ -96,10 +105,9 @@ double WaveMeasure::MeasureFrequency(const double* data, std::int32_t count, dou
 
 double WaveMeasure::MeasureRiseTime(const double* data, std::int32_t count, double sampleRate,
                                     double lowL, double highL) const {
-  const double maximum = Maximum(data, count);
-  const double minimum = Minimum(data, count);
-  const double low = permilleLevel(maximum, minimum, lowL);
-  const double high = permilleLevel(maximum, minimum, highL);
+  const LevelPair levels = levelPair(Maximum(data, count), Minimum(data, count), lowL, highL);
+  const double low = levels.low;
+  const double high = levels.high;
 
   // Positions count from f, where the record first lies at or below the low level. A missing
   // start gives 0 and ends the measurement; a missing end counts as position 0.
@@ -119,10 +127,9 @@ double WaveMeasure::MeasureRiseTime(const double* data, std::int32_t count, doub
 
 double WaveMeasure::MeasureFallTime(const double* data, std::int32_t count, double sampleRate,
                                     double lowL, double highL) const {
-  const double maximum = Maximum(data, count);
-  const double minimum = Minimum(data, count);
-  const double low = permilleLevel(maximum, minimum, lowL);
-  const double high = permilleLevel(maximum, minimum, highL);
+  const LevelPair levels = levelPair(Maximum(data, count), Minimum(data, count), lowL, highL);
+  const double low = levels.low;
+  const double high = levels.high;
 
   // Positions count from f, where the record first lies at or above the high level. A missing
   // start gives 0; a missing end counts as count itself, not as the searched length.

@@ -8,7 +8,7 @@
 
 // Element count of every record of the run (2^14) and the nominal sample rate in Hz.
 inline constexpr std::int32_t kRecordLength = 16384;
-extern const double kSampleRate;
+inline constexpr double kSampleRate = 16384.0;
 
 class DemoRunner {
 public:
@@ -46,7 +46,3 @@ public:
 extern DemoRunner demoRunner;
 
 using Generator = void (DemoRunner::*)(RawRecord, double, std::int32_t) const;
-
-// The process-wide pseudo-random source: state = state * 214013 + 2531011 (mod 2^32), starting
-// at 1; returns (state >> 16) & 0x7FFF.
-std::int32_t nextRandom();
