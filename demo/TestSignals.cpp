@@ -199,10 +199,10 @@ void DemoRunner::acquireNoisy(double* out, std::int32_t count) const {
   if (count <= 0) {
     return;
   }
-  RawRecord scratch = obtainCheckedArray<std::int16_t>(count, kNoisyScratchLine);
-  makeNoisy(scratch, 0.0, count);
-  signalDsp.fromInt16(out, scratch, count);
-  scopedsp::releaseArray(scratch);
+  const scopedsp::ScratchArray<std::int16_t> scratch =
+      obtainCheckedScratch<std::int16_t>(count, kNoisyScratchLine);
+  makeNoisy(scratch.get(), 0.0, count);
+  signalDsp.fromInt16(out, scratch.get(), count);
 }
 
 namespace {
@@ -214,14 +214,15 @@ void combineNoisy(Combination how, double* out, const double* previous, double* 
   if (count <= 0) {
     return;
   }
-  RawRecord scratch = obtainCheckedArray<std::int16_t>(count, kNoisyScratchLine);
-  demoRunner.makeNoisy(scratch, 0.0, count);
+  const scopedsp::ScratchArray<std::int16_t> scratch =
+      obtainCheckedScratch<std::int16_t>(count, kNoisyScratchLine);
+  demoRunner.makeNoisy(scratch.get(), 0.0, count);
   for (std::int32_t first = 0; first < count; first += DemoRunner::kNoisyBlock) {
     const std::int32_t length =
         count - first < DemoRunner::kNoisyBlock ? count - first : DemoRunner::kNoisyBlock;
-    combineSamples(how, out + first, buffer, scratch + first, previous + first, divisor, length);
+    combineSamples(how, out + first, buffer, scratch.get() + first, previous + first, divisor,
+                   length);
   }
-  scopedsp::releaseArray(scratch);
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ void SignalDsp::movingAverage(double* v, std::int32_t window, std::int32_t n) co
   }
   // Every average is taken from the values at the call, so they are gathered aside first.
   const std::int32_t averages = n - window;
-  double* scratch = scopedsp::allocateArray<double>(averages);
-  if (scratch == nullptr) {
+  const scopedsp::ScratchArray<double> scratch(averages);
+  if (!scratch) {
     return;
   }
   const double divisor = static_cast<double>(window);
@@ -112,5 +112,4 @@ void SignalDsp::movingAverage(double* v, std::int32_t window, std::int32_t n) co
   for (std::int32_t i = 0; i < averages; ++i) {
     v[i] = scratch[i];
   }
-  scopedsp::releaseArray(scratch);
 }
