@@ -392,13 +392,15 @@ TEST(FftPlans, OnePlanSharedByThreadsGivesEachTheSameResult) {
   }
 }
 
-TEST(FftPlans, ZeroLengthHasNoPlan) {
-  const auto complexPlan = ComplexFftPlan::create(0);
-  const auto realPlan = RealFftPlan::create(0);
-  EXPECT_FALSE(complexPlan);
-  EXPECT_FALSE(realPlan);
-  EXPECT_FALSE(complexPlan.reason().empty());
-  EXPECT_FALSE(realPlan.reason().empty());
+TEST(FftPlans, NoPlanForZeroOrUnindexableLengthsAndTheReasonSaysSo) {
+  for (const std::size_t n : {std::size_t{0}, std::numeric_limits<std::size_t>::max()}) {
+    const auto complexPlan = ComplexFftPlan::create(n);
+    const auto realPlan = RealFftPlan::create(n);
+    EXPECT_FALSE(complexPlan) << "n = " << n;
+    EXPECT_FALSE(realPlan) << "n = " << n;
+    EXPECT_FALSE(complexPlan.reason().empty());
+    EXPECT_FALSE(realPlan.reason().empty());
+  }
 }
 
 TEST(FftPlans, WrongSpanSizesWriteNothing) {
