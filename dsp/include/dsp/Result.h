@@ -18,7 +18,7 @@ public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
 
   // A result without a value, with the reason why (which should not be empty).
-  static Result failure(std::string reason) { return Result(std::move(reason), Failed{}); }
+  static Result failure(std::string reason) { return Result(FailureTag{}, std::move(reason)); }
 
   bool ok() const noexcept { return value_.has_value(); }
   explicit operator bool() const noexcept { return ok(); }
@@ -45,8 +45,8 @@ public:
   const std::string& reason() const noexcept { return reason_; }
 
 private:
-  struct Failed {};
-  Result(std::string reason, Failed) : reason_(std::move(reason)) {}
+  struct FailureTag {};
+  Result(FailureTag /*unused*/, std::string reason) : reason_(std::move(reason)) {}
 
   std::optional<T> value_;
   std::string reason_;

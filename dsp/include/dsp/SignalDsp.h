@@ -14,6 +14,26 @@ using SampleVector = double*;
 using RawRecord = std::int16_t*;
 
 // Window selector, 0 to 12. RECTG and NOWIN both give the rectangular window.
+//
+// What each window does, measured on 1024 points with fft over 64-fold zero padding
+// (tests/dsp/WindowPropertiesTest.cpp): coherent gain (mean weight), equivalent noise bandwidth
+// in bins, highest sidelobe relative to the main lobe, scallop loss half a bin from a tone, and
+// the main lobe's half-width (centre to first null) in bins.
+//
+//   window  gain    ENBW    sidelobe   scallop  half-width
+//   COSIN   0.999   1.501   -31.5 dB   1.42 dB  2.00   (Hann at twice the height)
+//   HAMMG   0.540   1.364   -42.7 dB   1.75 dB  2.00
+//   HANNG   0.500   1.501   -31.5 dB   1.42 dB  2.00
+//   RECTG   1.000   1.000   -13.3 dB   3.92 dB  1.00
+//   KBDER   0.561   1.587   -16.5 dB   1.28 dB  1.78   (I0 approximation: high sidelobes)
+//   KBDHN   0.428   1.860   -22.1 dB   0.91 dB  2.27
+//   GAUSS   0.165   4.281   < -200 dB  0.19 dB  19.4   (very narrow: wide main lobe)
+//   BKHAR   0.358   2.006   -92.0 dB   0.82 dB  4.00
+//   BKMAN   0.515   1.468   -34.2 dB   1.49 dB  2.00
+//   NUTTL   0.355   2.023   -93.3 dB   0.81 dB  4.00
+//   BKNUT   0.363   1.978   -98.0 dB   0.85 dB  4.02
+//   LANCZ   0.589   1.300   -26.4 dB   1.89 dB  1.64
+//   NOWIN   1.000   1.000   -13.3 dB   3.92 dB  1.00
 enum WindowKind : std::int32_t {
   COSIN = 0,   // 1 - cos(theta), peak 2
   HAMMG = 1,   // 0.54 - 0.46 cos(theta)

@@ -1,0 +1,90 @@
+// Windows for spectral measurement: weights built once, with the figures that calibrate a
+// windowed spectrum (coherent gain, equivalent noise bandwidth, the response between bins).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+#include "dsp/Result.h"
+
+namespace scopedsp {
+
+// The window shapes. The first thirteen are the array API's windows (WindowKind in
+// dsp/SignalDsp.h, same order, weights from the same builders); the last three exist only here.
+enum class WindowShape {
+  cosine,           // COSIN: 1 - cos(theta), peak 2
+  hamming,          // HAMMG
+  hann,             // HANNG
+  rectangular,      // RECTG
+  kbd,              // KBDER: Kaiser-Bessel-derived, alpha 9.675
+  kbdHann,          // KBDHN
+  gauss,            // GAUSS
+  blackmanHarris4,  // BKHAR: 4-term Blackman-Harris, sidelobes -92 dB
+  blackmanVariant,  // BKMAN: the array API's three-term variant, sidelobes -34 dB
+  nuttall,          // NUTTL
+  blackmanNuttall,  // BKNUT
+  lanczos,          // LANCZ
+  none,             // NOWIN: rectangular
+  flatTop,          // 5-term flat top: amplitude within 0.02 dB anywhere between two bins
+  kaiser,           // Kaiser, I0(beta sqrt(1 - r^2)) / I0(beta), r from -1 to 1; beta chosen
+  blackmanHarris7,  // 7-term Blackman-Harris, sidelobes below -170 dB
+};
+
+// Symmetric windows divide by n - 1 (the first and last weights are equal, as the array API
+// builds them); periodic ones by n: they are the first n weights of the symmetric window of
+// n + 1 points, the form that tiles evenly under overlap and whose transform has nulls on bins.
+enum class WindowSymmetry { symmetric, periodic };
+
+// Which window, for the plans that build one. kaiserBeta is read for WindowShape::kaiser only.
+struct WindowChoice {
+  WindowShape shape = WindowShape::hann;
+  WindowSymmetry symmetry = WindowSymmetry::periodic;
+  double kaiserBeta = 0.0;
+};
+
+// The weights of one window of a fixed length, and its calibration figures, all computed from
+// the weights themselves. Immutable once built (safe to share between threads); move-only.
+class MeasurementWindow {
+public:
+  // The window `choice` of `length` points. Fails for a length of 0 or above 2^31 - 2, a Kaiser
+  // beta outside 0 ... 500 (or NaN), and when the weights' memory cannot be had. The array API's
+  // shapes have its builders' weights at every length; the others give a single point 1.0.
+  static Result<MeasurementWindow> create(const WindowChoice& choice, std::size_t length);
+
+  const WindowChoice& choice() const noexcept { return choice_; }
+  std::size_t size() const noexcept { return size_; }
+  std::span<const double> weights() const noexcept { return {weights_.get(), size_}; }
+
+  // Sum of the weights, and of their squares.
+  double sum() const noexcept { return sum_; }
+  double sumOfSquares() const noexcept { return sumOfSquares_; }
+  // Mean weight: the factor by which the window scales a tone's coherent (on-bin) amplitude.
+  // 1.0 for the rectangular window, 0.5 for Hann, 1.0 for COSIN (peak 2).
+  double coherentGain() const noexcept { return sum_ / static_cast<double>(size()); }
+  // Equivalent noise bandwidth in bins, n * sum(w^2) / sum(w)^2: the width of the rectangular
+  // filter that passes the same white-noise power. 1.0 rectangular, 1.5 periodic Hann.
+  double noiseBandwidth() const noexcept {
+    return static_cast<double>(size()) * sumOfSquares_ / (sum_ * sum_);
+  }
+  // Half the width of the main lobe in bins, from its centre to its first null (rounded up to a
+  // whole bin where the null falls between bins): the span a tone's power occupies.
+  double mainLobeHalfWidth() const noexcept { return mainLobeHalfWidth_; }
+  // The window's amplitude response at `offset` bins from a tone, relative to its response at
+  // the tone itself: |sum w[j] exp(-2 pi i offset j / n)| / sum w. 1.0 at offset 0; at 0.5 it is
+  // the scalloping factor (0.637 rectangular, 0.849 Hann at large n). Real weights make it even
+  // in offset. O(n) per call.
+  double response(double offset) const noexcept;
+
+private:
+  MeasurementWindow() = default;
+
+  WindowChoice choice_;
+  std::unique_ptr<double[]> weights_;
+  std::size_t size_ = 0;
+  double sum_ = 0.0;
+  double sumOfSquares_ = 0.0;
+  double mainLobeHalfWidth_ = 1.0;
+};
+
+}  // namespace scopedsp

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "RandomSamples.h"
+#include "dsp/Spectra.h"
+
+namespace {
+
+using scopedsp::AmplitudeScale;
+using scopedsp::SpectralPeak;
+using scopedsp::SpectrumPlan;
+using scopedsp::WelchPlan;
+using scopedsp::WindowChoice;
+using scopedsp::WindowShape;
+using scopedsp::WindowSymmetry;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kInterval = 1e-6;  // 1 MS/s
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+SpectrumPlan makePlan(std::size_t length, const WindowChoice& choice = {}) {
+  auto plan = SpectrumPlan::create(length, choice);
+  EXPECT_TRUE(plan.ok()) << plan.reason();
+  return std::move(*plan);
+}
+
+// offset + amplitude cos(2 pi cycles j / n + phase).
+std::vector<double> tone(std::size_t n, double cycles, double amplitude, double phase = 0.3,
+                         double offset = 0.0) {
+  std::vector<double> x(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    x[j] =
+        offset +
+        amplitude *
+            std::cos(2.0 * kPi * cycles * static_cast<double>(j) / static_cast<double>(n) + phase);
+  }
+  return x;
+}
+
+std::vector<double> gaussianNoise(std::size_t n, double sigma, unsigned seed) {
+  std::mt19937_64 engine(seed);
+  std::normal_distribution<double> normal(0.0, sigma);
+  std::vector<double> x(n);
+  for (double& v : x) {
+    v = normal(engine);
+  }
+  return x;
+}
+
+TEST(Spectra, RectangularPowerSpectrumSumsToTheMeanSquare) {
+  for (std::size_t n : {1, 2, 7, 1000, 999, 2500}) {
+    const std::vector<double> x = test_signals::randomSamples(n, 14 + n);
+    double meanSquare = 0.0;
+    for (double v : x) {
+      meanSquare += v * v;
+    }
+    meanSquare /= static_cast<double>(n);
+    const SpectrumPlan plan = makePlan(n, {WindowShape::rectangular});
+    std::vector<double> power(plan.binCount());
+    ASSERT_TRUE(plan.power(x, power).ok()) << n;
+    double sum = 0.0;
+    for (double p : power) {
+      sum += p;
+    }
+    EXPECT_NEAR(sum, meanSquare, 1e-12 * meanSquare) << n;
+  }
+}
+
+TEST(Spectra, ACosineOnABinReadsItsAmplitudeInEveryScale) {
+  const WindowChoice windows[] = {
+      {WindowShape::rectangular},
+      {WindowShape::hann},
+      {WindowShape::blackmanHarris4},
+      {WindowShape::flatTop},
+      {WindowShape::blackmanHarris7},
+      {WindowShape::kaiser, WindowSymmetry::periodic, 12.0},
+      {WindowShape::hamming, WindowSymmetry::symmetric},
+  };
+  constexpr std::size_t n = 2000;
+  const std::vector<double> x = tone(n, 100.0, 2.5, 0.7, 0.25);
+  for (const WindowChoice& w : windows) {
+    const SpectrumPlan plan = makePlan(n, w);
+    const struct {
+      AmplitudeScale scale;
+      double tone;
+      double dc;
+    } scales[] = {
+        {AmplitudeScale::peak, 2.5, 0.25},
+        {AmplitudeScale::rms, 2.5 / std::sqrt(2.0), 0.25},
+        {AmplitudeScale::peakDb, 20.0 * std::log10(2.5), 20.0 * std::log10(0.25)},
+        {AmplitudeScale::rmsDb, 20.0 * std::log10(2.5 / std::sqrt(2.0)), 20.0 * std::log10(0.25)},
+    };
+    for (const auto& s : scales) {
+      std::vector<double> a(plan.binCount());
+      ASSERT_TRUE(plan.amplitude(x, s.scale, a).ok());
+      // Periodic cosine sums have exact nulls on the other bins. Kaiser's sidelobes and a
+      // symmetric window's leakage let the tone reach DC a little.
+      const double tolerance = w.symmetry == WindowSymmetry::symmetric ? 2e-3
+                               : w.shape == WindowShape::kaiser        ? 1e-5
+                                                                       : 1e-9;
+      EXPECT_NEAR(a[100], s.tone, tolerance) << static_cast<int>(w.shape);
+      EXPECT_NEAR(a[0], s.dc, tolerance) << static_cast<int>(w.shape);
+    }
+  }
+  // A cosine at Nyquist (+-A alternating) is not doubled either.
+  const SpectrumPlan plan = makePlan(64, {WindowShape::rectangular});
+  std::vector<double> a(plan.binCount());
+  ASSERT_TRUE(plan.amplitude(tone(64, 32.0, 1.5, 0.0), AmplitudeScale::peak, a).ok());
+  EXPECT_NEAR(a[32], 1.5, 1e-12);
+}
+
+TEST(Spectra, DensityOfWhiteNoiseAndOfATone) {
+  constexpr std::size_t n = 1 << 16;
+  constexpr double sigma = 0.3;
+  const std::vector<double> noise = gaussianNoise(n, sigma, 5);
+  for (const WindowChoice w : {WindowChoice{WindowShape::rectangular}, WindowChoice{},
+                               WindowChoice{WindowShape::blackmanHarris4}}) {
+    const SpectrumPlan plan = makePlan(n, w);
+    std::vector<double> d(plan.binCount());
+    ASSERT_TRUE(plan.density(noise, kInterval, d).ok());
+    double mean = 0.0;
+    for (std::size_t k = 1; k + 1 < d.size(); ++k) {
+      mean += d[k];
+    }
+    mean /= static_cast<double>(d.size() - 2);
+    // One-sided: the variance spread over 0 ... fs/2, so 2 sigma^2 times the sample interval.
+    EXPECT_NEAR(mean / (2.0 * sigma * sigma * kInterval), 1.0, 0.02) << static_cast<int>(w.shape);
+  }
+  // A tone's lobe, integrated over frequency, holds its mean square A^2 / 2.
+  const SpectrumPlan plan = makePlan(4096, {WindowShape::blackmanHarris4});
+  std::vector<double> d(plan.binCount());
+  ASSERT_TRUE(plan.density(tone(4096, 300.4, 0.8), kInterval, d).ok());
+  double lobe = 0.0;
+  for (std::size_t k = 290; k <= 310; ++k) {
+    lobe += d[k] / (4096 * kInterval);
+  }
+  EXPECT_NEAR(lobe, 0.8 * 0.8 / 2.0, 1e-6);
+}
+
+TEST(Spectra, WelchAveragesSegmentsOfWhiteNoise) {
+  constexpr double sigma = 2.0;
+  const std::vector<double> noise = gaussianNoise(100000, sigma, 9);
+  auto welch = WelchPlan::create(512);
+  ASSERT_TRUE(welch.ok()) << welch.reason();
+  EXPECT_EQ(welch->step(), 256u);
+  EXPECT_EQ(welch->segmentCount(100000), 1 + (100000 - 512) / 256);
+  EXPECT_EQ(welch->segmentCount(511), 0u);
+  std::vector<double> d(welch->binCount());
+  ASSERT_TRUE(welch->density(noise, kInterval, d).ok());
+  // 389 segments: each bin's average is within a few per cent of the white level.
+  for (std::size_t k = 1; k + 1 < d.size(); ++k) {
+    EXPECT_NEAR(d[k] / (2.0 * sigma * sigma * kInterval), 1.0, 0.25) << k;
+  }
+  double mean = 0.0;
+  for (std::size_t k = 1; k + 1 < d.size(); ++k) {
+    mean += d[k];
+  }
+  EXPECT_NEAR(mean / static_cast<double>(d.size() - 2) / (2.0 * sigma * sigma * kInterval), 1.0,
+              0.01);
+
+  // A tone's averaged lobe, integrated over frequency, holds its mean square A^2 / 2 (each
+  // segment catches it at another phase).
+  std::vector<double> sine(20000);
+  for (std::size_t j = 0; j < sine.size(); ++j) {
+    sine[j] = 3.0 * std::cos(2.0 * kPi * 40.3 * static_cast<double>(j) / 512.0);
+  }
+  ASSERT_TRUE(welch->density(sine, kInterval, d).ok());
+  double lobe = 0.0;
+  for (std::size_t k = 30; k <= 50; ++k) {
+    lobe += d[k] / (512 * kInterval);
+  }
+  EXPECT_NEAR(lobe, 4.5, 4.5 * 1e-3);
+
+  // One segment the length of the record is the plain density.
+  auto single = WelchPlan::create(1000, 0.0, {WindowShape::flatTop});
+  ASSERT_TRUE(single.ok());
+  const SpectrumPlan plan = makePlan(1000, {WindowShape::flatTop});
+  std::vector<double> averaged(single->binCount());
+  std::vector<double> direct(plan.binCount());
+  const std::vector<double> record(noise.begin(), noise.begin() + 1000);
+  ASSERT_TRUE(single->density(record, kInterval, averaged).ok());
+  ASSERT_TRUE(plan.density(record, kInterval, direct).ok());
+  EXPECT_EQ(averaged, direct);
+}
+
+TEST(Spectra, PeaksAreRefinedBetweenBinsAndCorrectedForScalloping) {
+  constexpr std::size_t n = 4096;
+  const SpectrumPlan plan = makePlan(n);
+  for (double cycles : {100.0, 100.25, 100.5, 100.73, 37.1, 1500.99}) {
+    std::vector<SpectralPeak> found(1);
+    const auto count = plan.peaks(tone(n, cycles, 1.7), kInterval, 0.01, found);
+    ASSERT_TRUE(count.ok()) << count.reason();
+    ASSERT_EQ(*count, 1u) << cycles;
+    EXPECT_NEAR(found[0].bin, cycles, 0.01) << cycles;
+    EXPECT_NEAR(found[0].frequency, cycles / (n * kInterval), 0.01 / (n * kInterval));
+    EXPECT_NEAR(found[0].amplitude, 1.7, 1.7 * 1e-3) << cycles;
+  }
+
+  // Three tones, the largest first; the threshold keeps the smallest out.
+  std::vector<double> x = tone(n, 200.3, 1.0);
+  const std::vector<double> second = tone(n, 700.6, 0.5, 1.1);
+  const std::vector<double> third = tone(n, 1200.2, 0.001, 2.0);
+  for (std::size_t j = 0; j < n; ++j) {
+    x[j] += second[j] + third[j];
+  }
+  std::vector<SpectralPeak> found(5);
+  auto count = plan.peaks(x, kInterval, 0.01, found);
+  ASSERT_TRUE(count.ok());
+  ASSERT_EQ(*count, 2u);
+  EXPECT_NEAR(found[0].bin, 200.3, 0.01);
+  EXPECT_NEAR(found[1].bin, 700.6, 0.01);
+  found.resize(1);
+  count = plan.peaks(x, kInterval, 1e-4, found);
+  ASSERT_EQ(*count, 1u);
+  EXPECT_NEAR(found[0].amplitude, 1.0, 1e-3);
+  // Nothing above the threshold: none found, which is a result, not a failure.
+  count = plan.peaks(std::vector<double>(n, 0.0), kInterval, 0.0, found);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(*count, 0u);
+}
+
+TEST(Spectra, RefusesMismatchedSizesAndBadIntervals) {
+  const SpectrumPlan plan = makePlan(100);
+  const std::vector<double> record(100, 1.0);
+  std::vector<double> out(plan.binCount());
+  std::vector<SpectralPeak> peaks(3);
+  EXPECT_FALSE(plan.power(std::vector<double>(99), out).ok());
+  std::vector<double> tooShort(50);
+  std::vector<double> tooLong(52);
+  EXPECT_FALSE(plan.power(record, tooShort).ok());
+  EXPECT_FALSE(plan.amplitude(record, AmplitudeScale::rms, tooLong).ok());
+  for (double interval : {0.0, -1.0, kInfinity, kNaN}) {
+    EXPECT_FALSE(plan.density(record, interval, out).ok()) << interval;
+    EXPECT_FALSE(plan.peaks(record, interval, 0.0, peaks).ok()) << interval;
+  }
+  EXPECT_FALSE(SpectrumPlan::create(0).ok());
+  EXPECT_FALSE(WelchPlan::create(0).ok());
+  EXPECT_FALSE(WelchPlan::create(64, 0.96).ok());
+  EXPECT_FALSE(WelchPlan::create(64, kNaN).ok());
+  auto welch = WelchPlan::create(64);
+  ASSERT_TRUE(welch.ok());
+  std::vector<double> bins(33);
+  EXPECT_FALSE(welch->density(std::vector<double>(63), kInterval, bins).ok());
+  bins.resize(32);
+  const auto failed = welch->density(record, kInterval, bins);
+  EXPECT_FALSE(failed.ok());
+  EXPECT_FALSE(failed.reason().empty());
+}
+
+}  // namespace

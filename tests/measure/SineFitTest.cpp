@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "measure/SineFit.h"
+
+namespace {
+
+using scopedsp::SineFit;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kInterval = 1e-6;
+
+struct Sine {
+  double frequency;
+  double amplitude;
+  double phase;
+  double offset;
+};
+
+std::vector<double> sampled(const Sine& s, std::size_t n) {
+  std::vector<double> x(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    x[j] = s.offset +
+           s.amplitude *
+               std::cos(2.0 * kPi * s.frequency * static_cast<double>(j) * kInterval + s.phase);
+  }
+  return x;
+}
+
+// The phase difference brought into -pi ... pi.
+double phaseError(double a, double b) {
+  return std::remainder(a - b, 2.0 * kPi);
+}
+
+TEST(SineFit, RecoversAnExactSine) {
+  const struct {
+    Sine sine;
+    std::size_t length;
+  } cases[] = {
+      {{12345.6, 1.7, 0.9, 0.3}, 4096},
+      {{100003.3, 0.02, -3.1, -5.0}, 1000},  // phase near -pi, large offset
+      {{66000.0, 250.0, 3.14, 0.0}, 50},     // 3.3 cycles only
+      {{400000.7, 1.0, 0.0, 1e-3}, 2500},    // near the Nyquist frequency
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> x = sampled(c.sine, c.length);
+    const auto known = scopedsp::fitSineAtFrequency(x, kInterval, c.sine.frequency);
+    const auto free = scopedsp::fitSine(x, kInterval);
+    ASSERT_TRUE(known.ok()) << known.reason();
+    ASSERT_TRUE(free.ok()) << free.reason();
+    for (const SineFit& fit : {*known, *free}) {
+      EXPECT_NEAR(fit.frequency, c.sine.frequency, c.sine.frequency * 1e-9) << c.sine.frequency;
+      EXPECT_NEAR(fit.amplitude, c.sine.amplitude, c.sine.amplitude * 1e-8) << c.sine.frequency;
+      EXPECT_NEAR(fit.offset, c.sine.offset, c.sine.amplitude * 1e-8) << c.sine.frequency;
+      EXPECT_NEAR(phaseError(fit.phase, c.sine.phase), 0.0, 1e-7) << c.sine.frequency;
+      EXPECT_LT(fit.residualRms, c.sine.amplitude * 1e-8) << c.sine.frequency;
+      EXPECT_GT(fit.sinadDb, 150.0);
+    }
+    EXPECT_EQ(known->iterations, 0);
+    EXPECT_GT(free->iterations, 0);
+  }
+}
+
+TEST(SineFit, ResidualGivesSinadAndEnob) {
+  // White noise of known variance: the residual is the noise, SINAD is A^2 / 2 over it.
+  std::mt19937_64 engine(1057);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  const Sine sine{31250.4, 1.0, 0.5, 0.2};
+  std::vector<double> noisy = sampled(sine, 8192);
+  for (double& x : noisy) {
+    x += noise(engine);
+  }
+  const auto fit = scopedsp::fitSine(noisy, kInterval);
+  ASSERT_TRUE(fit.ok()) << fit.reason();
+  EXPECT_NEAR(fit->residualRms, 0.01, 0.0003);
+  EXPECT_NEAR(fit->sinadDb, 10.0 * std::log10(0.5 / 1e-4), 0.2);
+  EXPECT_NEAR(fit->frequency, sine.frequency, 0.5);
+
+  // An ideal quantiser of N bits: ENOB = N.
+  for (int bits : {8, 12}) {
+    const double amplitude = std::ldexp(1.0, bits - 1) - 1.0;
+    std::vector<double> codes = sampled({31250.4, amplitude, 0.5, 0.0}, 8192);
+    for (double& x : codes) {
+      x = std::round(x);
+    }
+    const auto quantised = scopedsp::fitSine(codes, kInterval);
+    ASSERT_TRUE(quantised.ok()) << quantised.reason();
+    EXPECT_NEAR(quantised->enob, bits, 0.05) << bits;
+  }
+}
+
+TEST(SineFit, SaysWhyThereIsNoFit) {
+  const std::vector<double> tone = sampled({10000.0, 1.0, 0.0, 0.0}, 1000);
+  const std::vector<double> flat(1000, 2.0);
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    const std::vector<double>& record;
+    double interval;
+    double frequency;  // 0: the spectral start
+  } cases[] = {
+      {"no sample interval", tone, 0.0, 10000.0},
+      {"infinite sample interval", tone, inf, 10000.0},
+      {"frequency 0", tone, kInterval, -1.0},
+      {"frequency at Nyquist", tone, kInterval, 500000.0},
+      {"a constant has no tone", flat, kInterval, 0.0},
+  };
+  for (const auto& c : cases) {
+    const auto fit = c.frequency != 0.0 ? scopedsp::fitSine(c.record, c.interval, c.frequency)
+                                        : scopedsp::fitSine(c.record, c.interval);
+    EXPECT_FALSE(fit.ok()) << c.name;
+    EXPECT_FALSE(fit.reason().empty()) << c.name;
+    if (c.frequency != 0.0) {
+      EXPECT_FALSE(scopedsp::fitSineAtFrequency(c.record, c.interval, c.frequency).ok()) << c.name;
+    }
+  }
+  const std::vector<double> two = {1.0, 2.0};
+  EXPECT_FALSE(scopedsp::fitSineAtFrequency(two, kInterval, 1000.0).ok());
+  EXPECT_FALSE(scopedsp::fitSine(std::vector<double>(3, 1.0), kInterval, 1000.0).ok());
+  EXPECT_FALSE(scopedsp::fitSine(std::vector<double>(15, 1.0), kInterval).ok());
+}
+
+}  // namespace
