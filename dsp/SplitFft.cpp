@@ -126,6 +126,11 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
     stage.twiddleIm = twIm;
     stage.rootCos = nullptr;
     stage.rootSin = nullptr;
+    // The arrays between stages have gaps when n is a power of two (the only lengths whose
+    // vector lanes all start at a multiple of their count).
+    const bool gaps = (n & (n - 1)) == 0;
+    stage.readShift = gaps && i > 0 ? kChunkShift : kPlain;
+    stage.writeShift = gaps && i + 1 < count ? kChunkShift : kPlain;
     if (r > 5 && r != 8) {
       double* cosines = next;
       double* sines = next + r;
@@ -174,9 +179,9 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
   }
   chirpRe_ = ScratchArray<double>(n);
   chirpIm_ = ScratchArray<double>(n);
-  kernelRe_ = ScratchArray<double>(m);
-  kernelIm_ = ScratchArray<double>(m);
-  ScratchArray<double> work(2 * m);
+  kernelRe_ = ScratchArray<double>(spreadLength(m));
+  kernelIm_ = ScratchArray<double>(spreadLength(m));
+  ScratchArray<double> work(2 * splitPitch(m));
   if (!chirpRe_ || !chirpIm_ || !kernelRe_ || !kernelIm_ || !work) {
     return false;
   }
@@ -207,7 +212,7 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
     }
   }
   const Split spectrum =
-      direct_.run({kernelRe_.get(), kernelIm_.get()}, {work.get(), work.get() + m});
+      direct_.run({kernelRe_.get(), kernelIm_.get()}, {work.get(), work.get() + splitPitch(m)});
   for (std::int64_t j = 0; j < m; ++j) {
     const double re = spectrum.re[j] * scale;
     const double im = spectrum.im[j] * scale;

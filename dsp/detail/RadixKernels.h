@@ -189,22 +189,24 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(con
   Cx<V> a[R];
   Cx<V> b[R];
   for (int t = 0; t < R; ++t) {
-    const std::int64_t at = q0 + s * (p + t * m);
+    const std::int64_t at = spread(q0 + s * (p + t * m), stage.readShift);
     a[t] = {load<V>(x.re + at), load<V>(x.im + at)};
   }
   dft<R>(a, b, stage);
   const std::int64_t out = q0 + s * R * p;
-  store(y.re + out, b[0].re);
-  store(y.im + out, b[0].im);
+  const std::int64_t first = spread(out, stage.writeShift);
+  store(y.re + first, b[0].re);
+  store(y.im + first, b[0].im);
   for (int u = 1; u < R; ++u) {
+    const std::int64_t at = spread(out + s * u, stage.writeShift);
     if constexpr (Rotate) {
       const std::int64_t w = (u - 1) * m + p;
       const Cx<V> r = rotate(b[u], stage.twiddleRe[w], stage.twiddleIm[w]);
-      store(y.re + out + s * u, r.re);
-      store(y.im + out + s * u, r.im);
+      store(y.re + at, r.re);
+      store(y.im + at, r.im);
     } else {
-      store(y.re + out + s * u, b[u].re);
-      store(y.im + out + s * u, b[u].im);
+      store(y.re + at, b[u].re);
+      store(y.im + at, b[u].im);
     }
   }
 }
@@ -287,20 +289,22 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
       transpose<W>(re);
       transpose<W>(im);
       for (int lane = 0; lane < W; ++lane) {
-        store(y.re + R * (p0 + lane) + u0, re[lane]);
-        store(y.im + R * (p0 + lane) + u0, im[lane]);
+        const std::int64_t at = spread(R * (p0 + lane) + u0, stage.writeShift);
+        store(y.re + at, re[lane]);
+        store(y.im + at, im[lane]);
       }
     }
   } else {
     for (int lane = 0; lane < W; ++lane) {
       const std::int64_t out = R * (p0 + lane);
       for (int u = 0; u < R; ++u) {
+        const std::int64_t at = spread(out + u, stage.writeShift);
         if constexpr (W == 1) {
-          y.re[out + u] = r[u].re;
-          y.im[out + u] = r[u].im;
+          y.re[at] = r[u].re;
+          y.im[at] = r[u].im;
         } else {
-          y.re[out + u] = r[u].re[lane];
-          y.im[out + u] = r[u].im[lane];
+          y.re[at] = r[u].re[lane];
+          y.im[at] = r[u].im[lane];
         }
       }
     }

@@ -26,6 +26,24 @@ struct Split {
   double* im;
 };
 
+// Where point i of an array lies. The arrays between two stages of a power-of-two transform leave
+// one cache line free after every 4 KiB (point i at i + (i >> 9) * 8): a stage reads R streams
+// n/R points apart and writes R streams s points apart, and without the gaps every stream whose
+// distance is a multiple of 4 KiB would land in the same cache sets, more streams than the cache
+// has ways. The gaps fall on multiples of 512 points, so the lanes of a vector, which start at a
+// multiple of their count in these transforms, never straddle one. The caller's arrays (the
+// first stage's input, the last stage's output) are plain: shift kPlain.
+inline constexpr int kChunkShift = 9;
+inline constexpr std::int64_t kChunkGap = 8;
+inline constexpr int kPlain = 62;
+constexpr std::int64_t spread(std::int64_t i, int shift) {
+  return i + (i >> shift) * kChunkGap;
+}
+// The points an array needs to hold n points with the gaps.
+constexpr std::int64_t spreadLength(std::int64_t n) {
+  return n + (n >> kChunkShift) * kChunkGap;
+}
+
 struct Stage {
   std::int64_t radix;
   std::int64_t span;    // m
@@ -37,6 +55,9 @@ struct Stage {
   // (null for the others, whose constants are written in the kernels).
   const double* rootCos;
   const double* rootSin;
+  // How the stage's input and output lie (see spread): kPlain or kChunkShift.
+  int readShift;
+  int writeShift;
 };
 
 // Where the first stage reads its input: the split arrays, or (when interleaved is not null)
@@ -47,8 +68,9 @@ struct Source {
   Split split;
 };
 
-// Runs the stages on data (n points), using work (n points) as the other half of each stage's
-// ping-pong, and says which of the two holds the result; data and work must not overlap. With
+// Runs the stages on data, using work as the other half of each stage's ping-pong, and says which
+// of the two holds the result (n plain points); data and work must not overlap and must each hold
+// spreadLength(n) points. With
 // interleaved input in `input`, the first stage reads it instead of data (count >= 1).
 using StagesRunner = Split (*)(const Stage* stages, int count, Source input, Split data,
                                Split work);
