@@ -177,28 +177,49 @@ SCOPEDSP_RADIX_TARGET inline void dft(const Cx<V>* a, Cx<V>* b, const Stage& sta
   }
 }
 
-// Pairs (p, q0 .. q0+W-1) for one p, with the twiddles of p shared by the lanes.
+// Where the streams of a stage with stride s > 1 lie. In a power-of-two transform every offset
+// splits as spread(a + b) = spread(a) + spread(b) when b is a multiple of a power of two above
+// a (a multiple of 512 above 512), so the input of pair (p, q) is at
+// spread(q) + spread(s p) + spread(t s m) and its output at spread(q) + spread(s R p) +
+// spread(s u): the last parts are worked out once per stage, the middle ones once per p. In the
+// other transforms spread is the identity.
+template <int R>
+struct StageStreams {
+  std::int64_t in[R];   // spread(t s m) for t < R, in the layout of the stage's input
+  std::int64_t out[R];  // spread(s u) for u < R, in that of its output
+};
+
+template <int R>
+SCOPEDSP_RADIX_TARGET inline StageStreams<R> stageStreams(const Stage& stage) {
+  StageStreams<R> streams;
+  for (int t = 0; t < R; ++t) {
+    streams.in[t] = spread(t * stage.stride * stage.span, stage.readShift);
+    streams.out[t] = spread(t * stage.stride, stage.writeShift);
+  }
+  return streams;
+}
+
+// Pairs (p, q0 .. q0+W-1) for one p, with the twiddles of p shared by the lanes; x and y point
+// at the pair's input and output for q = 0 (spread(s p) and spread(s R p) on).
 template <int R, int W, bool Rotate>
-SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(const Stage& stage,
-                                                                             Split x, Split y,
-                                                                             std::int64_t p,
-                                                                             std::int64_t q0) {
+SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(
+    const Stage& stage, const StageStreams<R>& streams, Split x, Split y, std::int64_t p,
+    std::int64_t q0) {
   using V = typename Lanes<W>::V;
   const std::int64_t m = stage.span;
-  const std::int64_t s = stage.stride;
+  const std::int64_t qIn = spread(q0, stage.readShift);
+  const std::int64_t qOut = spread(q0, stage.writeShift);
   Cx<V> a[R];
   Cx<V> b[R];
   for (int t = 0; t < R; ++t) {
-    const std::int64_t at = spread(q0 + s * (p + t * m), stage.readShift);
+    const std::int64_t at = qIn + streams.in[t];
     a[t] = {load<V>(x.re + at), load<V>(x.im + at)};
   }
   dft<R>(a, b, stage);
-  const std::int64_t out = q0 + s * R * p;
-  const std::int64_t first = spread(out, stage.writeShift);
-  store(y.re + first, b[0].re);
-  store(y.im + first, b[0].im);
+  store(y.re + qOut, b[0].re);
+  store(y.im + qOut, b[0].im);
   for (int u = 1; u < R; ++u) {
-    const std::int64_t at = spread(out + s * u, stage.writeShift);
+    const std::int64_t at = qOut + streams.out[u];
     if constexpr (Rotate) {
       const std::int64_t w = (u - 1) * m + p;
       const Cx<V> r = rotate(b[u], stage.twiddleRe[w], stage.twiddleIm[w]);
@@ -332,14 +353,19 @@ SCOPEDSP_RADIX_TARGET inline void runFirstStage(const Stage& stage, Source x, Sp
 
 // The pairs of one p of a stage with stride s >= L, L along q at a time.
 template <int R, int L, bool Rotate>
-SCOPEDSP_RADIX_TARGET inline void runSpan(const Stage& stage, Split x, Split y, std::int64_t p) {
+SCOPEDSP_RADIX_TARGET inline void runSpan(const Stage& stage, const StageStreams<R>& streams,
+                                          Split x, Split y, std::int64_t p) {
   const std::int64_t s = stage.stride;
+  const std::int64_t in = spread(s * p, stage.readShift);
+  const std::int64_t out = spread(s * R * p, stage.writeShift);
+  const Split from = {x.re + in, x.im + in};
+  const Split to = {y.re + out, y.im + out};
   std::int64_t q = 0;
   for (; q + L <= s; q += L) {
-    pairsAlongQ<R, L, Rotate>(stage, x, y, p, q);
+    pairsAlongQ<R, L, Rotate>(stage, streams, from, to, p, q);
   }
   if (q < s) {
-    pairsAlongQ<R, L, Rotate>(stage, x, y, p, s - L);
+    pairsAlongQ<R, L, Rotate>(stage, streams, from, to, p, s - L);
   }
 }
 
@@ -347,9 +373,10 @@ SCOPEDSP_RADIX_TARGET inline void runSpan(const Stage& stage, Split x, Split y, 
 // multiplications (which could only change the sign of a zero), and so does the whole last stage.
 template <int R, int L>
 SCOPEDSP_RADIX_TARGET inline void runStageLanes(const Stage& stage, Split x, Split y) {
-  runSpan<R, L, false>(stage, x, y, 0);
+  const StageStreams<R> streams = stageStreams<R>(stage);
+  runSpan<R, L, false>(stage, streams, x, y, 0);
   for (std::int64_t p = 1; p < stage.span; ++p) {
-    runSpan<R, L, true>(stage, x, y, p);
+    runSpan<R, L, true>(stage, streams, x, y, p);
   }
 }
 
