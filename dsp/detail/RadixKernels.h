@@ -516,38 +516,58 @@ SCOPEDSP_RADIX_TARGET void joinPoints(Split in, std::int64_t count, double divis
   }
 }
 
-// Bins k .. k+W-1 (1 <= k, k + W <= h) of the real forward pass.
+// Bins k .. k+W-1 and their mirrors h-k-W+1 .. h-k of the real forward pass (1 <= k and
+// k + W - 1 < h - k - W + 1, or W = 1 and k < h - k). With a = Z[k], b = Z[h-k], c + i s = w^k,
+// E = (er, ei) and O = (or, oi) as below and T = O w^k, bin k is E + T; bin h-k, whose E and O
+// are conj E and -conj O and whose twiddle is -conj w^k, is conj E - conj T. One T serves both,
+// and the twiddles are read for k <= h/2 only.
 template <int W>
 SCOPEDSP_RADIX_TARGET inline void realForwardBins(Split z, const double* wr, const double* wi,
                                                   std::int64_t h, std::int64_t k, double* out) {
   using V = typename Lanes<W>::V;
+  const std::int64_t mirror = h - k - (W - 1);
   const V ar = load<V>(z.re + k);
   const V ai = load<V>(z.im + k);
-  const V br = reverseLanes<W>(load<V>(z.re + h - k - (W - 1)));
-  const V bi = reverseLanes<W>(load<V>(z.im + h - k - (W - 1)));
+  const V br = reverseLanes<W>(load<V>(z.re + mirror));
+  const V bi = reverseLanes<W>(load<V>(z.im + mirror));
   const V c = load<V>(wr + k);
   const V s = load<V>(wi + k);
   const V er = (ar + br) * 0.5;
   const V ei = (ai - bi) * 0.5;
   const V orr = (ai + bi) * 0.5;
   const V oi = (br - ar) * 0.5;
-  storeInterleaved<W>(out + 2 * k, er + (orr * c - oi * s), ei + (orr * s + oi * c));
+  const V tr = orr * c - oi * s;
+  const V ti = orr * s + oi * c;
+  storeInterleaved<W>(out + 2 * k, er + tr, ei + ti);
+  storeInterleaved<W>(out + 2 * mirror, reverseLanes<W>(er - tr), reverseLanes<W>(ti - ei));
+}
+
+// Bin h/2 (h even) of the real forward pass, which is its own mirror: E + O w^(h/2).
+SCOPEDSP_RADIX_TARGET inline void realForwardMiddle(Split z, const double* wr, const double* wi,
+                                                    std::int64_t k, double* out) {
+  const double a = z.re[k];
+  const double orr = z.im[k];
+  out[2 * k] = a + orr * wr[k];
+  out[2 * k + 1] = orr * wi[k];
 }
 
 // X[k] = E[k] + w^k O[k] for k = 0 .. h, with E = (Z[k] + conj Z[h-k]) / 2 the spectrum of the
 // even samples and O = -i (Z[k] - conj Z[h-k]) / 2 that of the odd ones; out holds h + 1
-// interleaved complex values.
+// interleaved complex values. Bins k and h - k come from one pass over Z[k], Z[h-k] (k <= h/2).
 template <int W>
 SCOPEDSP_RADIX_TARGET void realForwardPass(Split z, const double* wr, const double* wi,
                                            std::int64_t h, double* out) {
   const double r0 = z.re[0];
   const double i0 = z.im[0];
   std::int64_t k = 1;
-  for (; k + W <= h; k += W) {
+  for (; k + W - 1 < h - k - (W - 1); k += W) {
     realForwardBins<W>(z, wr, wi, h, k, out);
   }
-  for (; k < h; ++k) {
+  for (; k < h - k; ++k) {
     realForwardBins<1>(z, wr, wi, h, k, out);
+  }
+  if (k == h - k) {
+    realForwardMiddle(z, wr, wi, k, out);
   }
   out[0] = r0 + i0;
   out[1] = 0.0;
