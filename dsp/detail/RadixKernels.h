@@ -221,7 +221,7 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(
   for (int u = 1; u < R; ++u) {
     const std::int64_t at = qOut + streams.out[u];
     if constexpr (Rotate) {
-      const std::int64_t w = (u - 1) * m + p;
+      const std::int64_t w = (u - 1) * twiddlePitch(m) + p;
       const Cx<V> r = rotate(b[u], stage.twiddleRe[w], stage.twiddleIm[w]);
       store(y.re + at, r.re);
       store(y.im + at, r.im);
@@ -295,7 +295,7 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
   Cx<V> r[R];
   r[0] = b[0];
   for (int u = 1; u < R; ++u) {
-    const std::int64_t w = (u - 1) * m + p0;
+    const std::int64_t w = (u - 1) * twiddlePitch(m) + p0;
     r[u] = rotate(b[u], load<V>(stage.twiddleRe + w), load<V>(stage.twiddleIm + w));
   }
   if constexpr (W > 1 && R % W == 0) {

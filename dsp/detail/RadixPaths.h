@@ -44,11 +44,19 @@ constexpr std::int64_t spreadLength(std::int64_t n) {
   return n + (n >> kChunkShift) * kChunkGap;
 }
 
+// The doubles from one row of a stage's twiddles to the next: the m twiddles of a row and a
+// cache line more, so that the R - 1 rows a first stage reads side by side (and the real and
+// imaginary parts, kTwiddleGap further apart) do not all start at the same offset within 4 KiB.
+inline constexpr std::int64_t kTwiddleGap = 8;
+constexpr std::int64_t twiddlePitch(std::int64_t m) {
+  return m + kTwiddleGap;
+}
+
 struct Stage {
   std::int64_t radix;
   std::int64_t span;    // m
   std::int64_t stride;  // s
-  // w^(p u) for u = 1 .. R-1 and p < m, at [(u - 1) m + p]: (R - 1) m values each.
+  // w^(p u) for u = 1 .. R-1 and p < m, at [(u - 1) twiddlePitch(m) + p]: R - 1 rows each.
   const double* twiddleRe;
   const double* twiddleIm;
   // cos(2 pi k / R) and sin(2 pi k / R) for k < R: the constants of the radices 7, 11 and 13
