@@ -34,47 +34,70 @@ struct Lanes<1> {
   using V = double;
 };
 
+// The small helpers are inlined even in unoptimised builds, where a call per vector load or
+// addition would make the transforms many times slower than they need to be.
+#define SCOPEDSP_RADIX_INLINE __attribute__((always_inline)) inline
+
 template <class V>
 struct Cx {
   V re;
   V im;
 };
 
+// Vectors at any double's address (the loads and stores below are one unaligned move each, also
+// in unoptimised builds, where a copy through memcpy would be a call).
+template <int W>
+struct Unaligned;
+template <>
+struct Unaligned<2> {
+  typedef double V __attribute__((vector_size(2 * sizeof(double)), aligned(8), may_alias));
+};
+template <>
+struct Unaligned<4> {
+  typedef double V __attribute__((vector_size(4 * sizeof(double)), aligned(8), may_alias));
+};
+
 template <class V>
-SCOPEDSP_RADIX_TARGET inline V load(const double* p) {
-  V v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE V load(const double* p) {
+  if constexpr (sizeof(V) == sizeof(double)) {
+    return *p;
+  } else {
+    return *reinterpret_cast<const typename Unaligned<sizeof(V) / sizeof(double)>::V*>(p);
+  }
 }
 
 template <class V>
-SCOPEDSP_RADIX_TARGET inline void store(double* p, V v) {
-  __builtin_memcpy(p, &v, sizeof v);
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void store(double* p, V v) {
+  if constexpr (sizeof(V) == sizeof(double)) {
+    *p = v;
+  } else {
+    *reinterpret_cast<typename Unaligned<sizeof(V) / sizeof(double)>::V*>(p) = v;
+  }
 }
 
 // b * w, each product rounded on its own.
 template <class V, class T>
-SCOPEDSP_RADIX_TARGET inline Cx<V> rotate(Cx<V> b, T wr, T wi) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> rotate(Cx<V> b, T wr, T wi) {
   return {b.re * wr - b.im * wi, b.re * wi + b.im * wr};
 }
 
 template <class V>
-SCOPEDSP_RADIX_TARGET inline Cx<V> add(Cx<V> a, Cx<V> b) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> add(Cx<V> a, Cx<V> b) {
   return {a.re + b.re, a.im + b.im};
 }
 
 template <class V>
-SCOPEDSP_RADIX_TARGET inline Cx<V> sub(Cx<V> a, Cx<V> b) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> sub(Cx<V> a, Cx<V> b) {
   return {a.re - b.re, a.im - b.im};
 }
 
 // a - i d and a + i d.
 template <class V>
-SCOPEDSP_RADIX_TARGET inline Cx<V> minusI(Cx<V> a, Cx<V> d) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> minusI(Cx<V> a, Cx<V> d) {
   return {a.re + d.im, a.im - d.re};
 }
 template <class V>
-SCOPEDSP_RADIX_TARGET inline Cx<V> plusI(Cx<V> a, Cx<V> d) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> plusI(Cx<V> a, Cx<V> d) {
   return {a.re - d.im, a.im + d.re};
 }
 
@@ -87,7 +110,7 @@ constexpr double kSin144 = 0.58778525229247312917;   // sin(4 pi / 5)
 constexpr double kHalfSqrt2 = 0.70710678118654752440;
 
 template <class V>
-SCOPEDSP_RADIX_TARGET inline void dft4(const Cx<V>* a, Cx<V>* b) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void dft4(const Cx<V>* a, Cx<V>* b) {
   const Cx<V> s02 = add(a[0], a[2]);
   const Cx<V> d02 = sub(a[0], a[2]);
   const Cx<V> s13 = add(a[1], a[3]);
@@ -100,7 +123,7 @@ SCOPEDSP_RADIX_TARGET inline void dft4(const Cx<V>* a, Cx<V>* b) {
 
 // b_u = sum_t a_t e^{-2 pi i t u / R}.
 template <int R, class V>
-SCOPEDSP_RADIX_TARGET inline void dft(const Cx<V>* a, Cx<V>* b, const Stage& stage) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void dft(const Cx<V>* a, Cx<V>* b, const Stage& stage) {
   if constexpr (R == 2) {
     b[0] = add(a[0], a[1]);
     b[1] = sub(a[0], a[1]);
@@ -234,8 +257,9 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(
 
 // re[l] = in[2l], im[l] = in[2l + 1] for the W lanes.
 template <int W>
-SCOPEDSP_RADIX_TARGET inline void loadInterleaved(const double* in, typename Lanes<W>::V& re,
-                                                  typename Lanes<W>::V& im) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void loadInterleaved(const double* in,
+                                                                 typename Lanes<W>::V& re,
+                                                                 typename Lanes<W>::V& im) {
   using V = typename Lanes<W>::V;
   if constexpr (W == 1) {
     re = in[0];
@@ -255,7 +279,7 @@ SCOPEDSP_RADIX_TARGET inline void loadInterleaved(const double* in, typename Lan
 
 // Rows become lanes: v[i][l] <- v[l][i] for a W x W tile (W = 2 or 4).
 template <int W>
-SCOPEDSP_RADIX_TARGET inline void transpose(typename Lanes<W>::V* v) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void transpose(typename Lanes<W>::V* v) {
   if constexpr (W == 2) {
     const typename Lanes<W>::V a = v[0];
     v[0] = __builtin_shufflevector(a, v[1], 0, 2);
@@ -449,7 +473,8 @@ SCOPEDSP_RADIX_TARGET Split runStages(const Stage* stages, int count, Source inp
 // pass of the real transform that separates (or joins) the spectra of the even and odd samples.
 
 template <int W>
-SCOPEDSP_RADIX_TARGET inline typename Lanes<W>::V reverseLanes(typename Lanes<W>::V v) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE typename Lanes<W>::V reverseLanes(
+    typename Lanes<W>::V v) {
   if constexpr (W == 1) {
     return v;
   } else if constexpr (W == 2) {
@@ -461,8 +486,9 @@ SCOPEDSP_RADIX_TARGET inline typename Lanes<W>::V reverseLanes(typename Lanes<W>
 
 // out[2l] = re[l], out[2l + 1] = im[l] for the W lanes.
 template <int W>
-SCOPEDSP_RADIX_TARGET inline void storeInterleaved(double* out, typename Lanes<W>::V re,
-                                                   typename Lanes<W>::V im) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void storeInterleaved(double* out,
+                                                                  typename Lanes<W>::V re,
+                                                                  typename Lanes<W>::V im) {
   using V = typename Lanes<W>::V;
   if constexpr (W == 1) {
     out[0] = re;
