@@ -339,19 +339,25 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
         store(y.im + at, im[lane]);
       }
     }
-  } else {
-    for (int lane = 0; lane < W; ++lane) {
-      const std::int64_t out = R * (p0 + lane);
-      for (int u = 0; u < R; ++u) {
-        const std::int64_t at = spread(out + u, stage.writeShift);
-        if constexpr (W == 1) {
-          y.re[at] = r[u].re;
-          y.im[at] = r[u].im;
-        } else {
-          y.re[at] = r[u].re[lane];
-          y.im[at] = r[u].im[lane];
-        }
+  } else if constexpr (W > 1) {
+    // The R W outputs y[R p0 + j] = r[j % R][j / R] are contiguous: gathered W at a time into
+    // vectors (the indices are constants, so these are shuffles) and stored whole.
+    for (int j0 = 0; j0 < R * W; j0 += W) {
+      typename Lanes<W>::V re;
+      typename Lanes<W>::V im;
+      for (int i = 0; i < W; ++i) {
+        re[i] = r[(j0 + i) % R].re[(j0 + i) / R];
+        im[i] = r[(j0 + i) % R].im[(j0 + i) / R];
       }
+      const std::int64_t at = spread(R * p0 + j0, stage.writeShift);
+      store(y.re + at, re);
+      store(y.im + at, im);
+    }
+  } else {
+    for (int u = 0; u < R; ++u) {
+      const std::int64_t at = spread(R * p0 + u, stage.writeShift);
+      y.re[at] = r[u].re;
+      y.im[at] = r[u].im;
     }
   }
 }
