@@ -214,7 +214,7 @@ struct StageStreams {
 
 template <int R>
 SCOPEDSP_RADIX_TARGET inline StageStreams<R> stageStreams(const Stage& stage) {
-  StageStreams<R> streams;
+  StageStreams<R> streams{};
   for (int t = 0; t < R; ++t) {
     streams.in[t] = spread(t * stage.stride * stage.span, stage.readShift);
     streams.out[t] = spread(t * stage.stride, stage.writeShift);
