@@ -116,13 +116,12 @@ void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) c
   if (build == nullptr || count <= 0) {
     return;
   }
-  double* weights = scopedsp::allocateArray<double>(count);
-  if (weights == nullptr) {
+  const scopedsp::ScratchArray<double> weights(count);
+  if (!weights) {
     return;
   }
-  (this->*build)(weights, count);
-  multiplyInPlace(data, weights, count);
-  scopedsp::releaseArray(weights);
+  (this->*build)(weights.get(), count);
+  multiplyInPlace(data, weights.get(), count);
 }
 
 void SignalDsp::buildCosineWindow(double* w, std::int32_t count) const {

@@ -9,7 +9,7 @@
 #include "detail/LevelSearch.h"
 #include "dsp/SignalDsp.h"
 #include "internal/ArrayMemory.h"
-#include "internal/BlockWalk.h"
+#include "internal/RunningExtreme.h"
 #include "measure/WaveMeasure.h"
 
 using scopedsp::measure::Cycle;
@@ -34,31 +34,34 @@ LevelPair levelPair(double maximum, double minimum, double lowL, double highL) {
 
 }  // namespace
 
-double WaveMeasure::Maximum(const double* data, std::int32_t count) const {
+namespace {
+
+// The running extreme of data[0 .. count - 1] that the plain scan `held = data[0]; for each i:
+// if (beyond(data[i], held) || isnan(held)) held = data[i]` ends with: a NaN held value gives
+// way to the next element, so leading NaNs are skipped (and an all-NaN record gives its last
+// element); from the first number on, only an element strictly beyond the held one replaces it.
+template <class Beyond>
+double runningExtreme(const double* data, std::int32_t count, Beyond beyond) {
   if (count < 1) {
     return std::numeric_limits<double>::quiet_NaN();
   }
-  // A NaN held value (a record starting with NaN) gives way to the first number after it.
-  double largest = data[0];
-  scopedsp::forEachElement(count, [&largest, data](std::int32_t i) {
-    if (data[i] > largest || std::isnan(largest)) {
-      largest = data[i];
-    }
-  });
-  return largest;
+  std::int32_t first = 0;
+  while (first < count - 1 && std::isnan(data[first])) {
+    ++first;
+  }
+  const std::int32_t later =
+      scopedsp::runningExtremeIndex(data, first + 1, count, data[first], beyond);
+  return data[later < 0 ? first : later];
+}
+
+}  // namespace
+
+double WaveMeasure::Maximum(const double* data, std::int32_t count) const {
+  return runningExtreme(data, count, scopedsp::Above{});
 }
 
 double WaveMeasure::Minimum(const double* data, std::int32_t count) const {
-  if (count < 1) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  double smallest = data[0];
-  scopedsp::forEachElement(count, [&smallest, data](std::int32_t i) {
-    if (data[i] < smallest || std::isnan(smallest)) {
-      smallest = data[i];
-    }
-  });
-  return smallest;
+  return runningExtreme(data, count, scopedsp::Below{});
 }
 
 double WaveMeasure::MeasurePeriod(const double* data, std::int32_t count, double sampleRate,
