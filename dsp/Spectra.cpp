@@ -240,12 +240,17 @@ Result<std::span<double>> WelchPlan::density(std::span<const double> record, dou
   if (out.size() != binCount()) {
     return R::failure("the output must hold segmentLength / 2 + 1 bins");
   }
+  if (!positiveFinite(sampleInterval)) {
+    return R::failure("the sample interval must be positive and finite");
+  }
+  // The sums build up in scratch, so that a segment failing part-way leaves out untouched.
   ScratchArray<double> one(asCount(binCount()));
-  if (!one) {
+  ScratchArray<double> sums(asCount(binCount()));
+  if (!one || !sums) {
     return R::failure("out of memory for a segment's density");
   }
-  for (double& bin : out) {
-    bin = 0.0;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    sums[asCount(k)] = 0.0;
   }
   for (std::size_t s = 0; s < segments; ++s) {
     Result<std::span<double>> d = segment_.density(record.subspan(s * step_, segmentLength()),
@@ -254,11 +259,11 @@ Result<std::span<double>> WelchPlan::density(std::span<const double> record, dou
       return d;
     }
     for (std::size_t k = 0; k < out.size(); ++k) {
-      out[k] += one[asCount(k)];
+      sums[asCount(k)] += one[asCount(k)];
     }
   }
-  for (double& bin : out) {
-    bin /= static_cast<double>(segments);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    out[k] = sums[asCount(k)] / static_cast<double>(segments);
   }
   return out;
 }
