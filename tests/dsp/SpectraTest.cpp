@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "AllocationControl.h"
 #include "RandomSamples.h"
 #include "dsp/Spectra.h"
 
@@ -251,6 +253,43 @@ TEST(Spectra, RefusesMismatchedSizesAndBadIntervals) {
   const auto failed = welch->density(record, kInterval, bins);
   EXPECT_FALSE(failed.ok());
   EXPECT_FALSE(failed.reason().empty());
+}
+
+// A Welch density that fails leaves the output as it was: a bad sample interval is refused
+// before anything is written, and so is every allocation of the call that cannot be had (a
+// failure part-way through the segments included).
+TEST(Spectra, WelchFailureWritesNothing) {
+  auto welch = WelchPlan::create(64);
+  ASSERT_TRUE(welch.ok());
+  const std::vector<double> record = tone(400, 7.5, 1.0);
+  const std::vector<double> untouched(welch->binCount(), -7.0);
+  for (const double interval : {0.0, -1.0, kInfinity, kNaN}) {
+    std::vector<double> out = untouched;
+    const auto result = welch->density(record, interval, out);
+    EXPECT_FALSE(result.ok()) << interval;
+    EXPECT_EQ(result.reason(), "the sample interval must be positive and finite") << interval;
+    EXPECT_EQ(out, untouched) << interval;
+  }
+
+  std::vector<double> expected(welch->binCount());
+  allocation_control::reset();
+  ASSERT_TRUE(welch->density(record, kInterval, expected).ok());
+  const std::int64_t allocations = allocation_control::allocationCount();
+  ASSERT_GT(allocations, static_cast<std::int64_t>(welch->segmentCount(record.size())));
+  for (std::int64_t k = 1; k <= allocations; ++k) {
+    std::vector<double> out = untouched;
+    {
+      const allocation_control::ScopedAllocationFailure failure(k);
+      const auto result = welch->density(record, kInterval, out);
+      EXPECT_FALSE(result.ok()) << "allocation " << k;
+      EXPECT_FALSE(result.reason().empty()) << "allocation " << k;
+      EXPECT_EQ(allocation_control::liveAllocations(), 0) << "allocation " << k;
+    }
+    EXPECT_EQ(out, untouched) << "allocation " << k;
+  }
+  std::vector<double> again = untouched;
+  ASSERT_TRUE(welch->density(record, kInterval, again).ok());
+  EXPECT_EQ(again, expected);
 }
 
 }  // namespace

@@ -275,7 +275,12 @@ void checkRecordWide(const PulseAnalysis& a, std::span<const double> gated) {
   const double lowest = *std::min_element(gated.begin(), gated.end());
   const double highest = *std::max_element(gated.begin(), gated.end());
   const scopedsp::StateLevels& levels = a.stateLevels();
-  FUZZ_CHECK(lowest <= levels.low && levels.low <= levels.high && levels.high <= highest);
+  // A level is a bin centre, a mean of samples (which may round past the extremes when they are
+  // all equal) or an extreme.
+  const double spread = 2.0 * kEpsilon * static_cast<double>(gated.size()) *
+                        std::max(std::fabs(lowest), std::fabs(highest));
+  FUZZ_CHECK(lowest - spread <= levels.low && levels.low <= levels.high &&
+             levels.high <= highest + spread);
   FUZZ_CHECK(levels.amplitude >= 0.0);
   FUZZ_CHECK(levels.amplitude == levels.high - levels.low);
   if (levels.fellBackToMinMax) {

@@ -169,6 +169,47 @@ TEST(ConstantRecord, LevelsAreItsValueAndTransitionMeasurementsSayWhyNot) {
   }
 }
 
+// A record whose whole range is below about 1e-306 (100 / range overflows) has its histogram and
+// its transitions as the same record at unit scale: the same samples start and end each
+// transition, whichever way the levels are found.
+TEST(TinyRange, TransitionsAsAtUnitScale) {
+  std::vector<double> unit;
+  for (int period = 0; period < 4; ++period) {
+    unit.insert(unit.end(), 20, 0.0);
+    unit.insert(unit.end(), {0.25, 0.75});
+    unit.insert(unit.end(), 20, 1.0);
+  }
+  for (const auto method :
+       {scopedsp::StateLevelMethod::histogramMode, scopedsp::StateLevelMethod::histogramMean,
+        scopedsp::StateLevelMethod::minMax}) {
+    PulseOptions options;
+    options.stateLevels = method;
+    const auto reference = PulseAnalysis::analyze(Record{unit, 1e-3, 0.0}, options);
+    ASSERT_TRUE(reference.ok()) << reference.reason();
+    ASSERT_EQ(reference->transitions().size(), 7u);
+    for (const double scale : {1e-307, 1e-310, 1e-318}) {
+      std::vector<double> tiny = unit;
+      for (double& x : tiny) {
+        x *= scale;
+      }
+      const auto analysis = PulseAnalysis::analyze(Record{tiny, 1e-3, 0.0}, options);
+      ASSERT_TRUE(analysis.ok()) << analysis.reason();
+      const scopedsp::StateLevels& levels = analysis->stateLevels();
+      EXPECT_GT(levels.amplitude, 0.0) << scale;
+      EXPECT_GE(levels.low, 0.0) << scale;
+      EXPECT_LE(levels.high, scale) << scale;
+      ASSERT_EQ(analysis->transitions().size(), reference->transitions().size()) << scale;
+      for (std::size_t j = 0; j < reference->transitions().size(); ++j) {
+        EXPECT_EQ(analysis->transitions()[j].polarity, reference->transitions()[j].polarity);
+        EXPECT_EQ(analysis->transitions()[j].startSample, reference->transitions()[j].startSample)
+            << scale << ", transition " << j;
+        EXPECT_EQ(analysis->transitions()[j].endSample, reference->transitions()[j].endSample)
+            << scale << ", transition " << j;
+      }
+    }
+  }
+}
+
 // One rising edge: the transition measurements have one occurrence, the cycle measurements and
 // the falling ones say what is missing.
 TEST(SingleEdge, OneOccurrenceAndReasonsForTheRest) {
