@@ -132,7 +132,12 @@ Result<std::span<double>> SpectrumPlan::scaled(std::span<const double> record,
     return R::failure("out of memory for the transform");
   }
   for (std::size_t k = 0; k < out.size(); ++k) {
-    out[k] *= isDoubled(k, length()) ? 2.0 * scale : scale;
+    // Scaled first and doubled after (exact), so that a zero bin stays zero when 2 * scale
+    // would overflow.
+    out[k] *= scale;
+    if (isDoubled(k, length())) {
+      out[k] *= 2.0;
+    }
   }
   return out;
 }

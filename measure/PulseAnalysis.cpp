@@ -210,7 +210,14 @@ private:
     const std::size_t count = transitions.size();
     const double high = a_.levels_.high;
     const double low = a_.levels_.low;
-    const double percent = 100.0 / a_.levels_.amplitude;
+    const double amplitude = a_.levels_.amplitude;
+    const double scale = 100.0 / amplitude;
+    // Percent of the amplitude. Below an amplitude of about 1e-306, 100 / amplitude overflows
+    // and a zero excursion would give NaN: the excursion is then divided by the amplitude.
+    const bool finiteScale = std::isfinite(scale);
+    const auto percent = [finiteScale, scale, amplitude](double excursion) {
+      return finiteScale ? excursion * scale : excursion / amplitude * 100.0;
+    };
     a_.overshoot_.assign(count, 0.0);
     a_.undershoot_.assign(count, 0.0);
     a_.preshoot_.assign(count, 0.0);
@@ -242,15 +249,15 @@ private:
             }
           }
           a_.undershoot_[region - 1] =
-              std::max(0.0, rising ? high - between.lowest : between.highest - low) * percent;
+              percent(std::max(0.0, rising ? high - between.lowest : between.highest - low));
         }
         a_.overshoot_[region - 1] =
-            std::max(0.0, rising ? extremes.highest - high : low - extremes.lowest) * percent;
+            percent(std::max(0.0, rising ? extremes.highest - high : low - extremes.lowest));
       }
       if (region < count) {
         const bool rising = transitions[region].polarity == Polarity::rising;
         a_.preshoot_[region] =
-            std::max(0.0, rising ? low - extremes.lowest : extremes.highest - high) * percent;
+            percent(std::max(0.0, rising ? low - extremes.lowest : extremes.highest - high));
       }
     }
   }

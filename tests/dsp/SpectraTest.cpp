@@ -292,4 +292,34 @@ TEST(Spectra, WelchFailureWritesNothing) {
   EXPECT_EQ(again, expected);
 }
 
+// A sample interval near the largest double over a window whose sum of squares is below 2: the
+// density of a zero record is zero in every bin (the scale is applied before the one-sided
+// doubling, so 0 never meets an infinite factor).
+TEST(Spectra, DensityOfZerosAtAHugeSampleIntervalIsZero) {
+  const struct {
+    std::size_t length;
+    WindowChoice window;
+  } cases[] = {
+      {3, {WindowShape::hann, WindowSymmetry::periodic}},
+      {7, {WindowShape::flatTop, WindowSymmetry::symmetric}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> zeros(c.length, 0.0);
+    const SpectrumPlan plan = makePlan(c.length, c.window);
+    ASSERT_LT(plan.window().sumOfSquares(), 2.0);
+    auto welch = WelchPlan::create(c.length, 0.5, c.window);
+    ASSERT_TRUE(welch.ok());
+    for (const double interval : {1e308, std::numeric_limits<double>::max()}) {
+      std::vector<double> density(plan.binCount(), -1.0);
+      ASSERT_TRUE(plan.density(zeros, interval, density).ok());
+      EXPECT_EQ(density, std::vector<double>(plan.binCount(), 0.0))
+          << c.length << " at " << interval;
+      std::vector<double> averaged(welch->binCount(), -1.0);
+      ASSERT_TRUE(welch->density(zeros, interval, averaged).ok());
+      EXPECT_EQ(averaged, std::vector<double>(welch->binCount(), 0.0))
+          << c.length << " at " << interval;
+    }
+  }
+}
+
 }  // namespace

@@ -229,7 +229,8 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
   double total = 0.0;
   double largest = 0.0;
   for (std::size_t k = 0; k < bins; ++k) {
-    FUZZ_CHECK(std::isfinite(power[k]) && std::isfinite(density[k]));
+    // The density may overflow for a sample interval near the largest double, never turn NaN.
+    FUZZ_CHECK(std::isfinite(power[k]) && !std::isnan(density[k]));
     total += power[k];
     largest = std::max(largest, power[k]);
   }

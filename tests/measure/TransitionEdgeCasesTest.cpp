@@ -206,6 +206,16 @@ TEST(TinyRange, TransitionsAsAtUnitScale) {
         EXPECT_EQ(analysis->transitions()[j].endSample, reference->transitions()[j].endSample)
             << scale << ", transition " << j;
       }
+      // Every transition has its overshoot, undershoot and preshoot, in percent of the tiny
+      // amplitude: none is lost to a NaN.
+      for (const char* name : {"overshoot", "undershoot", "preshoot"}) {
+        const auto m = analysis->measure(name);
+        ASSERT_TRUE(m.ok()) << name << " at " << scale << ": " << m.reason();
+        EXPECT_EQ(m->count, reference->transitions().size()) << name << " at " << scale;
+        for (const double v : m->occurrences) {
+          EXPECT_TRUE(v >= 0.0 && std::isfinite(v)) << name << " at " << scale << ": " << v;
+        }
+      }
     }
   }
 }
