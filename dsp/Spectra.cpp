@@ -91,6 +91,11 @@ Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice
   if (!window) {
     return Result<SpectrumPlan>::failure(window.reason());
   }
+  // Every scale divides by the sum of the weights or of their squares (a symmetric Hann or
+  // cosine window of 2 points is all zeros).
+  if (!(window->sum() > 0.0 && window->sumOfSquares() > 0.0)) {
+    return Result<SpectrumPlan>::failure("the window's weights sum to zero at this length");
+  }
   Result<RealFftPlan> fft = RealFftPlan::create(length);
   if (!fft) {
     return Result<SpectrumPlan>::failure(fft.reason());

@@ -192,6 +192,10 @@ private:
       a_.acRms_ = 0.0;
     }
     a_.levels_ = pulse::stateLevelsFrom(histogram, a_.options_.stateLevels);
+    // A half's mean level sums its samples: near the largest double that sum overflows.
+    if (!std::isfinite(a_.levels_.low) || !std::isfinite(a_.levels_.high)) {
+      return "the samples' sums exceed the largest double";
+    }
     const auto level = [this](double percent) {
       return a_.levels_.low + percent / 100.0 * a_.levels_.amplitude;
     };

@@ -242,6 +242,15 @@ TEST(Spectra, RefusesMismatchedSizesAndBadIntervals) {
     EXPECT_FALSE(plan.peaks(record, interval, 0.0, peaks).ok()) << interval;
   }
   EXPECT_FALSE(SpectrumPlan::create(0).ok());
+  // Windows whose weights are all zero give no calibrated spectrum.
+  for (const WindowShape shape : {WindowShape::hann, WindowShape::cosine}) {
+    const WindowChoice zeros{shape, WindowSymmetry::symmetric};
+    const auto plan = SpectrumPlan::create(2, zeros);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.reason(), "the window's weights sum to zero at this length");
+    EXPECT_FALSE(WelchPlan::create(2, 0.5, zeros).ok());
+    EXPECT_TRUE(SpectrumPlan::create(3, zeros).ok());
+  }
   EXPECT_FALSE(WelchPlan::create(0).ok());
   EXPECT_FALSE(WelchPlan::create(64, 0.96).ok());
   EXPECT_FALSE(WelchPlan::create(64, kNaN).ok());

@@ -160,9 +160,26 @@ bool windowArgumentsValid(const WindowChoice& choice, std::size_t length) {
   return length > 0 && betaValid;
 }
 
+// Whether a plan can calibrate its spectra under this window: the window exists and its weights
+// do not sum to zero.
+bool planArgumentsValid(const WindowChoice& choice, std::size_t length) {
+  if (!windowArgumentsValid(choice, length)) {
+    return false;
+  }
+  const auto window = MeasurementWindow::create(choice, length);
+  FUZZ_CHECK(window.ok());
+  long double sum = 0.0L;
+  bool nonZero = false;
+  for (const double w : window->weights()) {
+    sum += w;
+    nonZero = nonZero || w != 0.0;
+  }
+  return sum > 0.0L && nonZero;
+}
+
 void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
   const auto made = SpectrumPlan::create(args.length, args.choice);
-  if (!windowArgumentsValid(args.choice, args.length)) {
+  if (!planArgumentsValid(args.choice, args.length)) {
     FUZZ_CHECK(!made.ok() && !made.reason().empty());
     return;
   }
@@ -307,7 +324,7 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
 void checkWelch(const Arguments& args, std::span<const double> record) {
   const auto made = scopedsp::WelchPlan::create(args.segmentLength, args.overlap, args.choice);
   const bool overlapValid = args.overlap >= 0.0 && args.overlap <= 0.95;
-  if (!overlapValid || !windowArgumentsValid(args.choice, args.segmentLength)) {
+  if (!overlapValid || !planArgumentsValid(args.choice, args.segmentLength)) {
     FUZZ_CHECK(!made.ok() && !made.reason().empty());
     return;
   }

@@ -408,6 +408,13 @@ bool checkAnalysis(const Record& record, const PulseOptions& options,
     FUZZ_CHECK(!made.ok() && !made.reason().empty());
     return false;
   }
+  if (!made && made.reason() == "the samples' sums exceed the largest double") {
+    // Only mean levels sum samples, and only samples near the largest double overflow a sum.
+    FUZZ_CHECK(options.stateLevels == scopedsp::StateLevelMethod::histogramMean);
+    const double magnitude = std::max(std::fabs(lowest), std::fabs(highest));
+    FUZZ_CHECK(magnitude * static_cast<double>(gated.size()) > 1.7976931348623157e308);
+    return false;
+  }
   if (!made) {
     std::fprintf(stderr, "unexpected failure: %s\n", made.reason().c_str());
   }

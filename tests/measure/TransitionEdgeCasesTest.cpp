@@ -56,6 +56,11 @@ TEST(PulseAnalysisRefuses, InvalidRecordsAndOptionsWithTheirReason) {
   withNaN[12] = kNaN;
   std::vector<double> withInf = wave;
   withInf[150] = -kInf;
+  // Finite samples whose span is a double, but the lower half's sum is not.
+  std::vector<double> nearTheLimit(8, -1e308);
+  nearTheLimit.insert(nearTheLimit.end(), 8, 0.0);
+  PulseOptions meanLevels;
+  meanLevels.stateLevels = scopedsp::StateLevelMethod::histogramMean;
   const std::vector<RefusalCase> cases{
       {"empty", {}, 1.0, 0.0, {}, "the record is empty"},
       {"zero interval", wave, 0.0, 0.0, {}, "the sample interval must be positive and finite"},
@@ -91,6 +96,8 @@ TEST(PulseAnalysisRefuses, InvalidRecordsAndOptionsWithTheirReason) {
        "no sample lies inside the gate"},
       {"NaN sample inside the gate", withNaN, 1.0, 0.0, withGate(10.0, 20.0),
        "sample 12 is not finite"},
+      {"mean levels beyond the doubles", nearTheLimit, 1.0, 0.0, meanLevels,
+       "the samples' sums exceed the largest double"},
   };
   for (const RefusalCase& c : cases) {
     const auto analysis = PulseAnalysis::analyze(Record{c.samples, c.dt, c.t0}, c.options);

@@ -52,7 +52,8 @@ RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> 
 class SpectrumPlan {
 public:
   // Records of `length` samples windowed by `choice` (default periodic Hann). Fails for a
-  // length of 0, a window that cannot be built, or memory that cannot be had.
+  // length of 0, a window that cannot be built, a window whose weights sum to zero (a symmetric
+  // Hann or cosine window of 2 points), or memory that cannot be had.
   static Result<SpectrumPlan> create(std::size_t length, const WindowChoice& choice = {});
 
   std::size_t length() const noexcept { return window_.size(); }
