@@ -126,6 +126,11 @@ const char* refusal(std::span<const double> record, double sampleInterval, doubl
   if (!(frequency > 0.0 && frequency < 0.5 / sampleInterval)) {
     return "the frequency must lie strictly between 0 and half the sample rate";
   }
+  for (const double x : record) {
+    if (!std::isfinite(x)) {
+      return "the record holds a sample that is not finite";
+    }
+  }
   return nullptr;
 }
 

@@ -232,8 +232,9 @@ void checkFit(const scopedsp::SineFit& fit, std::span<const double> x, double dt
 }
 
 void checkSineFits(std::span<const double> x, double dt, double frequency) {
+  const bool finite = std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
   const bool argumentsValid =
-      x.size() >= 3 && positiveFinite(dt) && frequency > 0.0 && frequency < 0.5 / dt;
+      x.size() >= 3 && finite && positiveFinite(dt) && frequency > 0.0 && frequency < 0.5 / dt;
   const auto three = scopedsp::fitSineAtFrequency(x, dt, frequency);
   if (!argumentsValid) {
     FUZZ_CHECK(!three.ok() && !three.reason().empty());
@@ -256,7 +257,7 @@ void checkSineFits(std::span<const double> x, double dt, double frequency) {
     checkFit(*four, x, dt);
   }
   const auto started = scopedsp::fitSine(x, dt);
-  if (x.size() < 16 || !positiveFinite(dt)) {
+  if (x.size() < 16 || !finite || !positiveFinite(dt)) {
     FUZZ_CHECK(!started.ok() && !started.reason().empty());
   }
   if (!started) {

@@ -45,7 +45,10 @@ bool moderate(const std::vector<Complex>& values) {
 double rmsOf(const std::vector<Complex>& values) {
   long double squares = 0.0L;
   for (const Complex& z : values) {
-    squares += static_cast<long double>(std::norm(z));
+    // Squared in long double: the squares of small doubles underflow in double.
+    const long double re = z.real();
+    const long double im = z.imag();
+    squares += re * re + im * im;
   }
   return static_cast<double>(std::sqrt(squares / static_cast<long double>(values.size())));
 }

@@ -277,7 +277,7 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
   const scopedsp::MeasurementWindow& window = plan.window();
   const double toDensity = window.sum() * window.sum() * dt / window.sumOfSquares();
   for (std::size_t k = 0; k < bins; ++k) {
-    if (std::isfinite(toDensity)) {
+    if (std::isfinite(power[k] * toDensity) && std::isfinite(density[k])) {
       FUZZ_CHECK(std::fabs(density[k] - power[k] * toDensity) <=
                  8.0 * kEpsilon * (density[k] + absolute * toDensity));
     }

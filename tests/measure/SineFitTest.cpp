@@ -98,6 +98,10 @@ TEST(SineFit, SaysWhyThereIsNoFit) {
   const std::vector<double> tone = sampled({10000.0, 1.0, 0.0, 0.0}, 1000);
   const std::vector<double> flat(1000, 2.0);
   const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> withNaN = tone;
+  withNaN[321] = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> withInf = tone;
+  withInf[0] = -inf;
   const struct {
     const char* name;
     const std::vector<double>& record;
@@ -109,6 +113,9 @@ TEST(SineFit, SaysWhyThereIsNoFit) {
       {"frequency 0", tone, kInterval, -1.0},
       {"frequency at Nyquist", tone, kInterval, 500000.0},
       {"a constant has no tone", flat, kInterval, 0.0},
+      {"a NaN sample", withNaN, kInterval, 10000.0},
+      {"an infinite sample", withInf, kInterval, 10000.0},
+      {"a NaN sample, spectral start", withNaN, kInterval, 0.0},
   };
   for (const auto& c : cases) {
     const auto fit = c.frequency != 0.0 ? scopedsp::fitSine(c.record, c.interval, c.frequency)
