@@ -147,7 +147,10 @@ public:
     if (const char* problem = builder.measureLevels()) {
       return Result<PulseAnalysis>::failure(problem);
     }
-    if (analysis.levels_.amplitude > 0.0) {
+    // Levels so close that proximal and distal round to one double leave no hysteresis band: a
+    // sample would be in both states, so there is no transition.
+    if (analysis.levels_.amplitude > 0.0 &&
+        analysis.references_.proximal < analysis.references_.distal) {
       pulse::findTransitions(builder.x_, analysis.first_, analysis.references_, record.startTime,
                              record.sampleInterval, analysis.transitions_, builder.positions_);
       builder.measureRegions();

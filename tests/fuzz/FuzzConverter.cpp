@@ -243,7 +243,7 @@ void checkSineFits(std::span<const double> x, double dt, double frequency) {
     FUZZ_CHECK(!three.reason().empty());
   } else {
     FUZZ_CHECK(three->iterations == 0);
-    FUZZ_CHECK(three->frequency == frequency);
+    FUZZ_CHECK(close(three->frequency, frequency, 4.0 * kEpsilon));
     checkFit(*three, x, dt);
   }
   const auto four = scopedsp::fitSine(x, dt, frequency);

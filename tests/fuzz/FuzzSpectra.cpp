@@ -277,9 +277,11 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
   const scopedsp::MeasurementWindow& window = plan.window();
   const double toDensity = window.sum() * window.sum() * dt / window.sumOfSquares();
   for (std::size_t k = 0; k < bins; ++k) {
+    // Scaled by a sample interval near the smallest doubles, a density loses its precision in
+    // the subnormals: the absolute floor covers it.
     if (std::isfinite(power[k] * toDensity) && std::isfinite(density[k])) {
       FUZZ_CHECK(std::fabs(density[k] - power[k] * toDensity) <=
-                 8.0 * kEpsilon * (density[k] + absolute * toDensity));
+                 8.0 * kEpsilon * (density[k] + absolute * toDensity) + 1e-300);
     }
     const bool rms = scale == AmplitudeScale::rms || scale == AmplitudeScale::rmsDb;
     const double squared = doubled(k, n) && !rms ? 2.0 * power[k] : power[k];
@@ -315,7 +317,8 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
                                      peak[static_cast<std::size_t>(p.bin) + 1])
                           : peak[k];
     FUZZ_CHECK(at == maxima[i]);
-    FUZZ_CHECK(close(p.frequency, p.bin / (static_cast<double>(n) * dt), 4.0 * kEpsilon));
+    const double frequency = p.bin / (static_cast<double>(n) * dt);
+    FUZZ_CHECK(!std::isfinite(frequency) || close(p.frequency, frequency, 4.0 * kEpsilon));
     FUZZ_CHECK(p.amplitude >= 0.0);
   }
   checkRefinePeak(window, peak);

@@ -160,7 +160,10 @@ void checkTransitions(const Record& record, const PulseAnalysis& a) {
     const double last = rising ? t.distalTime : t.proximalTime;
     FUZZ_CHECK(begin <= first && first <= t.mesialTime && t.mesialTime <= last && last <= end);
   }
-  if (r.proximal < r.distal) {
+  if (!(r.proximal < r.distal)) {
+    // No hysteresis band between the levels: no transition.
+    FUZZ_CHECK(transitions.empty());
+  } else {
     const std::vector<Polarity> expected = alternations(
         x.subspan(a.firstSample(), a.endSample() - a.firstSample()), r.proximal, r.distal);
     FUZZ_CHECK(expected.size() == transitions.size());

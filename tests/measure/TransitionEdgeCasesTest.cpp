@@ -227,6 +227,31 @@ TEST(TinyRange, TransitionsAsAtUnitScale) {
   }
 }
 
+// Levels one unit in the last place apart, with reference levels 51/52/53 %: proximal and distal
+// both round to the high level, so a high sample would be in both states. The record is
+// analysed and has no transitions, whichever state its first sample is in.
+TEST(TinyRange, ReferenceLevelsThatRoundTogetherGiveNoTransitions) {
+  const double low = 1.0;
+  const double high = std::nextafter(1.0, 2.0);
+  PulseOptions options;
+  options.stateLevels = scopedsp::StateLevelMethod::minMax;
+  options.levels = {51.0, 52.0, 53.0};
+  for (const bool highFirst : {true, false}) {
+    std::vector<double> samples;
+    for (int part = 0; part < 3; ++part) {
+      samples.insert(samples.end(), 10, (part % 2 == 0) == highFirst ? high : low);
+    }
+    const auto analysis = PulseAnalysis::analyze(Record{samples, 1.0, 0.0}, options);
+    ASSERT_TRUE(analysis.ok()) << analysis.reason();
+    EXPECT_EQ(analysis->referenceValues().proximal, analysis->referenceValues().distal);
+    EXPECT_EQ(analysis->stateLevels().amplitude, high - low);
+    EXPECT_TRUE(analysis->transitions().empty()) << highFirst;
+    const auto rise = analysis->riseTime();
+    ASSERT_FALSE(rise.ok());
+    EXPECT_EQ(rise.reason(), "no rising transition found");
+  }
+}
+
 // One rising edge: the transition measurements have one occurrence, the cycle measurements and
 // the falling ones say what is missing.
 TEST(SingleEdge, OneOccurrenceAndReasonsForTheRest) {

@@ -171,7 +171,8 @@ public:
   // empty record), a sample inside it is NaN or infinite ("sample 12 is not finite"), the
   // samples span more than the largest double or their sums for the mean state levels exceed
   // it, or memory runs out. A constant record is analysed: both levels are its value, amplitude 0,
-  // and it has no transitions.
+  // and it has no transitions; so has a record whose amplitude is so small against its levels
+  // that the proximal and the distal level round to the same double.
   static Result<PulseAnalysis> analyze(const Record& record, const PulseOptions& options = {});
 
   const StateLevels& stateLevels() const noexcept { return levels_; }
