@@ -25,6 +25,11 @@ bool positiveFinite(double x) {
 // Solves the k x k system a x = b in place (b becomes x); false when it is singular.
 template <int K>
 bool solve(long double (&a)[K][K], long double (&b)[K]) {
+  // The diagonal before elimination: each column's own scale in the normal equations.
+  long double scale[K];
+  for (int i = 0; i < K; ++i) {
+    scale[i] = std::fabs(a[i][i]);
+  }
   for (int col = 0; col < K; ++col) {
     int pivot = col;
     for (int r = col + 1; r < K; ++r) {
@@ -32,9 +37,12 @@ bool solve(long double (&a)[K][K], long double (&b)[K]) {
         pivot = r;
       }
     }
-    // A pivot this far below the diagonal's scale means the columns are dependent.
+    // A pivot this far below the diagonal's scale means the columns are dependent; so does one
+    // this far below the column's scale before elimination (what is left of a column once the
+    // earlier ones are taken out of it, as a cosine of a small fraction of a cycle is all but
+    // the offset's column).
     if (!(std::fabs(a[pivot][col]) > 1e-14L * std::fabs(a[col][col] + a[pivot][pivot])) ||
-        a[pivot][col] == 0.0L) {
+        !(std::fabs(a[pivot][col]) > 1e-14L * scale[col]) || a[pivot][col] == 0.0L) {
       return false;
     }
     std::swap(a[col], a[pivot]);

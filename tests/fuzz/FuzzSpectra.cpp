@@ -308,14 +308,19 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
   FUZZ_CHECK(*found == std::min(maxima.size(), args.peakCount));
   for (std::size_t i = 0; i < *found; ++i) {
     const scopedsp::SpectralPeak& p = wanted[i];
-    const auto k = static_cast<std::size_t>(std::lround(p.bin));
-    FUZZ_CHECK(k >= 1 && k + 1 < bins);
-    FUZZ_CHECK(std::fabs(p.bin - static_cast<double>(k)) <= 0.5);
+    // Refined by at most half a bin from a maximum in 1 .. bins - 2; exactly half way, the
+    // maximum is the larger of the two bins around.
+    FUZZ_CHECK(p.bin >= 0.5 && p.bin <= static_cast<double>(bins) - 1.5);
+    const auto below = static_cast<std::size_t>(std::floor(p.bin));
+    double at = 0.0;
+    if (std::fabs(p.bin - static_cast<double>(below) - 0.5) < 1e-12) {
+      at = std::max(peak[below], peak[below + 1]);
+    } else {
+      const auto k = static_cast<std::size_t>(std::lround(p.bin));
+      FUZZ_CHECK(k >= 1 && k + 1 < bins);
+      at = peak[k];
+    }
     // Each reported bin is one of the maxima, and they come in falling order of bin amplitude.
-    const double at = std::fabs(p.bin - std::floor(p.bin) - 0.5) < 1e-12
-                          ? std::max(peak[static_cast<std::size_t>(p.bin)],
-                                     peak[static_cast<std::size_t>(p.bin) + 1])
-                          : peak[k];
     FUZZ_CHECK(at == maxima[i]);
     const double frequency = p.bin / (static_cast<double>(n) * dt);
     FUZZ_CHECK(!std::isfinite(frequency) || close(p.frequency, frequency, 4.0 * kEpsilon));

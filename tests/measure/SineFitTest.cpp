@@ -113,6 +113,7 @@ TEST(SineFit, SaysWhyThereIsNoFit) {
       {"frequency 0", tone, kInterval, -1.0},
       {"frequency at Nyquist", tone, kInterval, 500000.0},
       {"a constant has no tone", flat, kInterval, 0.0},
+      {"a small fraction of a cycle: the cosine is all but the offset", tone, kInterval, 0.05},
       {"a NaN sample", withNaN, kInterval, 10000.0},
       {"an infinite sample", withInf, kInterval, 10000.0},
       {"a NaN sample, spectral start", withNaN, kInterval, 0.0},
