@@ -95,7 +95,16 @@ bool leastSquares(const Model& model, double a0, double b0, long double (&x)[K])
       }
     }
   }
-  return solve(normal, x);
+  if (!solve(normal, x)) {
+    return false;
+  }
+  // A solution beyond the doubles is no fit either (the system was all but singular).
+  for (int i = 0; i < K; ++i) {
+    if (!(std::fabs(x[i]) <= static_cast<long double>(std::numeric_limits<double>::max()))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 SineFit describe(const Model& model, double a, double b, double offset, int iterations) {

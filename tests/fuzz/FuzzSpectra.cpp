@@ -388,7 +388,9 @@ void checkWelch(const Arguments& args, std::span<const double> record) {
   for (std::size_t k = 0; k < bins; ++k) {
     const double expected = static_cast<double>(mean[k] / static_cast<long double>(fitting));
     FUZZ_CHECK(density[k] >= 0.0);
-    FUZZ_CHECK(close(density[k], expected, 4.0 * kEpsilon * static_cast<double>(fitting)));
+    FUZZ_CHECK(std::isfinite(expected)
+                   ? close(density[k], expected, 4.0 * kEpsilon * static_cast<double>(fitting))
+                   : fuzz::sameValue(density[k], expected));
   }
 }
 

@@ -102,6 +102,11 @@ TEST(SineFit, SaysWhyThereIsNoFit) {
   withNaN[321] = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> withInf = tone;
   withInf[0] = -inf;
+  // Near the largest double and over a small part of a cycle: the solution's terms exceed it.
+  std::vector<double> huge(200);
+  for (std::size_t j = 0; j < huge.size(); ++j) {
+    huge[j] = j % 3 == 0 ? -1e308 : 1e308;
+  }
   const struct {
     const char* name;
     const std::vector<double>& record;
@@ -114,6 +119,7 @@ TEST(SineFit, SaysWhyThereIsNoFit) {
       {"frequency at Nyquist", tone, kInterval, 500000.0},
       {"a constant has no tone", flat, kInterval, 0.0},
       {"a small fraction of a cycle: the cosine is all but the offset", tone, kInterval, 0.05},
+      {"a solution beyond the doubles", huge, kInterval, 15.5},
       {"a NaN sample", withNaN, kInterval, 10000.0},
       {"an infinite sample", withInf, kInterval, 10000.0},
       {"a NaN sample, spectral start", withNaN, kInterval, 0.0},
