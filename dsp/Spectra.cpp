@@ -158,7 +158,19 @@ Result<std::span<double>> SpectrumPlan::density(std::span<const double> record,
   if (!positiveFinite(sampleInterval)) {
     return Result<std::span<double>>::failure("the sample interval must be positive and finite");
   }
-  return scaled(record, out, sampleInterval / window_.sumOfSquares());
+  const double scale = sampleInterval / window_.sumOfSquares();
+  if (std::isfinite(scale)) {
+    return scaled(record, out, scale);
+  }
+  // A sum of squares below 1 at a sample interval near the largest double: scaled by the
+  // interval and divided after, so that a zero bin stays zero.
+  Result<std::span<double>> density = scaled(record, out, sampleInterval);
+  if (density) {
+    for (double& bin : out) {
+      bin /= window_.sumOfSquares();
+    }
+  }
+  return density;
 }
 
 Result<std::span<double>> SpectrumPlan::amplitude(std::span<const double> record,

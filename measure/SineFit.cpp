@@ -113,8 +113,12 @@ SineFit describe(const Model& model, double a, double b, double offset, int iter
   fit.amplitude = std::hypot(a, b);
   fit.offset = offset;
   // a cos(w t) + b sin(w t) = A cos(w t - atan2(b, a)), with t measured from the middle.
-  fit.phase =
-      std::remainder(-std::atan2(b, a) - model.omega * model.middle() * model.interval, 2.0 * kPi);
+  double toMiddle = model.omega * model.middle() * model.interval;
+  if (!std::isfinite(toMiddle)) {
+    // omega times the middle's index overflows for a sample interval near the smallest doubles.
+    toMiddle = model.omega * (model.middle() * model.interval);
+  }
+  fit.phase = std::remainder(-std::atan2(b, a) - toMiddle, 2.0 * kPi);
   long double squares = 0.0L;
   for (std::size_t j = 0; j < model.record.size(); ++j) {
     const double t = model.time(j);

@@ -305,17 +305,31 @@ TEST(Spectra, WelchFailureWritesNothing) {
 // density of a zero record is zero in every bin (the scale is applied before the one-sided
 // doubling, so 0 never meets an infinite factor).
 TEST(Spectra, DensityOfZerosAtAHugeSampleIntervalIsZero) {
-  const struct {
+  struct Case {
     std::size_t length;
     WindowChoice window;
-  } cases[] = {
+  };
+  std::vector<Case> cases{
       {3, {WindowShape::hann, WindowSymmetry::periodic}},
       {7, {WindowShape::flatTop, WindowSymmetry::symmetric}},
   };
+  // And every short window whose sum of squares is below 1, where interval / sum(w^2) itself
+  // overflows.
+  for (int shape = 0; shape < 16; ++shape) {
+    for (std::size_t n = 3; n <= 8; ++n) {
+      const WindowChoice choice{static_cast<WindowShape>(shape), WindowSymmetry::periodic, 5.0};
+      const auto plan = SpectrumPlan::create(n, choice);
+      if (plan.ok() && plan->window().sumOfSquares() < 1.0) {
+        cases.push_back({n, choice});
+      }
+    }
+  }
+  ASSERT_GT(cases.size(), 2u);
   for (const auto& c : cases) {
     const std::vector<double> zeros(c.length, 0.0);
     const SpectrumPlan plan = makePlan(c.length, c.window);
     ASSERT_LT(plan.window().sumOfSquares(), 2.0);
+    ASSERT_GT(plan.window().sumOfSquares(), 0.0);
     auto welch = WelchPlan::create(c.length, 0.5, c.window);
     ASSERT_TRUE(welch.ok());
     for (const double interval : {1e308, std::numeric_limits<double>::max()}) {

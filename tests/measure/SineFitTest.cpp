@@ -94,6 +94,20 @@ TEST(SineFit, ResidualGivesSinadAndEnob) {
   }
 }
 
+// A sample interval near the smallest normal double: the phase at the first sample is still
+// that of the record (the angle to the record's middle is taken without overflowing).
+TEST(SineFit, PhaseAtATinySampleInterval) {
+  const double dt = 1e-307;
+  std::vector<double> x(101);
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    x[j] = 2.0 * std::cos(2.0 * kPi * 0.1 * static_cast<double>(j) + 0.3);
+  }
+  const auto fit = scopedsp::fitSineAtFrequency(x, dt, 0.1 / dt);
+  ASSERT_TRUE(fit.ok()) << fit.reason();
+  EXPECT_NEAR(fit->amplitude, 2.0, 1e-9);
+  EXPECT_NEAR(fit->phase, 0.3, 1e-9);
+}
+
 TEST(SineFit, SaysWhyThereIsNoFit) {
   const std::vector<double> tone = sampled({10000.0, 1.0, 0.0, 0.0}, 1000);
   const std::vector<double> flat(1000, 2.0);
