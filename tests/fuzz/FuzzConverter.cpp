@@ -98,7 +98,8 @@ bool settingsValid(const ConverterTestSettings& s) {
 
 void checkMetrics(const ConverterMetrics& m, const ConverterTestSettings& settings, std::size_t n,
                   double sampleInterval) {
-  const double half = static_cast<double>(n / 2);
+  // Folded into 0 ... n / 2, a real half for an odd length.
+  const double half = static_cast<double>(n) / 2.0;
   const double binWidth = 1.0 / (static_cast<double>(n) * sampleInterval);
   const auto checkTone = [&](const scopedsp::ToneLevel& tone, int order) {
     FUZZ_CHECK(tone.order == order);
