@@ -24,7 +24,7 @@ namespace {
 const std::size_t kSizes[] = {1000, 2500, 7919, 10000, 10007, 16384, 65536, 100000};
 
 std::vector<double> input(std::size_t n) {
-  return bench::randomRecord(static_cast<std::int32_t>(n), -1.0, 1.0, 1);
+  return support::randomSamples(n, 1);
 }
 
 void realPlan(benchmark::State& state, std::size_t n) {
@@ -80,11 +80,5 @@ int main(int argc, char** argv) {
         ->ComputeStatistics("min", minimum);
 #endif
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

@@ -51,7 +51,7 @@ void BM_RandomHalves(benchmark::State& state, NoisePath path) {
 
 // A time record's rows (whole numbers) and an averaged record's rows (fractions).
 std::vector<double> rowValues(bool whole) {
-  std::vector<double> values = bench::randomRecord(kLength, -16383.0, 32767.0);
+  std::vector<double> values = support::randomSamples(kLength, 1, -16383.0, 32767.0);
   if (whole) {
     for (double& v : values) {
       v = static_cast<double>(static_cast<std::int32_t>(v));

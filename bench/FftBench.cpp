@@ -60,8 +60,8 @@ private:
 template <class Transform>
 void timeTransform(benchmark::State& state, const WorkArrays& work, std::size_t n,
                    Transform transform) {
-  const std::vector<double> inRe = bench::randomRecord(static_cast<std::int32_t>(n), -1.0, 1.0, 1);
-  const std::vector<double> inIm = bench::randomRecord(static_cast<std::int32_t>(n), -1.0, 1.0, 2);
+  const std::vector<double> inRe = support::randomSamples(n, 1);
+  const std::vector<double> inIm = support::randomSamples(n, 2);
   for (auto _ : state) {
     std::memcpy(work.re(), inRe.data(), n * sizeof(double));
     std::memcpy(work.im(), inIm.data(), n * sizeof(double));
@@ -154,11 +154,5 @@ int main(int argc, char** argv) {
         ->Apply(sizes);
   }
 #endif
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runBenchmarks(argc, argv);
 }

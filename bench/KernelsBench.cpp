@@ -13,7 +13,6 @@
 namespace {
 
 using bench::countElements;
-using bench::randomRecord;
 
 const SignalDsp kDsp;
 
@@ -33,7 +32,7 @@ void BM_FillVector(benchmark::State& state) {
 
 void BM_AddScalar(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  std::vector<double> v = randomRecord(n, -1.0, 1.0);
+  std::vector<double> v = support::randomSamples(n, 1);
   for (auto _ : state) {
     kDsp.addScalar(v.data(), 0.5, n);
     kDsp.subtractScalar(v.data(), 0.5, n);
@@ -44,7 +43,7 @@ void BM_AddScalar(benchmark::State& state) {
 
 void BM_MultiplyScalar(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  std::vector<double> v = randomRecord(n, -1.0, 1.0);
+  std::vector<double> v = support::randomSamples(n, 1);
   for (auto _ : state) {
     kDsp.multiplyScalar(v.data(), -1.0, n);
     benchmark::ClobberMemory();
@@ -56,7 +55,7 @@ void BM_MultiplyScalar(benchmark::State& state) {
 template <bool PowerOfTwo>
 void BM_DivideScalar(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  std::vector<double> v = randomRecord(n, -1.0, 1.0);
+  std::vector<double> v = support::randomSamples(n, 1);
   const double there = PowerOfTwo ? 2.0 : 3.0;
   const double back = PowerOfTwo ? 0.5 : 1.0 / 3.0;
   for (auto _ : state) {
@@ -72,7 +71,7 @@ using InPlaceKernel = void (SignalDsp::*)(double*, const double*, std::int32_t) 
 template <InPlaceKernel kernel>
 void BM_InPlace(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  std::vector<double> a = randomRecord(n, -1.0, 1.0, 1);
+  std::vector<double> a = support::randomSamples(n, 1);
   // With b = -1 products keep their magnitude and sums move by one a call: no kernel drifts
   // towards overflow or subnormal values.
   std::vector<double> b(static_cast<std::size_t>(n), -1.0);
@@ -88,8 +87,8 @@ using BinaryKernel = void (SignalDsp::*)(double*, const double*, const double*, 
 template <BinaryKernel kernel>
 void BM_Binary(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  const std::vector<double> a = randomRecord(n, -1.0, 1.0, 1);
-  const std::vector<double> b = randomRecord(n, -1.0, 1.0, 2);
+  const std::vector<double> a = support::randomSamples(n, 1);
+  const std::vector<double> b = support::randomSamples(n, 2);
   std::vector<double> out(static_cast<std::size_t>(n));
   for (auto _ : state) {
     (kDsp.*kernel)(out.data(), a.data(), b.data(), n);
@@ -103,7 +102,7 @@ using UnaryKernel = void (SignalDsp::*)(double*, const double*, std::int32_t) co
 template <UnaryKernel kernel>
 void BM_Unary(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  const std::vector<double> in = randomRecord(n, 0.0, 2.0);
+  const std::vector<double> in = support::randomSamples(n, 1, 0.0, 2.0);
   std::vector<double> out(static_cast<std::size_t>(n));
   for (auto _ : state) {
     (kDsp.*kernel)(out.data(), in.data(), n);
@@ -114,7 +113,7 @@ void BM_Unary(benchmark::State& state) {
 
 void BM_AbsInPlace(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  std::vector<double> v = randomRecord(n, -1.0, 1.0);
+  std::vector<double> v = support::randomSamples(n, 1);
   for (auto _ : state) {
     kDsp.absInPlace(v.data(), n);
     benchmark::ClobberMemory();
@@ -127,7 +126,7 @@ using LogKernel = void (SignalDsp::*)(double*, std::int32_t) const;
 template <LogKernel kernel>
 void BM_Logarithm(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  const std::vector<double> in = randomRecord(n, 0.1, 1000.0);
+  const std::vector<double> in = support::randomSamples(n, 1, 0.1, 1000.0);
   std::vector<double> v(static_cast<std::size_t>(n));
   for (auto _ : state) {
     state.PauseTiming();
@@ -169,7 +168,7 @@ void BM_FromInt32(benchmark::State& state) {
 
 void BM_MovingAverage(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  std::vector<double> v = randomRecord(n, -1.0, 1.0);
+  std::vector<double> v = support::randomSamples(n, 1);
   for (auto _ : state) {
     kDsp.movingAverage(v.data(), 16, n);
     benchmark::ClobberMemory();
@@ -182,7 +181,7 @@ using Reduction = double (SignalDsp::*)(const double*, std::int32_t) const;
 template <Reduction reduction>
 void BM_Reduction(benchmark::State& state) {
   const std::int32_t n = lengthOf(state);
-  const std::vector<double> in = randomRecord(n, -1.0, 1.0);
+  const std::vector<double> in = support::randomSamples(n, 1);
   for (auto _ : state) {
     benchmark::DoNotOptimize((kDsp.*reduction)(in.data(), n));
   }
@@ -190,7 +189,7 @@ void BM_Reduction(benchmark::State& state) {
 }
 
 void BM_ComputeBandLevel(benchmark::State& state) {
-  const std::vector<double> spectrum = randomRecord(bench::kRecordLength, 0.0, 1.0);
+  const std::vector<double> spectrum = support::randomSamples(kRecordLength, 1, 0.0, 1.0);
   for (auto _ : state) {
     benchmark::DoNotOptimize(kDsp.computeBandLevel(spectrum.data(), 64, 9));
   }
@@ -198,10 +197,10 @@ void BM_ComputeBandLevel(benchmark::State& state) {
 
 // The demo's length; the kernels of its averaging and conversion also short and long.
 void demoLength(benchmark::internal::Benchmark* b) {
-  b->Arg(bench::kRecordLength);
+  b->Arg(kRecordLength);
 }
 void threeLengths(benchmark::internal::Benchmark* b) {
-  b->Arg(1024)->Arg(bench::kRecordLength)->Arg(1 << 20);
+  b->Arg(1024)->Arg(kRecordLength)->Arg(1 << 20);
 }
 
 }  // namespace

@@ -12,13 +12,12 @@
 namespace {
 
 const WaveMeasure kMeasure;
-constexpr std::int32_t kLength = bench::kRecordLength;
-constexpr double kSampleRate = 16384.0;
+constexpr std::int32_t kLength = kRecordLength;
 
 const std::vector<double>& pulseRecord() {
   static const std::vector<double> record = [] {
-    std::vector<double> r = bench::squareRecord(kLength, kLength / 64);
-    const std::vector<double> ringing = bench::sineRecord(kLength, 2048.0, 0.02);
+    std::vector<double> r = support::squareRecord(kLength, kLength / 64);
+    const std::vector<double> ringing = support::sineRecord(kLength, 2048.0, 0.02);
     for (std::int32_t i = 0; i < kLength; ++i) {
       r[i] += ringing[i];
     }
@@ -29,8 +28,8 @@ const std::vector<double>& pulseRecord() {
 
 const std::vector<double>& distortedTone() {
   static const std::vector<double> record = [] {
-    std::vector<double> r = bench::sineRecord(kLength, 32.0, 1.0);
-    const std::vector<double> second = bench::sineRecord(kLength, 64.0, 0.1);
+    std::vector<double> r = support::sineRecord(kLength, 32.0, 1.0);
+    const std::vector<double> second = support::sineRecord(kLength, 64.0, 0.1);
     for (std::int32_t i = 0; i < kLength; ++i) {
       r[i] += second[i];
     }
@@ -113,7 +112,7 @@ void BM_MeasureHarmonicDistortion(benchmark::State& state) {
 BENCHMARK(BM_MeasureHarmonicDistortion)->Unit(benchmark::kMicrosecond);
 
 void BM_WeightRecord(benchmark::State& state) {
-  std::vector<double> data = bench::randomRecord(kLength, -1.0, 1.0);
+  std::vector<double> data = support::randomSamples(kLength, 1);
   const std::vector<double> window(kLength, -1.0);
   for (auto _ : state) {
     kMeasure.WeightRecord(data.data(), window.data(), kLength);
@@ -124,7 +123,7 @@ void BM_WeightRecord(benchmark::State& state) {
 BENCHMARK(BM_WeightRecord);
 
 void BM_Negate(benchmark::State& state) {
-  std::vector<double> data = bench::randomRecord(kLength, -1.0, 1.0);
+  std::vector<double> data = support::randomSamples(kLength, 1);
   for (auto _ : state) {
     kMeasure.Negate(data.data(), kLength);
     benchmark::ClobberMemory();
@@ -134,8 +133,8 @@ void BM_Negate(benchmark::State& state) {
 BENCHMARK(BM_Negate);
 
 void BM_VectorMagnitude(benchmark::State& state) {
-  const std::vector<double> a = bench::randomRecord(kLength, -1.0, 1.0, 1);
-  const std::vector<double> b = bench::randomRecord(kLength, -1.0, 1.0, 2);
+  const std::vector<double> a = support::randomSamples(kLength, 1);
+  const std::vector<double> b = support::randomSamples(kLength, 2);
   std::vector<double> out(kLength);
   for (auto _ : state) {
     kMeasure.VectorMagnitude(out.data(), a.data(), b.data(), kLength);
@@ -150,8 +149,8 @@ BENCHMARK(BM_VectorMagnitude);
 // the division instead of the exact multiplication by 0.5.
 void BM_AverageRecords(benchmark::State& state) {
   const double divisor = static_cast<double>(state.range(0));
-  const std::vector<double> newest = bench::randomRecord(kLength, -16383.0, 32767.0, 1);
-  std::vector<double> previous = bench::randomRecord(kLength, -16383.0, 32767.0, 2);
+  const std::vector<double> newest = support::randomSamples(kLength, 1, -16383.0, 32767.0);
+  std::vector<double> previous = support::randomSamples(kLength, 2, -16383.0, 32767.0);
   std::vector<double> average(kLength);
   for (auto _ : state) {
     kMeasure.AverageRecords(average.data(), newest.data(), previous.data(), divisor, kLength);

@@ -12,10 +12,10 @@
 namespace {
 
 const SignalDsp kDsp;
-constexpr std::int32_t kLength = bench::kRecordLength;
+constexpr std::int32_t kLength = kRecordLength;
 
 const std::vector<double>& noiseRecord() {
-  static const std::vector<double> record = bench::randomRecord(kLength, -1.0, 1.0);
+  static const std::vector<double> record = support::randomSamples(kLength, 1);
   return record;
 }
 
@@ -41,7 +41,7 @@ void BM_FindFirstCrossing(benchmark::State& state) {
 }
 
 void BM_CountCrossings(benchmark::State& state) {
-  const std::vector<double> square = bench::squareRecord(kLength, kLength / 64);
+  const std::vector<double> square = support::squareRecord(kLength, kLength / 64);
   for (auto _ : state) {
     benchmark::DoNotOptimize(kDsp.countCrossings(square.data(), 0.0, kLength));
   }
@@ -58,7 +58,7 @@ void BM_FindFirstBetween(benchmark::State& state) {
 
 // The lower half of a spectrum with its peak near bin 32, as doFFT searches it.
 void BM_FindPeak(benchmark::State& state) {
-  std::vector<double> spectrum = bench::randomRecord(kLength, 0.0, 1.0);
+  std::vector<double> spectrum = support::randomSamples(kLength, 1, 0.0, 1.0);
   spectrum[31] = 700.0;
   spectrum[32] = 1000.0;
   spectrum[33] = 650.0;

@@ -28,7 +28,7 @@ void BM_Build(benchmark::State& state) {
 template <WindowKind kind>
 void BM_ApplyWindow(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
-  const std::vector<double> record = bench::randomRecord(n, -1.0, 1.0);
+  const std::vector<double> record = support::randomSamples(n, 1);
   std::vector<double> data(static_cast<std::size_t>(n));
   for (auto _ : state) {
     state.PauseTiming();
@@ -42,7 +42,7 @@ void BM_ApplyWindow(benchmark::State& state) {
 
 // Arguments across the range the Kaiser-Bessel-derived windows pass (0 to 9.675 pi).
 void BM_BesselI0(benchmark::State& state) {
-  const std::vector<double> arguments = bench::randomRecord(1024, 0.0, 30.4);
+  const std::vector<double> arguments = support::randomSamples(1024, 1, 0.0, 30.4);
   for (auto _ : state) {
     for (double x : arguments) {
       benchmark::DoNotOptimize(kDsp.besselI0(x));
@@ -52,7 +52,7 @@ void BM_BesselI0(benchmark::State& state) {
 }
 
 void demoLength(benchmark::internal::Benchmark* b) {
-  b->Arg(bench::kRecordLength)->Unit(benchmark::kMicrosecond);
+  b->Arg(kRecordLength)->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "ChannelMeasure.h"
 #include "io/Capture.h"
@@ -129,8 +131,13 @@ FileOutcome measureFile(const std::string& path, const Options& options, bool sp
     for (const std::string& wanted : options.channels) {
       const std::optional<std::size_t> index = findChannel(capture, wanted);
       if (!index) {
-        report.error = path + ": no channel '" + wanted + "' (it has " +
-                       std::to_string(capture.channels.size()) + ")";
+        std::string message = path;
+        message += ": no channel '";
+        message += wanted;
+        message += "' (it has ";
+        message += std::to_string(capture.channels.size());
+        message += ")";
+        report.error = std::move(message);
         return outcome;
       }
       selected.push_back(*index);

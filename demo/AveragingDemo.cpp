@@ -41,12 +41,12 @@ void runAveragingDemo(std::int32_t count) {
   // Every round starts by making the filtered record the previous one. Instead of copying it,
   // the two vectors swap roles: the record stays where it is and becomes previousVec, and the
   // round's result goes into the other vector, which becomes filteredVec. After every round
-  // both hold exactly what the copy would have left.
+  // both hold exactly what the copy would have left. Each round's acquisition is converted and
+  // combined a block at a time, with acquiredVec holding the block.
   std::fputs("Filtering the data\n", stdout);
   for (std::int32_t round = 0; round < kRounds; ++round) {
     std::swap(previousVec, filteredVec);
-    demoRunner.acquireNoisy(acquiredVec, count);
-    waveMeasure.AverageRecords(filteredVec, acquiredVec, previousVec, kRunningDivisor, count);
+    demoRunner.averageNoisy(filteredVec, previousVec, acquiredVec, kRunningDivisor, count);
   }
   writeNamedFile("Filter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec, count,
                  cmds);
@@ -55,8 +55,7 @@ void runAveragingDemo(std::int32_t count) {
   std::fputs("Filtering the data another way\n", stdout);
   for (std::int32_t round = 0; round < kRounds; ++round) {
     std::swap(previousVec, filteredVec);
-    demoRunner.acquireNoisy(acquiredVec, count);
-    signalDsp.addVectors(filteredVec, acquiredVec, previousVec, count);
+    demoRunner.sumNoisy(filteredVec, previousVec, acquiredVec, count);
   }
   signalDsp.divideScalar(filteredVec, kSumDivisor, count);
   writeNamedFile("OtherFilter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec, count,

@@ -2,8 +2,6 @@
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "demo/CheckedArray.h"
 #include "demo/DemoRunner.h"
@@ -11,7 +9,6 @@
 #include "io/GraphFormat.h"
 
 DemoRunner demoRunner;
-const double kSampleRate = 16384.0;
 
 namespace {
 
@@ -24,11 +21,6 @@ constexpr std::int32_t kRealVecLine = 588;
 constexpr std::int32_t kImagVecLine = 593;
 
 }  // namespace
-
-void failAllocation(std::int32_t number) {
-  std::fprintf(stderr, "Error from line %d, memory allocation\n", number);
-  std::exit(1);
-}
 
 std::int32_t DemoRunner::run() const {
   // An existing directory is fine; without one every file open fails and the file is skipped.

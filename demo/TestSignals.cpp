@@ -7,6 +7,7 @@
 #include "demo/CheckedArray.h"
 #include "demo/DemoRunner.h"
 #include "demo/RandomSource.h"
+#include "demo/SampleCombine.h"
 #include "demo/TermCache.h"
 #include "internal/MathConstants.h"
 
@@ -198,8 +199,40 @@ void DemoRunner::acquireNoisy(double* out, std::int32_t count) const {
   if (count <= 0) {
     return;
   }
-  RawRecord scratch = obtainCheckedArray<std::int16_t>(count, kNoisyScratchLine);
-  makeNoisy(scratch, 0.0, count);
-  signalDsp.fromInt16(out, scratch, count);
-  scopedsp::releaseArray(scratch);
+  const scopedsp::ScratchArray<std::int16_t> scratch =
+      obtainCheckedScratch<std::int16_t>(count, kNoisyScratchLine);
+  makeNoisy(scratch.get(), 0.0, count);
+  signalDsp.fromInt16(out, scratch.get(), count);
+}
+
+namespace {
+
+// The noisy acquisition of acquireNoisy, converted and combined with previous into out a block
+// at a time, each block's doubles held in buffer.
+void combineNoisy(Combination how, double* out, const double* previous, double* buffer,
+                  double divisor, std::int32_t count) {
+  if (count <= 0) {
+    return;
+  }
+  const scopedsp::ScratchArray<std::int16_t> scratch =
+      obtainCheckedScratch<std::int16_t>(count, kNoisyScratchLine);
+  demoRunner.makeNoisy(scratch.get(), 0.0, count);
+  for (std::int32_t first = 0; first < count; first += DemoRunner::kNoisyBlock) {
+    const std::int32_t length =
+        count - first < DemoRunner::kNoisyBlock ? count - first : DemoRunner::kNoisyBlock;
+    combineSamples(how, out + first, buffer, scratch.get() + first, previous + first, divisor,
+                   length);
+  }
+}
+
+}  // namespace
+
+void DemoRunner::averageNoisy(double* out, const double* previous, double* buffer, double divisor,
+                              std::int32_t count) const {
+  combineNoisy(Combination::average, out, previous, buffer, divisor, count);
+}
+
+void DemoRunner::sumNoisy(double* out, const double* previous, double* buffer,
+                          std::int32_t count) const {
+  combineNoisy(Combination::sum, out, previous, buffer, 0.0, count);
 }

@@ -67,14 +67,14 @@ bool ComplexFftPlan::run(std::span<const std::complex<double>> in,
   double* re = reinterpret_cast<double*>(scratch.data());
   double* im = re + radix_detail::splitPitch(count);
   double* rest = im + radix_detail::splitPitch(count);
-  kernels.split(reinterpret_cast<const double*>(in.data()), count, {re, im});
+  const auto* values = reinterpret_cast<const double*>(in.data());
   double* result = reinterpret_cast<double*>(out.data());
   if (!inverse) {
-    kernels.join(state_->fft.forward({re, im}, rest), count, 1.0, result);
+    kernels.join(state_->fft.forward(values, false, {re, im}, rest), count, 1.0, result);
     return true;
   }
   // The unscaled inverse is the forward transform with real and imaginary parts swapped.
-  const Split swapped = state_->fft.forward({im, re}, rest);
+  const Split swapped = state_->fft.forward(values, true, {re, im}, rest);
   kernels.join({swapped.im, swapped.re}, count, static_cast<double>(n), result);
   return true;
 }

@@ -3,14 +3,16 @@
 // The rounding of every result is fixed by the order of operations: the inverse scales the input
 // before the butterflies, the input is permuted into bit-reversed order, and each stage builds
 // its twiddles by a complex recurrence from one cosine and one sine, advanced from group to
-// group. plainTransform below is that definition loop by loop; the vector paths (FftKernels.h)
-// reproduce it bit for bit, and fft picks the widest one the processor runs.
+// group. plainTransform below is that definition loop by loop; the vector paths
+// (detail/FftTransform.h) reproduce it bit for bit, and fft picks the widest one the processor
+// runs.
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "detail/FftPaths.h"
 #include "dsp/SignalDsp.h"
+#include "internal/MathConstants.h"
 
 namespace scopedsp::fft_detail {
 

@@ -1,7 +1,7 @@
 // The four-lane FFT path, compiled for AVX2; SignalDsp::fft calls it only where the processor
 // has AVX2.
 #define SCOPEDSP_FFT_TARGET __attribute__((target("avx2")))
-#include "detail/FftKernels.h"
+#include "detail/FftTransform.h"
 
 namespace scopedsp::fft_detail {
 

@@ -1,7 +1,7 @@
 // The eight-lane FFT path, compiled for AVX-512F; SignalDsp::fft calls it only where the
 // processor and the operating system support AVX-512F.
 #define SCOPEDSP_FFT_TARGET __attribute__((target("avx512f")))
-#include "detail/FftKernels.h"
+#include "detail/FftTransform.h"
 
 namespace scopedsp::fft_detail {
 

@@ -1,6 +1,6 @@
 // The two-lane FFT path: baseline instructions only, so it runs on every processor.
 #define SCOPEDSP_FFT_TARGET
-#include "detail/FftKernels.h"
+#include "detail/FftTransform.h"
 
 namespace scopedsp::fft_detail {
 

@@ -1,5 +1,6 @@
 // Elementwise kernels. Each one states its per-element formula and leaves the 256 / 16 / 1 walk
-// to forEachElement, so every element is computed exactly as a plain ascending loop would.
+// to forEachElement, so every element is computed exactly as a plain ascending loop would. The
+// square-root kernels are in SquareRoots.cpp.
 #include "dsp/SignalDsp.h"
 
 #include <bit>
@@ -11,10 +12,6 @@
 #include "internal/ExactReciprocal.h"
 
 using scopedsp::forEachElement;
-
-double hypotenuse(double a, double b) {
-  return std::sqrt(a * a + b * b);
-}
 
 void SignalDsp::fillVector(double* out, double value, std::int32_t n) const {
   forEachElement(n, [=](std::int32_t i) { out[i] = value; });
@@ -70,10 +67,6 @@ void SignalDsp::squareVector(double* out, const double* in, std::int32_t n) cons
   forEachElement(n, [=](std::int32_t i) { out[i] = in[i] * in[i]; });
 }
 
-void SignalDsp::sqrtVector(double* out, const double* in, std::int32_t n) const {
-  forEachElement(n, [=](std::int32_t i) { out[i] = std::sqrt(in[i]); });
-}
-
 void SignalDsp::absInPlace(double* v, std::int32_t n) const {
   // Clearing bit 63 alone keeps every other bit, so a NaN keeps its payload.
   constexpr std::uint64_t kAllButSign = ~(std::uint64_t{1} << 63);
@@ -98,19 +91,14 @@ void SignalDsp::fromInt32(double* out, const std::int32_t* in, std::int32_t n) c
   forEachElement(n, [=](std::int32_t i) { out[i] = static_cast<double>(in[i]); });
 }
 
-void SignalDsp::computeMagnitude(double* out, const double* re, const double* im,
-                                 std::int32_t n) const {
-  forEachElement(n, [=](std::int32_t i) { out[i] = hypotenuse(re[i], im[i]); });
-}
-
 void SignalDsp::movingAverage(double* v, std::int32_t window, std::int32_t n) const {
   if (window < 1 || window >= n) {
     return;  // no window would be averaged
   }
   // Every average is taken from the values at the call, so they are gathered aside first.
   const std::int32_t averages = n - window;
-  double* scratch = scopedsp::allocateArray<double>(averages);
-  if (scratch == nullptr) {
+  const scopedsp::ScratchArray<double> scratch(averages);
+  if (!scratch) {
     return;
   }
   const double divisor = static_cast<double>(window);
@@ -124,5 +112,4 @@ void SignalDsp::movingAverage(double* v, std::int32_t window, std::int32_t n) co
   for (std::int32_t i = 0; i < averages; ++i) {
     v[i] = scratch[i];
   }
-  scopedsp::releaseArray(scratch);
 }

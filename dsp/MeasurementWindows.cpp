@@ -1,5 +1,6 @@
 // Measurement windows: the weights (the array API's builders for its thirteen windows, cosine
-// sums and a Kaiser window for the others) and the figures computed from them.
+// sums and a Kaiser window for the others), the figures computed from them, and the response
+// between bins, in closed form for the cosine sums and summed over the weights for the rest.
 #include "dsp/MeasurementWindows.h"
 
 #include <cmath>
@@ -26,6 +27,17 @@ constexpr double kFlatTop[] = {0.21557895, 0.41663158, 0.277263158, 0.083578947,
 constexpr double kBlackmanHarris7[] = {0.27105140069342, 0.43329793923448, 0.21812299954311,
                                        0.06592544638803, 0.01081174209837, 0.00077658482522,
                                        0.00001388721735};
+
+// The same form, a0 - a1 cos(theta) + ..., of the array API's cosine-sum windows, as its
+// builders compute them (the 4-term ones from their coefficient tables, the 2-term ones as
+// a0 - a1 cos(theta)). KBDHN is left out: it multiplies the KBD window by a 2-term sum.
+constexpr double kRectangular[] = {1.0};
+constexpr double kCosine[] = {1.0, 1.0};
+constexpr double kHamming[] = {0.54, 0.46};
+constexpr double kHann[] = {0.5, 0.5};
+constexpr double kBlackmanHarris4[] = {0.35875, 0.48829, 0.14128, 0.01168};
+constexpr double kNuttall[] = {0.355768, 0.487396, 0.144232, 0.012604};
+constexpr double kBlackmanNuttall[] = {0.3635819, 0.4891755, 0.1365995, 0.0106411};
 
 // Main-lobe half-widths in bins, from the centre to the first null, of the array API's windows
 // (in WindowShape order), rounded up to whole bins: the table beside WindowKind.
@@ -70,22 +82,7 @@ void buildKaiser(double* w, double beta, std::size_t count, std::size_t denomina
 }
 
 WindowBuilder arrayBuilder(WindowShape shape) {
-  static constexpr WindowBuilder kBuilders[] = {
-      &SignalDsp::buildCosineWindow,
-      &SignalDsp::buildHammingWindow,
-      &SignalDsp::buildHannWindow,
-      &SignalDsp::buildRectangularWindow,
-      &SignalDsp::buildKbdWindow,
-      &SignalDsp::buildKbdHannWindow,
-      &SignalDsp::buildGaussWindow,
-      &SignalDsp::buildBlackmanHarrisWindow,
-      &SignalDsp::buildBlackmanWindow,
-      &SignalDsp::buildNuttallWindow,
-      &SignalDsp::buildBlackmanNuttallWindow,
-      &SignalDsp::buildLanczosWindow,
-      &SignalDsp::buildRectangularWindow,
-  };
-  return kBuilders[static_cast<std::size_t>(shape)];
+  return windowBuilder(static_cast<WindowKind>(shape));
 }
 
 bool isArrayWindow(WindowShape shape) {
@@ -112,6 +109,72 @@ void buildWeights(double* w, const WindowChoice& choice, std::size_t built) {
       (signalDsp.*arrayBuilder(choice.shape))(w, static_cast<std::int32_t>(built));
       break;
   }
+}
+
+// The cosine-sum coefficients of a shape, in the form above; empty for a shape that is not a
+// sum of cosines of 2 pi m j / N.
+std::span<const double> cosineTerms(WindowShape shape) {
+  switch (shape) {
+    case WindowShape::rectangular:
+    case WindowShape::none:
+      return kRectangular;
+    case WindowShape::cosine:
+      return kCosine;
+    case WindowShape::hamming:
+      return kHamming;
+    case WindowShape::hann:
+      return kHann;
+    case WindowShape::blackmanHarris4:
+      return kBlackmanHarris4;
+    case WindowShape::nuttall:
+      return kNuttall;
+    case WindowShape::blackmanNuttall:
+      return kBlackmanNuttall;
+    case WindowShape::flatTop:
+      return kFlatTop;
+    case WindowShape::blackmanHarris7:
+      return kBlackmanHarris7;
+    default:
+      return {};
+  }
+}
+
+// sin(pi x) and cos(pi x), with x first reduced exactly to r = x - k in -1/2 ... 1/2 (k whole)
+// before pi multiplies it: the sine is exactly zero at whole x, and the result carries only the
+// rounding of pi r, relative to r, however large x is.
+struct SineCosine {
+  double sine;
+  double cosine;
+};
+
+SineCosine sinCosPi(double x) {
+  // remainder() is exact: r = x - 2k in -1 ... 1; a half-turn more or less flips both signs.
+  double r = std::remainder(x, 2.0);
+  double sign = 1.0;
+  if (r > 0.5) {
+    r -= 1.0;
+    sign = -1.0;
+  } else if (r < -0.5) {
+    r += 1.0;
+    sign = -1.0;
+  }
+  return {sign * std::sin(kPi * r), sign * std::cos(kPi * r)};
+}
+
+// The Dirichlet kernel sum_{j<n} exp(-2 pi i d j / n) without its phase exp(-i pi d (n-1) / n):
+// sin(pi d) / sin(pi d / n), real. d is split first into k n + e with k whole and |e| <= n / 2
+// (exactly: e = d - k n is a difference of nearby doubles), and the kernel taken as
+// (-1)^(k (n-1)) sin(pi e) / sin(pi e / n): numerator and denominator then round the same small
+// e, where d / n rounded next to a whole number would lose most of it. n (-1)^(k (n-1)) at e = 0.
+double dirichlet(double d, double n, bool evenLength) {
+  const double k = std::nearbyint(d / n);
+  const double e = d - k * n;
+  const bool flipped = evenLength && std::fmod(std::fabs(k), 2.0) == 1.0;
+  const double sign = flipped ? -1.0 : 1.0;
+  if (e == 0.0) {
+    return sign * n;
+  }
+  return sign * sinCosPi(e).sine / std::sin(kPi * (e / n));
 }
 
 double halfWidth(const WindowChoice& choice) {
@@ -162,10 +225,56 @@ Result<MeasurementWindow> MeasurementWindow::create(const WindowChoice& choice,
     window.sumOfSquares_ += w * w;
   }
   window.mainLobeHalfWidth_ = halfWidth(choice);
+
+  // The cosine sum's kernels: the m-th term is c_m cos(2 pi m j / N) = c_m / 2 (e^{i a j} +
+  // e^{-i a j}) with a = 2 pi m / N, whose transforms are the kernel shifted by +-m n / N bins,
+  // each with the phase exp(+-i pi m (n - 1) / N) once the common phase is taken out.
+  const std::span<const double> terms = cosineTerms(choice.shape);
+  if (length >= 3 && !terms.empty()) {
+    const std::size_t period = built - 1;  // N: n - 1 symmetric, n periodic
+    double sign = 1.0;
+    for (std::size_t m = 0; m < terms.size(); ++m) {
+      // The phase's angle in half turns, (m (n - 1) mod 2N) / N, reduced in integers.
+      const std::size_t turns = (m * (length - 1)) % (2 * period);
+      const SineCosine phase = sinCosPi(static_cast<double>(turns) / static_cast<double>(period));
+      const double half = 0.5 * sign * terms[m];
+      window.termRe_[m] = half * phase.cosine;
+      window.termIm_[m] = half * phase.sine;
+      // m n / N = m + m (n - N) / N: the whole bins exactly, the rest (symmetric only) small.
+      window.termShift_[m] = static_cast<double>(m) + static_cast<double>(m * (length - period)) /
+                                                          static_cast<double>(period);
+      sign = -sign;
+    }
+    window.cosineTermCount_ = terms.size();
+    const double scale = window.cosineSumMagnitude(0.0);
+    if (scale > 0.0) {
+      window.closedFormScale_ = scale;
+    } else {
+      window.cosineTermCount_ = 0;
+    }
+  }
   return window;
 }
 
+double MeasurementWindow::cosineSumMagnitude(double offset) const noexcept {
+  const double f = std::fabs(offset);
+  const auto n = static_cast<double>(size_);
+  const bool evenLength = size_ % 2 == 0;
+  double re = 0.0;
+  double im = 0.0;
+  for (std::size_t m = 0; m < cosineTermCount_; ++m) {
+    const double below = dirichlet(f - termShift_[m], n, evenLength);
+    const double above = dirichlet(f + termShift_[m], n, evenLength);
+    re += termRe_[m] * (below + above);
+    im += termIm_[m] * (below - above);
+  }
+  return std::hypot(re, im);
+}
+
 double MeasurementWindow::response(double offset) const noexcept {
+  if (cosineTermCount_ > 0) {
+    return cosineSumMagnitude(offset) / closedFormScale_;
+  }
   // The phase advances by theta per sample; it is taken afresh every block of 64 samples and
   // rotated in between, which keeps the rounding of the rotation from accumulating.
   constexpr std::size_t kBlock = 64;

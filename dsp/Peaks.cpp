@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "internal/BlockWalk.h"
+#include "internal/RunningExtreme.h"
 
 using scopedsp::forEachElement;
 
@@ -28,14 +29,10 @@ double vertexFromDrops(double below, double above) {
 }  // namespace
 
 double SignalDsp::findPeak(const double* values, std::int32_t count) const {
-  double best = -1.0;
-  std::int32_t b = 0;
-  forEachElement(count, [&](std::int32_t i) {
-    if (best < values[i]) {
-      best = values[i];
-      b = i;
-    }
-  });
+  // The first strict maximum above -1.0, found by the vectorised running scan.
+  const std::int32_t found =
+      scopedsp::runningExtremeIndex(values, 0, count, -1.0, scopedsp::Above{});
+  const std::int32_t b = found < 0 ? 0 : found;
   if (b == 0) {
     return 0.0;
   }

@@ -85,8 +85,7 @@ void RealFftPlan::State::forward(std::span<const double> in, std::span<std::comp
     return;
   }
   const auto h = static_cast<std::int64_t>(points);
-  kernels->split(in.data(), h, {re, im});
-  kernels->realForward(fft.forward({re, im}, rest), wRe.get(), wIm.get(), h,
+  kernels->realForward(fft.forward(in.data(), false, {re, im}, rest), wRe.get(), wIm.get(), h,
                        reinterpret_cast<double*>(out.data()));
 }
 

@@ -35,18 +35,29 @@ std::int64_t asCount(std::size_t n) {
 // The offset d in 0 ... 0.5 bin at which the window's response ratio response(1 - d) /
 // response(d), which rises from response(1) at d = 0 to 1 at d = 0.5, equals `ratio`: the root
 // of g(d) = response(1 - d) - ratio * response(d), by false position with the Illinois step
-// (the end that stays has its value halved), which settles in a few evaluations.
-double offsetForRatio(const MeasurementWindow& window, double ratio) {
-  const auto g = [&](double d) { return window.response(1.0 - d) - ratio * window.response(d); };
+// (the end that stays has its value halved), which settles in a few evaluations. Gives the
+// offset and the response there, each response taken once: response(0) is 1 by definition.
+struct OffsetResponse {
+  double offset;
+  double response;
+};
+
+OffsetResponse offsetForRatio(const MeasurementWindow& window, double ratio) {
+  double responseAtD = 1.0;
+  const auto g = [&](double d) {
+    responseAtD = window.response(d);
+    return window.response(1.0 - d) - ratio * responseAtD;
+  };
   double low = 0.0;
   double high = 0.5;
-  double gLow = g(low);
-  double gHigh = g(high);
+  double gLow = window.response(1.0) - ratio;
   if (!(gLow < 0.0)) {
-    return low;
+    return {low, 1.0};
   }
+  const double responseAtHalf = window.response(0.5);
+  double gHigh = responseAtHalf - ratio * responseAtHalf;
   if (!(gHigh > 0.0)) {
-    return high;
+    return {high, responseAtHalf};
   }
   double d = low;
   int kept = 0;  // which end stayed in the last step: -1 low, +1 high
@@ -70,7 +81,7 @@ double offsetForRatio(const MeasurementWindow& window, double ratio) {
       kept = 1;
     }
   }
-  return d;
+  return {d, responseAtD};
 }
 
 }  // namespace
@@ -82,8 +93,8 @@ RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> 
   }
   const double side = amplitudes[k + 1] >= amplitudes[k - 1] ? 1.0 : -1.0;
   const double neighbour = side > 0.0 ? amplitudes[k + 1] : amplitudes[k - 1];
-  const double offset = offsetForRatio(window, neighbour / amplitudes[k]);
-  return {static_cast<double>(k) + side * offset, amplitudes[k] / window.response(offset)};
+  const OffsetResponse found = offsetForRatio(window, neighbour / amplitudes[k]);
+  return {static_cast<double>(k) + side * found.offset, amplitudes[k] / found.response};
 }
 
 Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice& choice) {
@@ -104,22 +115,26 @@ Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice
 }
 
 bool SpectrumPlan::squaredMagnitudes(std::span<const double> record, std::span<double> out) const {
+  // One block for the call: the bins, whose memory first holds the windowed record (the
+  // transform reads its input in full before it writes), then the transform's own scratch.
   const std::size_t n = length();
-  ScratchArray<double> windowed(asCount(n));
-  const std::unique_ptr<std::complex<double>[]> bins(new (std::nothrow)
-                                                         std::complex<double>[binCount()]);
-  if (!windowed || !bins) {
+  const std::size_t bins = binCount();
+  const std::unique_ptr<std::complex<double>[]> memory(
+      new (std::nothrow) std::complex<double>[bins + fft_.scratchSize()]);
+  if (!memory) {
     return false;
   }
+  double* const windowed = reinterpret_cast<double*>(memory.get());
   const std::span<const double> w = window_.weights();
   for (std::size_t j = 0; j < n; ++j) {
-    windowed[asCount(j)] = record[j] * w[j];
+    windowed[j] = record[j] * w[j];
   }
-  if (!fft_.forward({windowed.get(), n}, {bins.get(), binCount()})) {
+  const std::span<std::complex<double>> spectrum{memory.get(), bins};
+  if (!fft_.forward({windowed, n}, spectrum, {memory.get() + bins, fft_.scratchSize()})) {
     return false;
   }
-  for (std::size_t k = 0; k < binCount(); ++k) {
-    out[k] = std::norm(bins[k]);
+  for (std::size_t k = 0; k < bins; ++k) {
+    out[k] = std::norm(spectrum[k]);
   }
   return true;
 }

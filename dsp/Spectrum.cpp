@@ -5,15 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "detail/SpectrumSteps.h"
 #include "dsp/SignalDsp.h"
 #include "internal/ArrayMemory.h"
 #include "internal/BlockWalk.h"
 #include "internal/MathConstants.h"
 
 namespace {
-
-// Above this count the padded length 2^m no longer fits a signed 32-bit count.
-constexpr std::int32_t kLargestTransformCount = std::int32_t{1} << 30;
 
 // The smallest level computeDbRatio distinguishes; anything below counts as this.
 constexpr double kDbFloor = 1e-12;
@@ -24,41 +22,35 @@ constexpr std::uint64_t kIndefiniteNaNTop = 0xfff8;
 }  // namespace
 
 double SignalDsp::doFFT(double* out, const double* in, WindowKind kind, std::int32_t count) const {
-  if (count < 0 || count > kLargestTransformCount) {
+  if (count < 0 || count > scopedsp::detail::kLargestTransformCount) {
     return 0.0;
   }
-  // Padded length n = 2^m: the smallest power of two not below count (1 for count 0 or 1).
-  std::int32_t m = 0;
-  std::int32_t n = 1;
-  while (n < count) {
-    ++m;
-    n *= 2;
-  }
+  const scopedsp::detail::TransformSize size = scopedsp::detail::transformSize(count);
 
-  double* real = scopedsp::allocateArray<double>(n);
-  if (real == nullptr) {
+  // Three scratch arrays, in this order: the real part, the imaginary part and the window's
+  // weights. Without either part there is no spectrum; without the weights the record is
+  // transformed unwindowed.
+  const scopedsp::ScratchArray<double> real(size.n);
+  if (!real) {
     return 0.0;
   }
-  double* imag = scopedsp::allocateArray<double>(n);
-  if (imag == nullptr) {
-    scopedsp::releaseArray(real);
+  const scopedsp::ScratchArray<double> imag(size.n);
+  if (!imag) {
     return 0.0;
   }
-  fillVector(real, 0.0, n);
-  fillVector(imag, 0.0, n);
-  std::copy_n(in, count, real);
-
-  // The mean is taken over all n points, the zero padding included, and removed from all of
-  // them, so the padding becomes -mean before the window spans the full n.
-  const double mean = computeMean(real, n);
-  subtractScalar(real, mean, n);
-  applyWindow(real, kind, n);
-  fft(real, imag, m, 0);
-  computeMagnitude(out, real, imag, count);
-
-  scopedsp::releaseArray(imag);
-  scopedsp::releaseArray(real);
-  return findPeak(out, count / 2);
+  {
+    const WindowBuilder builder = windowBuilder(kind);
+    scopedsp::ScratchArray<double> weights;
+    if (builder != nullptr) {
+      weights = scopedsp::ScratchArray<double>(size.n);
+      if (weights) {
+        (this->*builder)(weights.get(), size.n);
+      }
+    }
+    scopedsp::detail::prepareTransform(real.get(), imag.get(), in, count, size.n, weights.get());
+  }
+  fft(real.get(), imag.get(), size.m, 0);
+  return scopedsp::detail::finishSpectrum(out, real.get(), imag.get(), count);
 }
 
 void SignalDsp::computePhase(double* out, const double* real, const double* imag,

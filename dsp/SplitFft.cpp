@@ -149,6 +149,16 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
   return true;
 }
 
+Split MixedRadix::run(const double* interleaved, bool swapped, Split data, Split work) const {
+  if (count_ == 0) {
+    // One point: the transform is the identity.
+    data.re[0] = interleaved[swapped ? 1 : 0];
+    data.im[0] = interleaved[swapped ? 0 : 1];
+    return data;
+  }
+  return runner_(stages_.data(), count_, {interleaved, swapped, data}, data, work);
+}
+
 bool SplitFft::init(std::int64_t n, StagesRunner runner) {
   if (n < 1) {
     return false;
@@ -209,6 +219,19 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
 
 std::int64_t SplitFft::scratchDoubles() const noexcept {
   return chirp_ ? 4 * splitPitch(direct_.size()) : 2 * splitPitch(size_);
+}
+
+Split SplitFft::forward(const double* interleaved, bool swapped, Split data,
+                        double* scratch) const {
+  if (!chirp_) {
+    return direct_.run(interleaved, swapped, data, {scratch, scratch + splitPitch(size_)});
+  }
+  const Split split = swapped ? Split{data.im, data.re} : data;
+  for (std::int64_t j = 0; j < size_; ++j) {
+    split.re[j] = interleaved[2 * j];
+    split.im[j] = interleaved[2 * j + 1];
+  }
+  return forward(data, scratch);
 }
 
 Split SplitFft::forward(Split data, double* scratch) const {

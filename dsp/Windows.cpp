@@ -87,7 +87,7 @@ void buildFourTermWindow(double* w, const FourTermCoefficients& c, std::int32_t 
 
 }  // namespace
 
-void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) const {
+WindowBuilder windowBuilder(WindowKind kind) {
   // Indexed by selector; RECTG and NOWIN share the rectangular builder.
   static constexpr WindowBuilder kBuilders[] = {
       &SignalDsp::buildCosineWindow,
@@ -105,16 +105,23 @@ void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) c
       &SignalDsp::buildRectangularWindow,
   };
   const std::int32_t selector = kind;
-  if (selector < COSIN || selector > NOWIN || count <= 0) {
+  if (selector < COSIN || selector > NOWIN) {
+    return nullptr;
+  }
+  return kBuilders[selector];
+}
+
+void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) const {
+  const WindowBuilder build = windowBuilder(kind);
+  if (build == nullptr || count <= 0) {
     return;
   }
-  double* weights = scopedsp::allocateArray<double>(count);
-  if (weights == nullptr) {
+  const scopedsp::ScratchArray<double> weights(count);
+  if (!weights) {
     return;
   }
-  (this->*kBuilders[selector])(weights, count);
-  multiplyInPlace(data, weights, count);
-  scopedsp::releaseArray(weights);
+  (this->*build)(weights.get(), count);
+  multiplyInPlace(data, weights.get(), count);
 }
 
 void SignalDsp::buildCosineWindow(double* w, std::int32_t count) const {

@@ -144,7 +144,8 @@ Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions
     name = path.string();
     return readFile(path, name, options);
   } catch (const std::bad_alloc&) {
-    return Result<Capture>::failure(name + ": out of memory");
+    // Without memory even for the name, the reason goes without it.
+    return Result<Capture>::failure(name.empty() ? "out of memory" : name + ": out of memory");
   } catch (const std::exception& error) {
     return Result<Capture>::failure(name + ": " + error.what());
   }

@@ -15,7 +15,7 @@ namespace grafor {
 
 namespace {
 
-constexpr std::int64_t kFirstReadSize = 64 * 1024;
+constexpr std::int64_t kFirstReadSize = std::int64_t{64} * 1024;
 
 class FileCloser {
 public:

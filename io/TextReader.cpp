@@ -343,8 +343,9 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   capture.metadata = plan.metadata;
   capture.channels = plan.channels;
   // The rows to come, from the bytes left: about that many at the length of the rows seen (the
-  // memory a file needs), and at most that many at the length of the shortest of them (the room
-  // reserved, which takes no memory until rows fill it).
+  // memory a file needs), and at most that many at half the length of the shortest of them (the
+  // room reserved: it takes no memory until rows fill it, and it spares the channels a move when
+  // later rows are shorter, as when the signs of a column change).
   std::int64_t headBytes = 0;
   std::int64_t rowBytes = 0;
   std::int64_t shortestRow = std::numeric_limits<std::int64_t>::max();
@@ -360,7 +361,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   const std::int64_t remaining = totalBytes > headBytes ? totalBytes - headBytes : 0;
   const std::int64_t expectedRows =
       headRows + remaining / std::max<std::int64_t>(1, rowBytes / headRows);
-  const std::int64_t rowBound = headRows + remaining / shortestRow;
+  const std::int64_t rowBound = headRows + remaining / std::max<std::int64_t>(1, shortestRow / 2);
   const std::uint64_t bytes =
       static_cast<std::uint64_t>(expectedRows) * capture.channels.size() * sizeof(double);
   const std::string refusal = memoryRefusal(bytes, options);
@@ -411,9 +412,11 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
     if (steps.repeats() > 0) {
       capture.uniform = false;
       capture.layout = "spreadsheet-rounded";
+      const bool given = options.sampleInterval > 0.0 || plan.statedInterval > 0.0;
       capture.warnings.push_back(std::to_string(steps.repeats()) +
-                                 " time stamps repeat the one before (a rounded time column): "
-                                 "the interval is the time span over the sample count");
+                                 " time stamps repeat the one before (a rounded time column): " +
+                                 (given ? "the stated interval is used"
+                                        : "the interval is the time span over the sample count"));
     } else if (!(median > 0.0) || steps.maximum() - median > kUniformTolerance * median ||
                median - steps.minimum() > kUniformTolerance * median) {
       capture.uniform = false;
@@ -432,9 +435,6 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
     capture.warnings.push_back(std::to_string(rows.nonFinite()) +
                                " cells are inf or nan (kept as values; the first on line " +
                                std::to_string(rows.firstNonFiniteLine()) + ")");
-  }
-  for (const std::string& warning : plan.warnings) {
-    capture.warnings.push_back(warning);
   }
   return capture;
 }

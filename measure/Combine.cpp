@@ -16,18 +16,20 @@ void WaveMeasure::VectorMagnitude(double* out, const double* a, const double* b,
                                   std::int32_t count) const {
   // Both inputs are read completely into scratch arrays before out is written, so out may be a
   // or b. The squares are not rescaled: components beyond about 1e154 overflow to infinity.
-  double* squaresA = scopedsp::allocateArray<double>(count);
-  double* squaresB = squaresA != nullptr ? scopedsp::allocateArray<double>(count) : nullptr;
-  double* sums = squaresB != nullptr ? scopedsp::allocateArray<double>(count) : nullptr;
-  if (sums != nullptr) {
-    signalDsp.squareVector(squaresA, a, count);
-    signalDsp.squareVector(squaresB, b, count);
-    signalDsp.addVectors(sums, squaresA, squaresB, count);
-    signalDsp.sqrtVector(out, sums, count);
+  // Each array is asked for only when the one before it was had; all three are released in the
+  // reverse order on return.
+  const scopedsp::ScratchArray<double> squaresA(count);
+  const scopedsp::ScratchArray<double> squaresB =
+      squaresA ? scopedsp::ScratchArray<double>(count) : scopedsp::ScratchArray<double>();
+  const scopedsp::ScratchArray<double> sums =
+      squaresB ? scopedsp::ScratchArray<double>(count) : scopedsp::ScratchArray<double>();
+  if (!sums) {
+    return;
   }
-  scopedsp::releaseArray(sums);
-  scopedsp::releaseArray(squaresB);
-  scopedsp::releaseArray(squaresA);
+  signalDsp.squareVector(squaresA.get(), a, count);
+  signalDsp.squareVector(squaresB.get(), b, count);
+  signalDsp.addVectors(sums.get(), squaresA.get(), squaresB.get(), count);
+  signalDsp.sqrtVector(out, sums.get(), count);
 }
 
 void WaveMeasure::AverageRecords(double* out, const double* a, const double* b, double k,

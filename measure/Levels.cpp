@@ -35,15 +35,13 @@ double WaveMeasure::MeasureRms(const double* data, std::int32_t count, std::int3
 }
 
 double WaveMeasure::MeasureMean(const double* data, std::int32_t count) const {
-  double* copy = scopedsp::allocateArray<double>(count);
-  if (copy == nullptr) {
+  const scopedsp::ScratchArray<double> copy(count);
+  if (!copy) {
     return 0.0;
   }
-  std::copy_n(data, count, copy);
-  signalDsp.applyWindow(copy, COSIN, count);
-  const double mean = signalDsp.computeMean(copy, count);
-  scopedsp::releaseArray(copy);
-  return mean;
+  std::copy_n(data, count, copy.get());
+  signalDsp.applyWindow(copy.get(), COSIN, count);
+  return signalDsp.computeMean(copy.get(), count);
 }
 
 namespace {

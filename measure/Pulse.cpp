@@ -84,15 +84,13 @@ double WaveMeasure::MeasureOvershoot(const double* data, std::int32_t count, std
 
 double WaveMeasure::MeasurePreshoot(const double* data, std::int32_t count,
                                     std::int32_t ignored) const {
-  double* inverted = scopedsp::allocateArray<double>(count);
-  if (inverted == nullptr) {
+  const scopedsp::ScratchArray<double> inverted(count);
+  if (!inverted) {
     return 0.0;
   }
-  std::copy_n(data, count, inverted);
-  Negate(inverted, count);
-  const double preshoot = MeasureOvershoot(inverted, count, ignored);
-  scopedsp::releaseArray(inverted);
-  return preshoot;
+  std::copy_n(data, count, inverted.get());
+  Negate(inverted.get(), count);
+  return MeasureOvershoot(inverted.get(), count, ignored);
 }
 
 double WaveMeasure::MeasureReserved(std::int32_t, std::int32_t, std::int32_t) const {
@@ -101,10 +99,11 @@ double WaveMeasure::MeasureReserved(std::int32_t, std::int32_t, std::int32_t) co
 
 double WaveMeasure::MeasureHarmonicDistortion(const double* data, double, double,
                                               std::int32_t count) const {
-  double* spectrum = scopedsp::allocateArray<double>(count);
-  if (spectrum == nullptr) {
+  const scopedsp::ScratchArray<double> scratch(count);
+  if (!scratch) {
     return 0.0;
   }
+  double* const spectrum = scratch.get();
   const double fundamental = signalDsp.doFFT(spectrum, data, GAUSS, count);
 
   // The eighth harmonic's bin, multiplied by 8 once more, must not exceed count; the product is
@@ -124,6 +123,5 @@ double WaveMeasure::MeasureHarmonicDistortion(const double* data, double, double
       distortion = harmonics / level * 100.0;
     }
   }
-  scopedsp::releaseArray(spectrum);
   return distortion;
 }

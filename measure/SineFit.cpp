@@ -90,9 +90,15 @@ bool leastSquares(const Model& model, double a0, double b0, long double (&x)[K])
     long double column[4] = {c, s, 1.0L, t * (-a0 * s + b0 * c)};
     for (int r = 0; r < K; ++r) {
       x[r] += column[r] * model.record[j];
-      for (int q = 0; q < K; ++q) {
+      for (int q = r; q < K; ++q) {
         normal[r][q] += column[r] * column[q];
       }
+    }
+  }
+  // The normal matrix is symmetric: the lower triangle is the upper one, the same sums.
+  for (int r = 1; r < K; ++r) {
+    for (int q = 0; q < r; ++q) {
+      normal[r][q] = normal[q][r];
     }
   }
   if (!solve(normal, x)) {

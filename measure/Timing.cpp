@@ -9,7 +9,7 @@
 #include "detail/LevelSearch.h"
 #include "dsp/SignalDsp.h"
 #include "internal/ArrayMemory.h"
-#include "internal/BlockWalk.h"
+#include "internal/RunningExtreme.h"
 #include "measure/WaveMeasure.h"
 
 using scopedsp::measure::Cycle;
@@ -22,33 +22,46 @@ namespace {
 // Half-width of the period detector's hysteresis band, in the units of the samples.
 constexpr double kHysteresis = 0.05;
 
+// The signal values of two permille levels of a record with the given extremes.
+struct LevelPair {
+  double low;
+  double high;
+};
+
+LevelPair levelPair(double maximum, double minimum, double lowL, double highL) {
+  return {permilleLevel(maximum, minimum, lowL), permilleLevel(maximum, minimum, highL)};
+}
+
+}  // namespace
+
+namespace {
+
+// The running extreme of data[0 .. count - 1] that the plain scan `held = data[0]; for each i:
+// if (beyond(data[i], held) || isnan(held)) held = data[i]` ends with: a NaN held value gives
+// way to the next element, so leading NaNs are skipped (and an all-NaN record gives its last
+// element); from the first number on, only an element strictly beyond the held one replaces it.
+template <class Beyond>
+double runningExtreme(const double* data, std::int32_t count, Beyond beyond) {
+  if (count < 1) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  std::int32_t first = 0;
+  while (first < count - 1 && std::isnan(data[first])) {
+    ++first;
+  }
+  const std::int32_t later =
+      scopedsp::runningExtremeIndex(data, first + 1, count, data[first], beyond);
+  return data[later < 0 ? first : later];
+}
+
 }  // namespace
 
 double WaveMeasure::Maximum(const double* data, std::int32_t count) const {
-  if (count < 1) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  // A NaN held value (a record starting with NaN) gives way to the first number after it.
-  double largest = data[0];
-  scopedsp::forEachElement(count, [&largest, data](std::int32_t i) {
-    if (data[i] > largest || std::isnan(largest)) {
-      largest = data[i];
-    }
-  });
-  return largest;
+  return runningExtreme(data, count, scopedsp::Above{});
 }
 
 double WaveMeasure::Minimum(const double* data, std::int32_t count) const {
-  if (count < 1) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  double smallest = data[0];
-  scopedsp::forEachElement(count, [&smallest, data](std::int32_t i) {
-    if (data[i] < smallest || std::isnan(smallest)) {
-      smallest = data[i];
-    }
-  });
-  return smallest;
+  return runningExtreme(data, count, scopedsp::Below{});
 }
 
 double WaveMeasure::MeasurePeriod(const double* data, std::int32_t count, double sampleRate,
@@ -57,8 +70,8 @@ double WaveMeasure::MeasurePeriod(const double* data, std::int32_t count, double
     return 0.0;
   }
   const std::int64_t wanted = std::int64_t{n} + 1;
-  std::int32_t* edges = scopedsp::allocateArray<std::int32_t>(wanted);
-  if (edges == nullptr) {
+  const scopedsp::ScratchArray<std::int32_t> edges(wanted);
+  if (!edges) {
     return 0.0;
   }
   const double level = permilleLevel(Maximum(data, count), Minimum(data, count), L);
@@ -85,7 +98,6 @@ double WaveMeasure::MeasurePeriod(const double* data, std::int32_t count, double
     const std::int32_t spacing = (edges[n] - edges[0]) / n;  // truncated to whole samples
     period = static_cast<double>(spacing) / sampleRate;
   }
-  scopedsp::releaseArray(edges);
   return period;
 }
 
@@ -96,10 +108,9 @@ double WaveMeasure::MeasureFrequency(const double* data, std::int32_t count, dou
 
 double WaveMeasure::MeasureRiseTime(const double* data, std::int32_t count, double sampleRate,
                                     double lowL, double highL) const {
-  const double maximum = Maximum(data, count);
-  const double minimum = Minimum(data, count);
-  const double low = permilleLevel(maximum, minimum, lowL);
-  const double high = permilleLevel(maximum, minimum, highL);
+  const LevelPair levels = levelPair(Maximum(data, count), Minimum(data, count), lowL, highL);
+  const double low = levels.low;
+  const double high = levels.high;
 
   // Positions count from f, where the record first lies at or below the low level. A missing
   // start gives 0 and ends the measurement; a missing end counts as position 0.
@@ -119,10 +130,9 @@ double WaveMeasure::MeasureRiseTime(const double* data, std::int32_t count, doub
 
 double WaveMeasure::MeasureFallTime(const double* data, std::int32_t count, double sampleRate,
                                     double lowL, double highL) const {
-  const double maximum = Maximum(data, count);
-  const double minimum = Minimum(data, count);
-  const double low = permilleLevel(maximum, minimum, lowL);
-  const double high = permilleLevel(maximum, minimum, highL);
+  const LevelPair levels = levelPair(Maximum(data, count), Minimum(data, count), lowL, highL);
+  const double low = levels.low;
+  const double high = levels.high;
 
   // Positions count from f, where the record first lies at or above the high level. A missing
   // start gives 0; a missing end counts as count itself, not as the searched length.

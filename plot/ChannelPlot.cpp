@@ -144,12 +144,10 @@ bool writePanel(XmlWriter& svg, const Panel& panel, const Trace& trace, const ch
                 bool lastPanel) {
   const std::int64_t count = static_cast<std::int64_t>(trace.values.size());
   const std::int64_t capacity = envelopeCapacity(count, kChannelPlotWidth);
-  ScratchArray<EnvelopePoint> points;
-  if (capacity > 0) {
-    points = ScratchArray<EnvelopePoint>(capacity);
-    if (!points) {
-      return false;
-    }
+  // An empty trace gets an empty (but real) array, so points is never null below.
+  const ScratchArray<EnvelopePoint> points(capacity);
+  if (!points) {
+    return false;
   }
   const std::int64_t pointCount =
       decimateEnvelope(trace.values.data(), count, kChannelPlotWidth, points.get());

@@ -10,7 +10,6 @@
 
 namespace scopedsp::fft_detail {
 
-constexpr double kPi = 3.141592653589793;
 constexpr std::int32_t kLargestLog2Size = 30;
 
 // The transform loop by loop as defined, for any m in 0 .. 30: the reference the other paths

@@ -178,7 +178,7 @@ SCOPEDSP_RADIX_TARGET inline void dft(const Cx<V>* a, Cx<V>* b, const Stage& sta
 }
 
 // Pairs (p, q0 .. q0+W-1) for one p, with the twiddles of p shared by the lanes.
-template <int R, int W>
+template <int R, int W, bool Rotate>
 SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(const Stage& stage,
                                                                              Split x, Split y,
                                                                              std::int64_t p,
@@ -197,10 +197,36 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(con
   store(y.re + out, b[0].re);
   store(y.im + out, b[0].im);
   for (int u = 1; u < R; ++u) {
-    const std::int64_t w = (u - 1) * m + p;
-    const Cx<V> r = rotate(b[u], stage.twiddleRe[w], stage.twiddleIm[w]);
-    store(y.re + out + s * u, r.re);
-    store(y.im + out + s * u, r.im);
+    if constexpr (Rotate) {
+      const std::int64_t w = (u - 1) * m + p;
+      const Cx<V> r = rotate(b[u], stage.twiddleRe[w], stage.twiddleIm[w]);
+      store(y.re + out + s * u, r.re);
+      store(y.im + out + s * u, r.im);
+    } else {
+      store(y.re + out + s * u, b[u].re);
+      store(y.im + out + s * u, b[u].im);
+    }
+  }
+}
+
+// re[l] = in[2l], im[l] = in[2l + 1] for the W lanes.
+template <int W>
+SCOPEDSP_RADIX_TARGET inline void loadInterleaved(const double* in, typename Lanes<W>::V& re,
+                                                  typename Lanes<W>::V& im) {
+  using V = typename Lanes<W>::V;
+  if constexpr (W == 1) {
+    re = in[0];
+    im = in[1];
+  } else if constexpr (W == 2) {
+    const V a = load<V>(in);
+    const V b = load<V>(in + 2);
+    re = __builtin_shufflevector(a, b, 0, 2);
+    im = __builtin_shufflevector(a, b, 1, 3);
+  } else {
+    const V a = load<V>(in);
+    const V b = load<V>(in + 4);
+    re = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    im = __builtin_shufflevector(a, b, 1, 3, 5, 7);
   }
 }
 
@@ -226,14 +252,21 @@ SCOPEDSP_RADIX_TARGET inline void transpose(typename Lanes<W>::V* v) {
 // Pairs (p0 .. p0+W-1, 0) of a stage with stride 1, each lane with its own twiddles.
 template <int R, int W>
 SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(const Stage& stage,
-                                                                             Split x, Split y,
+                                                                             Source x, Split y,
                                                                              std::int64_t p0) {
   using V = typename Lanes<W>::V;
   const std::int64_t m = stage.span;
   Cx<V> a[R];
   Cx<V> b[R];
   for (int t = 0; t < R; ++t) {
-    a[t] = {load<V>(x.re + p0 + t * m), load<V>(x.im + p0 + t * m)};
+    const std::int64_t at = p0 + t * m;
+    if (x.interleaved == nullptr) {
+      a[t] = {load<V>(x.split.re + at), load<V>(x.split.im + at)};
+    } else if (!x.swapped) {
+      loadInterleaved<W>(x.interleaved + 2 * at, a[t].re, a[t].im);
+    } else {
+      loadInterleaved<W>(x.interleaved + 2 * at, a[t].im, a[t].re);
+    }
   }
   dft<R>(a, b, stage);
   Cx<V> r[R];
@@ -274,20 +307,45 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
   }
 }
 
-// A stage with stride s >= L, L pairs along q at a time.
+// A first stage (stride 1), W pairs along p at a time.
+template <int R, int W>
+SCOPEDSP_RADIX_TARGET inline void runFirstStage(const Stage& stage, Source x, Split y) {
+  const std::int64_t m = stage.span;
+  if (m < W) {
+    for (std::int64_t p = 0; p < m; ++p) {
+      pairsAlongP<R, 1>(stage, x, y, p);
+    }
+    return;
+  }
+  std::int64_t p = 0;
+  for (; p + W <= m; p += W) {
+    pairsAlongP<R, W>(stage, x, y, p);
+  }
+  if (p < m) {
+    pairsAlongP<R, W>(stage, x, y, m - W);
+  }
+}
+
+// The pairs of one p of a stage with stride s >= L, L along q at a time.
+template <int R, int L, bool Rotate>
+SCOPEDSP_RADIX_TARGET inline void runSpan(const Stage& stage, Split x, Split y, std::int64_t p) {
+  const std::int64_t s = stage.stride;
+  std::int64_t q = 0;
+  for (; q + L <= s; q += L) {
+    pairsAlongQ<R, L, Rotate>(stage, x, y, p, q);
+  }
+  if (q < s) {
+    pairsAlongQ<R, L, Rotate>(stage, x, y, p, s - L);
+  }
+}
+
+// A stage with stride s >= L. The twiddles of p = 0 are all exactly 1: that span skips the
+// multiplications (which could only change the sign of a zero), and so does the whole last stage.
 template <int R, int L>
 SCOPEDSP_RADIX_TARGET inline void runStageLanes(const Stage& stage, Split x, Split y) {
-  const std::int64_t m = stage.span;
-  const std::int64_t s = stage.stride;
-  const bool tail = s % L != 0;
-  for (std::int64_t p = 0; p < m; ++p) {
-    std::int64_t q = 0;
-    for (; q + L <= s; q += L) {
-      pairsAlongQ<R, L>(stage, x, y, p, q);
-    }
-    if (tail) {
-      pairsAlongQ<R, L>(stage, x, y, p, s - L);
-    }
+  runSpan<R, L, false>(stage, x, y, 0);
+  for (std::int64_t p = 1; p < stage.span; ++p) {
+    runSpan<R, L, true>(stage, x, y, p);
   }
 }
 
@@ -295,23 +353,11 @@ SCOPEDSP_RADIX_TARGET inline void runStageLanes(const Stage& stage, Split x, Spl
 // multiple of W ends with one group that overlaps the one before it: the overlapping pairs are
 // computed twice, the same way, and written twice with the same values (x and y are distinct).
 template <int R, int W>
-SCOPEDSP_RADIX_TARGET void runStage(const Stage& stage, Split x, Split y) {
-  const std::int64_t m = stage.span;
+SCOPEDSP_RADIX_TARGET void runStage(const Stage& stage, Source source, Split y) {
   const std::int64_t s = stage.stride;
+  const Split x = source.split;
   if (s == 1) {
-    if (m < W) {
-      for (std::int64_t p = 0; p < m; ++p) {
-        pairsAlongP<R, 1>(stage, x, y, p);
-      }
-      return;
-    }
-    std::int64_t p = 0;
-    for (; p + W <= m; p += W) {
-      pairsAlongP<R, W>(stage, x, y, p);
-    }
-    if (p < m) {
-      pairsAlongP<R, W>(stage, x, y, m - W);
-    }
+    runFirstStage<R, W>(stage, source, y);
     return;
   }
   if (s < W) {
@@ -327,35 +373,38 @@ SCOPEDSP_RADIX_TARGET void runStage(const Stage& stage, Split x, Split y) {
 }
 
 template <int W>
-SCOPEDSP_RADIX_TARGET Split runStages(const Stage* stages, int count, Split data, Split work) {
+SCOPEDSP_RADIX_TARGET Split runStages(const Stage* stages, int count, Source input, Split data,
+                                      Split work) {
   Split x = data;
   Split y = work;
   for (int i = 0; i < count; ++i) {
     const Stage& stage = stages[i];
+    const Source source =
+        i == 0 ? Source{input.interleaved, input.swapped, x} : Source{nullptr, false, x};
     switch (stage.radix) {
       case 2:
-        runStage<2, W>(stage, x, y);
+        runStage<2, W>(stage, source, y);
         break;
       case 3:
-        runStage<3, W>(stage, x, y);
+        runStage<3, W>(stage, source, y);
         break;
       case 4:
-        runStage<4, W>(stage, x, y);
+        runStage<4, W>(stage, source, y);
         break;
       case 5:
-        runStage<5, W>(stage, x, y);
+        runStage<5, W>(stage, source, y);
         break;
       case 7:
-        runStage<7, W>(stage, x, y);
+        runStage<7, W>(stage, source, y);
         break;
       case 8:
-        runStage<8, W>(stage, x, y);
+        runStage<8, W>(stage, source, y);
         break;
       case 11:
-        runStage<11, W>(stage, x, y);
+        runStage<11, W>(stage, source, y);
         break;
       default:
-        runStage<13, W>(stage, x, y);
+        runStage<13, W>(stage, source, y);
         break;
     }
     const Split done = y;
@@ -393,27 +442,6 @@ SCOPEDSP_RADIX_TARGET inline void storeInterleaved(double* out, typename Lanes<W
   } else {
     store<V>(out, __builtin_shufflevector(re, im, 0, 4, 1, 5));
     store<V>(out + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
-  }
-}
-
-// re[l] = in[2l], im[l] = in[2l + 1] for the W lanes.
-template <int W>
-SCOPEDSP_RADIX_TARGET inline void loadInterleaved(const double* in, typename Lanes<W>::V& re,
-                                                  typename Lanes<W>::V& im) {
-  using V = typename Lanes<W>::V;
-  if constexpr (W == 1) {
-    re = in[0];
-    im = in[1];
-  } else if constexpr (W == 2) {
-    const V a = load<V>(in);
-    const V b = load<V>(in + 2);
-    re = __builtin_shufflevector(a, b, 0, 2);
-    im = __builtin_shufflevector(a, b, 1, 3);
-  } else {
-    const V a = load<V>(in);
-    const V b = load<V>(in + 4);
-    re = __builtin_shufflevector(a, b, 0, 2, 4, 6);
-    im = __builtin_shufflevector(a, b, 1, 3, 5, 7);
   }
 }
 

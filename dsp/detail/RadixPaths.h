@@ -39,12 +39,22 @@ struct Stage {
   const double* rootSin;
 };
 
-using StagesRunner = Split (*)(const Stage* stages, int count, Split data, Split work);
+// Where the first stage reads its input: the split arrays, or (when interleaved is not null)
+// interleaved complex values, real part first, or imaginary part first when swapped.
+struct Source {
+  const double* interleaved;
+  bool swapped;
+  Split split;
+};
+
+// Runs the stages on data (n points), using work (n points) as the other half of each stage's
+// ping-pong, and says which of the two holds the result; data and work must not overlap. With
+// interleaved input in `input`, the first stage reads it instead of data (count >= 1).
+using StagesRunner = Split (*)(const Stage* stages, int count, Source input, Split data,
+                               Split work);
 
 // The passes of a path.
 struct PathKernels {
-  // Runs the stages on data (n points), using work (n points) as the other half of each stage's
-  // ping-pong, and says which of the two holds the result. data and work must not overlap.
   StagesRunner stages;
   // out.re[j] = in[2j], out.im[j] = in[2j + 1] for j < count.
   void (*split)(const double* in, std::int64_t count, Split out);

@@ -31,7 +31,12 @@ public:
   std::int64_t size() const noexcept { return size_; }
   // The stages' ping-pong: data (n points) and work (n points, not overlapping data); the result
   // is in whichever of the two the returned arrays are.
-  Split run(Split data, Split work) const { return runner_(stages_.data(), count_, data, work); }
+  Split run(Split data, Split work) const {
+    return runner_(stages_.data(), count_, {nullptr, false, data}, data, work);
+  }
+  // The same for n interleaved complex values (real part first, or imaginary part first when
+  // swapped), which are read and not written; data is then only a work array.
+  Split run(const double* interleaved, bool swapped, Split data, Split work) const;
 
   // Whether every prime factor of n is at most kLargestRadix.
   static bool handles(std::int64_t n) noexcept;
@@ -54,6 +59,10 @@ public:
   // X[k] = sum_j x[j] e^{-2 pi i jk/n} of the n points in data. The result is in the returned
   // arrays: data itself, or n points of each array inside scratch.
   Split forward(Split data, double* scratch) const;
+  // The same for n interleaved complex values (real part first, or imaginary part first when
+  // swapped: then the result is the swapped transform), read and not written; data is n points
+  // of each array that the transform may use.
+  Split forward(const double* interleaved, bool swapped, Split data, double* scratch) const;
 
 private:
   std::int64_t size_ = 0;

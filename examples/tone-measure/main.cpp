@@ -1,15 +1,15 @@
-// Measures a synthetic tone with scopedsp: its fundamental with the one-call spectrum analyser,
-// its period and the rise time of its edges with the automatic measurements.
+// Measures a synthetic tone with scopedsp's span layer: its fundamental with the one-call
+// spectrum analyser, its period and the rise time of its edges with the automatic measurements.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "dsp/SignalDsp.h"
-#include "measure/WaveMeasure.h"
+#include "dsp/SignalDspSpan.h"
+#include "measure/WaveMeasureSpan.h"
 
 int main() {
   constexpr int kCount = 4096;
-  constexpr double kSampleRate = 48000.0;
+  constexpr scopedsp::SampleRate kRate{48000.0};
   constexpr int kCycles = 40;  // a 468.75 Hz tone: 40 cycles in the record
   const double pi = std::acos(-1.0);
 
@@ -19,16 +19,17 @@ int main() {
   }
 
   std::vector<double> spectrum(kCount);
-  const double bin = signalDsp.doFFT(spectrum.data(), tone.data(), HANNG, kCount);
-  const double period = waveMeasure.MeasurePeriod(tone.data(), kCount, kSampleRate, 8, 500.0);
-  const double rise = waveMeasure.MeasureRiseTime(tone.data(), kCount, kSampleRate, 100.0, 900.0);
+  const double bin = scopedsp::spectrum(spectrum, tone, scopedsp::WindowShape::hann);
+  const double period = scopedsp::period(tone, kRate, 8, scopedsp::Permille{500.0});
+  const double rise =
+      scopedsp::riseTime(tone, kRate, scopedsp::Permille{100.0}, scopedsp::Permille{900.0});
 
-  std::printf("fundamental: bin %.3f = %.2f Hz\n", bin, bin * kSampleRate / kCount);
+  std::printf("fundamental: bin %.3f = %.2f Hz\n", bin, bin * kRate.hertz / kCount);
   std::printf("period:      %.6f s = %.2f Hz\n", period, 1.0 / period);
   std::printf("rise time:   %.6f s (10%% to 90%%)\n", rise);
 
   // The tone lies exactly on bin 40; the period is truncated to whole samples (102 of 102.4).
   const bool ok = std::fabs(bin - kCycles) < 1e-6 &&
-                  std::fabs(period * kSampleRate - 102.0) < 1e-9 && rise > 0.0;
+                  std::fabs(period * kRate.hertz - 102.0) < 1e-9 && rise > 0.0;
   return ok ? 0 : 1;
 }

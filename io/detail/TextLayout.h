@@ -41,7 +41,6 @@ struct TextPlan {
   double statedInterval = 0.0;
   std::string statedKey;
   std::vector<std::pair<std::string, std::string>> metadata;
-  std::vector<std::string> warnings;
   std::string layout;
 };
 

@@ -7,6 +7,7 @@
 #include "AllocationControl.h"
 #include "demo/DemoRunner.h"
 #include "measure/WaveMeasure.h"
+#include "support/Records.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ TEST(DemoSelfCheck, PrintsItsSixResultLinesAndLeavesTheSpectrumOfTheWave) {
 TEST(DemoSelfCheck, EachFailingMeasurementEndsTheProcessWithItsNumber) {
   // Where each measurement's scratch allocations fall: a failed one makes MeasurePeriod give
   // 0.0, MeasureFrequency 1 / 0.0 and doFFT 0.0.
-  std::vector<double> v(kRecordLength);
-  for (std::int32_t i = 0; i < kRecordLength; ++i) {
-    v[i] = (i / 256) % 2 == 1 ? 1.0 : -1.0;
-  }
+  std::vector<double> v = support::squareRecord(kRecordLength, 256);
   allocation_control::reset();
   waveMeasure.MeasurePeriod(v.data(), kRecordLength, kRecordLength, 1, 50.0);
   const std::int64_t period = allocationCount();

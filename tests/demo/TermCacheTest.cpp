@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "demo/DemoRunner.h"
+#include "internal/MathConstants.h"
 
 namespace {
 
 using Record = std::vector<std::int16_t>;
 
-constexpr double kPi = 3.141592653589793;
+using scopedsp::kPi;
 
 std::int16_t sampleOf(double value) {
   return static_cast<std::int16_t>(static_cast<std::int32_t>(value + 0.49));

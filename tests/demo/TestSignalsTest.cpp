@@ -10,6 +10,7 @@
 #include "AllocationControl.h"
 #include "DemoTestSupport.h"
 #include "demo/DemoRunner.h"
+#include "demo/RandomSource.h"
 
 namespace {
 

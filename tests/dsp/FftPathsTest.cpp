@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -11,14 +10,15 @@
 #include <vector>
 
 #include "FftReference.h"
-#include "RandomSamples.h"
 #include "detail/FftPaths.h"
 #include "dsp/SignalDsp.h"
+#include "support/Records.h"
+#include "support/SameBits.h"
 
 namespace {
 
 using Samples = std::vector<double>;
-using test_signals::randomSamples;
+using support::randomSamples;
 using Transform = void (*)(double*, double*, std::int32_t, std::int32_t);
 
 const SignalDsp kDsp;
@@ -50,25 +50,13 @@ const Path kPaths[] = {
 #endif
 };
 
-std::uint64_t bitsOf(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
-
-// Index of the first element whose bits differ, or -1. NaNs count as equal to each other: which
-// NaN payload survives an operation on two NaNs depends on operand order that the compiler is
-// free to choose for a commutative operation, in the plain loop as much as in any other.
+// Index of the first element whose bits differ, or -1. With nanIsNan, NaNs count as equal to
+// each other: which NaN payload survives an operation on two NaNs depends on operand order that
+// the compiler is free to choose for a commutative operation, in the plain loop as much as in
+// any other.
 std::int64_t firstDifference(const Samples& got, const Samples& want, bool nanIsNan) {
-  for (std::size_t k = 0; k < got.size(); ++k) {
-    if (nanIsNan && std::isnan(got[k]) && std::isnan(want[k])) {
-      continue;
-    }
-    if (bitsOf(got[k]) != bitsOf(want[k])) {
-      return static_cast<std::int64_t>(k);
-    }
-  }
-  return -1;
+  return support::firstBitDifference(
+      got, want, nanIsNan ? support::NanPayload::ignored : support::NanPayload::compared);
 }
 
 class FftPath : public testing::TestWithParam<Path> {
@@ -88,10 +76,6 @@ protected:
     Samples wantIm = im;
     GetParam().transform(gotRe.data(), gotIm.data(), m, inverse);
     fft_reference::transform(wantRe.data(), wantIm.data(), m, inverse);
-    if (!nanIsNan) {
-      EXPECT_EQ(std::memcmp(gotRe.data(), wantRe.data(), gotRe.size() * sizeof(double)), 0);
-      EXPECT_EQ(std::memcmp(gotIm.data(), wantIm.data(), gotIm.size() * sizeof(double)), 0);
-    }
     const std::int64_t re0 = firstDifference(gotRe, wantRe, nanIsNan);
     const std::int64_t im0 = firstDifference(gotIm, wantIm, nanIsNan);
     EXPECT_EQ(re0, -1) << "real[" << re0 << "] = " << gotRe[re0 < 0 ? 0 : re0] << ", want "
@@ -193,7 +177,7 @@ TEST(FftOverlap, OverlappingArraysGiveWhatTheDefinitionGivesOnThem) {
       Samples want = input;
       kDsp.fft(got.data(), got.data() + offset, m, inverse);
       fft_reference::transform(want.data(), want.data() + offset, m, inverse);
-      EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0);
+      EXPECT_EQ(support::firstBitDifference(got, want), -1);
     }
   }
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "AllocationControl.h"
-#include "RandomSamples.h"
 #include "dsp/FftPlan.h"
+#include "support/Records.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr long double kTwoPi = 6.283185307179586476925286766559005768L;
 
 std::vector<Complex> randomComplex(std::size_t n, std::uint64_t seed) {
-  const std::vector<double> re = test_signals::randomSamples(n, seed);
-  const std::vector<double> im = test_signals::randomSamples(n, seed + 1);
+  const std::vector<double> re = support::randomSamples(n, seed);
+  const std::vector<double> im = support::randomSamples(n, seed + 1);
   std::vector<Complex> x(n);
   for (std::size_t j = 0; j < n; ++j) {
     x[j] = {re[j], im[j]};
@@ -121,7 +121,7 @@ TEST_P(FftPlanAccuracy, ComplexForwardMeetsTheLongDoubleDft) {
 
 TEST_P(FftPlanAccuracy, RealForwardMeetsTheLongDoubleDft) {
   const std::size_t n = GetParam();
-  const std::vector<double> samples = test_signals::randomSamples(n, 200 + n);
+  const std::vector<double> samples = support::randomSamples(n, 200 + n);
   const std::vector<Complex> x(samples.begin(), samples.end());
   const auto plan = RealFftPlan::create(n);
   ASSERT_TRUE(plan) << plan.reason();
@@ -191,7 +191,7 @@ TEST(FftPlanRoundTrip, EveryLengthUpTo4096) {
     ASSERT_TRUE(complexPlan->inverse(spectrum, back));
     ASSERT_LE(relativeRms(back, x), bound) << "complex, n = " << n;
 
-    const std::vector<double> samples = test_signals::randomSamples(n, 7 * n);
+    const std::vector<double> samples = support::randomSamples(n, 7 * n);
     const auto realPlan = RealFftPlan::create(n);
     ASSERT_TRUE(realPlan) << realPlan.reason();
     std::vector<Complex> bins(realPlan->bins());
@@ -211,7 +211,7 @@ class RealAgainstComplex : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(RealAgainstComplex, BinsAgreeAndTheSpectrumIsHermitian) {
   const std::size_t n = GetParam();
-  const std::vector<double> samples = test_signals::randomSamples(n, 400 + n);
+  const std::vector<double> samples = support::randomSamples(n, 400 + n);
   const std::vector<Complex> x(samples.begin(), samples.end());
   const auto complexPlan = ComplexFftPlan::create(n);
   const auto realPlan = RealFftPlan::create(n);
@@ -333,7 +333,7 @@ private:
 TEST(FftPlans, CallerScratchGivesTheSameBitsAsAllocatedScratchAndStaysWithinItsSize) {
   for (const std::size_t n : {1, 30, 1000, 4096, 7919}) {
     const std::vector<Complex> x = randomComplex(n, 500 + n);
-    const std::vector<double> samples = test_signals::randomSamples(n, 600 + n);
+    const std::vector<double> samples = support::randomSamples(n, 600 + n);
     const auto complexPlan = ComplexFftPlan::create(n);
     const auto realPlan = RealFftPlan::create(n);
     ASSERT_TRUE(complexPlan && realPlan);
@@ -372,7 +372,7 @@ TEST(FftPlans, OnePlanSharedByThreadsGivesEachTheSameResult) {
   std::vector<std::vector<Complex>> alone(kThreads, std::vector<Complex>(shared.bins()));
   std::vector<std::vector<Complex>> together(kThreads, std::vector<Complex>(shared.bins()));
   for (int t = 0; t < kThreads; ++t) {
-    inputs.push_back(test_signals::randomSamples(n, 700 + t));
+    inputs.push_back(support::randomSamples(n, 700 + t));
     ASSERT_TRUE(shared.forward(inputs[t], alone[t]));
   }
   std::vector<std::thread> threads;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "internal/MathConstants.h"
+
 namespace fft_reference {
 
 inline void transform(double* real, double* imag, std::int32_t m, std::int32_t inverse) {
@@ -33,7 +35,7 @@ inline void transform(double* real, double* imag, std::int32_t m, std::int32_t i
   for (std::int32_t s = 1; s <= m; ++s) {
     const std::int64_t span = std::int64_t{1} << s;
     const std::int64_t half = span / 2;
-    const double theta = 3.141592653589793 / static_cast<double>(half);
+    const double theta = scopedsp::kPi / static_cast<double>(half);
     const double sr = std::cos(theta);
     const double si = -std::sin(theta);
     double wr = 1.0;

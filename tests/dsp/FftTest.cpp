@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "AllocationControl.h"
-#include "RandomSamples.h"
 #include "dsp/SignalDsp.h"
+#include "support/Records.h"
 
 namespace {
 
 using Samples = std::vector<double>;
-using test_signals::randomSamples;
+using support::randomSamples;
 
 const SignalDsp kDsp;
 constexpr double kTwoPi = 6.283185307179586;

@@ -3,13 +3,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "AllocationControl.h"
 #include "dsp/SignalDsp.h"
+#include "support/SameBits.h"
 
 namespace {
 
@@ -188,10 +188,6 @@ double inputB(std::int32_t i) {
   return 0.5 + (i % 5) * 0.75 - i * 0.0003;
 }
 
-bool sameBits(double x, double y) {
-  return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
-}
-
 TEST(KernelBlockWalk, EveryKernelEqualsPlainLoopAcrossBlockBoundaries) {
   constexpr double kSentinel = 12345.678;
   const std::int32_t counts[] = {std::numeric_limits<std::int32_t>::min(),
@@ -248,7 +244,7 @@ TEST(KernelBlockWalk, EveryKernelEqualsPlainLoopAcrossBlockBoundaries) {
         kernel.call(target.data(), aArg, bArg, n);
 
         for (std::int32_t i = 0; i <= used; ++i) {
-          ASSERT_TRUE(sameBits(target[i], expected[i]))
+          ASSERT_TRUE(support::sameBits(target[i], expected[i]))
               << "element " << i << ": " << target[i] << " instead of " << expected[i];
         }
         if (aliasing == Aliasing::Distinct) {
@@ -260,72 +256,134 @@ TEST(KernelBlockWalk, EveryKernelEqualsPlainLoopAcrossBlockBoundaries) {
   }
 }
 
+// A kernel run on a few values at the edges of its domain, and what it must give there.
+struct EdgeCase {
+  const char* kernel;
+  std::vector<double> (*run)();
+  std::vector<double> expected;
+  // Whether a NaN result must carry the expected payload, or any NaN will do.
+  support::NanPayload nan;
+  // 0: bit for bit; otherwise the largest difference allowed (for results a library function
+  // may round either way).
+  double tolerance;
+};
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// A negative quiet NaN with a payload, and the same NaN with the sign bit cleared.
+const double kNegativePayloadNan = std::bit_cast<double>(std::uint64_t{0xfff8000000000123u});
+const double kPositivePayloadNan = std::bit_cast<double>(std::uint64_t{0x7ff8000000000123u});
+
 TEST(Kernels, NonFiniteAndLimitValues) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-
-  // A negative quiet NaN with a payload: only the sign bit may change.
-  const std::uint64_t negativeNanBits = 0xfff8000000000123u;
-  std::vector<double> v = {-0.0, -3.5, std::bit_cast<double>(negativeNanBits), -inf, 2.0};
-  signalDsp.absInPlace(v.data(), 5);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(v[0]), 0u);
-  EXPECT_EQ(v[1], 3.5);
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(v[2]), 0x7ff8000000000123u);
-  EXPECT_EQ(v[3], inf);
-  EXPECT_EQ(v[4], 2.0);
-
-  v = {0.0, 1.0, -1.0, std::exp(2.0), inf};
-  signalDsp.lnInPlace(v.data(), 5);
-  EXPECT_EQ(v[0], -inf);
-  EXPECT_EQ(v[1], 0.0);
-  EXPECT_TRUE(std::isnan(v[2]));
-  EXPECT_DOUBLE_EQ(v[3], 2.0);
-  EXPECT_EQ(v[4], inf);
-
-  v = {0.0, 1000.0, -5.0};
-  signalDsp.log10InPlace(v.data(), 3);
-  EXPECT_EQ(v[0], -inf);
-  EXPECT_EQ(v[1], 3.0);
-  EXPECT_TRUE(std::isnan(v[2]));
-
-  const double roots[] = {-1.0, 0.0, 2.25, nan};
-  double rootsOut[4];
-  signalDsp.sqrtVector(rootsOut, roots, 4);
-  EXPECT_TRUE(std::isnan(rootsOut[0]));
-  EXPECT_EQ(rootsOut[1], 0.0);
-  EXPECT_EQ(rootsOut[2], 1.5);
-  EXPECT_TRUE(std::isnan(rootsOut[3]));
-
-  const std::int16_t raw16[] = {-32768, 32767, 0, -1};
-  double out16[4];
-  signalDsp.fromInt16(out16, raw16, 4);
-  EXPECT_EQ(out16[0], -32768.0);
-  EXPECT_EQ(out16[1], 32767.0);
-  EXPECT_EQ(out16[2], 0.0);
-  EXPECT_EQ(out16[3], -1.0);
-
-  const std::int32_t raw32[] = {std::numeric_limits<std::int32_t>::min(),
-                                std::numeric_limits<std::int32_t>::max()};
-  double out32[2];
-  signalDsp.fromInt32(out32, raw32, 2);
-  EXPECT_EQ(out32[0], -2147483648.0);
-  EXPECT_EQ(out32[1], 2147483647.0);
-
-  const double re[] = {3.0, 0.0, -3.0, 1e200};
-  const double im[] = {4.0, 0.0, 4.0, 1e200};
-  double magnitude[4];
-  signalDsp.computeMagnitude(magnitude, re, im, 4);
-  EXPECT_EQ(magnitude[0], 5.0);
-  EXPECT_EQ(magnitude[1], 0.0);
-  EXPECT_EQ(magnitude[2], 5.0);
-  EXPECT_EQ(magnitude[3], inf);  // formed without rescaling, so the squares overflow
-  EXPECT_EQ(hypotenuse(3.0, -4.0), 5.0);
-
-  v = {1.0, -1.0, 0.0};
-  signalDsp.divideScalar(v.data(), 0.0, 3);
-  EXPECT_EQ(v[0], inf);
-  EXPECT_EQ(v[1], -inf);
-  EXPECT_TRUE(std::isnan(v[2]));
+  using support::NanPayload;
+  const EdgeCase cases[] = {
+      {"absInPlace: only the sign bit changes, of zeros and NaNs too",
+       [] {
+         std::vector<double> v = {-0.0, -3.5, kNegativePayloadNan, -kInf, 2.0};
+         signalDsp.absInPlace(v.data(), 5);
+         return v;
+       },
+       {0.0, 3.5, kPositivePayloadNan, kInf, 2.0},
+       NanPayload::compared,
+       0.0},
+      {"lnInPlace",
+       [] {
+         std::vector<double> v = {0.0, 1.0, -1.0, kInf};
+         signalDsp.lnInPlace(v.data(), 4);
+         return v;
+       },
+       {-kInf, 0.0, kNan, kInf},
+       NanPayload::ignored,
+       0.0},
+      {"lnInPlace of e^2",
+       [] {
+         std::vector<double> v = {std::exp(2.0)};
+         signalDsp.lnInPlace(v.data(), 1);
+         return v;
+       },
+       {2.0},
+       NanPayload::ignored,
+       1e-15},
+      {"log10InPlace",
+       [] {
+         std::vector<double> v = {0.0, 1000.0, -5.0};
+         signalDsp.log10InPlace(v.data(), 3);
+         return v;
+       },
+       {-kInf, 3.0, kNan},
+       NanPayload::ignored,
+       0.0},
+      {"sqrtVector",
+       [] {
+         const double roots[] = {-1.0, 0.0, 2.25, kNan};
+         std::vector<double> out(4);
+         signalDsp.sqrtVector(out.data(), roots, 4);
+         return out;
+       },
+       {kNan, 0.0, 1.5, kNan},
+       NanPayload::ignored,
+       0.0},
+      {"fromInt16: the whole range exactly",
+       [] {
+         const std::int16_t raw[] = {-32768, 32767, 0, -1};
+         std::vector<double> out(4);
+         signalDsp.fromInt16(out.data(), raw, 4);
+         return out;
+       },
+       {-32768.0, 32767.0, 0.0, -1.0},
+       NanPayload::compared,
+       0.0},
+      {"fromInt32: the whole range exactly",
+       [] {
+         const std::int32_t raw[] = {std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()};
+         std::vector<double> out(2);
+         signalDsp.fromInt32(out.data(), raw, 2);
+         return out;
+       },
+       {-2147483648.0, 2147483647.0},
+       NanPayload::compared,
+       0.0},
+      {"computeMagnitude: formed without rescaling, so large squares overflow",
+       [] {
+         const double re[] = {3.0, 0.0, -3.0, 1e200};
+         const double im[] = {4.0, 0.0, 4.0, 1e200};
+         std::vector<double> out(4);
+         signalDsp.computeMagnitude(out.data(), re, im, 4);
+         return out;
+       },
+       {5.0, 0.0, 5.0, kInf},
+       NanPayload::compared,
+       0.0},
+      {"hypotenuse",
+       [] { return std::vector<double>{hypotenuse(3.0, -4.0)}; },
+       {5.0},
+       NanPayload::compared,
+       0.0},
+      {"divideScalar by zero",
+       [] {
+         std::vector<double> v = {1.0, -1.0, 0.0};
+         signalDsp.divideScalar(v.data(), 0.0, 3);
+         return v;
+       },
+       {kInf, -kInf, kNan},
+       NanPayload::ignored,
+       0.0},
+  };
+  for (const EdgeCase& c : cases) {
+    const std::vector<double> got = c.run();
+    ASSERT_EQ(got.size(), c.expected.size()) << c.kernel;
+    if (c.tolerance > 0.0) {
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i], c.expected[i], c.tolerance) << c.kernel << " element " << i;
+      }
+      continue;
+    }
+    const std::int64_t at = support::firstBitDifference(got, c.expected, c.nan);
+    EXPECT_EQ(at, -1) << c.kernel << ": element " << at << " is "
+                      << got[static_cast<std::size_t>(at < 0 ? 0 : at)] << ", expected "
+                      << c.expected[static_cast<std::size_t>(at < 0 ? 0 : at)];
+  }
 }
 
 TEST(MovingAverage, AveragesAllButTheLastWindow) {
@@ -445,8 +503,7 @@ TEST(Kernels, DivideScalarGivesTheDivisionsBitsForEveryDivisor) {
     signalDsp.divideScalar(v.data(), divisor, count);
     for (std::int32_t i = 0; i < count; ++i) {
       const double expected = dividends[i] / divisor;
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(v[i]), std::bit_cast<std::uint64_t>(expected))
-          << dividends[i] << " / " << divisor;
+      ASSERT_TRUE(support::sameBits(v[i], expected)) << dividends[i] << " / " << divisor;
     }
   }
 }

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <vector>
 
-#include "RandomSamples.h"
 #include "detail/RadixPaths.h"
 #include "detail/SplitFft.h"
+#include "support/Records.h"
 
 namespace {
 
@@ -41,14 +41,32 @@ const Path kPaths[] = {
 #endif
 };
 
-// One spectrum: the forward transform of a seeded random signal.
-std::vector<double> spectrum(std::int64_t n, StagesRunner runner) {
+// How the input reaches the transform: split arrays, or interleaved values read by the first
+// stage, real part first or (swapped) imaginary part first.
+enum class Input { kSplit, kInterleaved, kInterleavedSwapped };
+
+// One spectrum: the forward transform of a seeded random signal (real parts, then imaginary
+// parts), whichever way it comes in.
+std::vector<double> spectrum(std::int64_t n, StagesRunner runner, Input input) {
   SplitFft fft;
   EXPECT_TRUE(fft.init(n, runner));
-  std::vector<double> re = test_signals::randomSamples(static_cast<std::size_t>(n), 11);
-  std::vector<double> im = test_signals::randomSamples(static_cast<std::size_t>(n), 12);
+  const auto size = static_cast<std::size_t>(n);
+  std::vector<double> re = support::randomSamples(size, 11);
+  std::vector<double> im = support::randomSamples(size, 12);
   std::vector<double> scratch(static_cast<std::size_t>(fft.scratchDoubles()));
-  const Split x = fft.forward({re.data(), im.data()}, scratch.data());
+  std::vector<double> interleaved(2 * size);
+  std::vector<double> work(2 * size, -1.0);
+  Split x{};
+  if (input == Input::kSplit) {
+    x = fft.forward({re.data(), im.data()}, scratch.data());
+  } else {
+    const bool swapped = input == Input::kInterleavedSwapped;
+    for (std::size_t j = 0; j < size; ++j) {
+      interleaved[2 * j] = swapped ? im[j] : re[j];
+      interleaved[2 * j + 1] = swapped ? re[j] : im[j];
+    }
+    x = fft.forward(interleaved.data(), swapped, {work.data(), work.data() + size}, scratch.data());
+  }
   std::vector<double> out(x.re, x.re + n);
   out.insert(out.end(), x.im, x.im + n);
   return out;
@@ -70,10 +88,14 @@ TEST_P(RadixPath, EqualsThePlainStagesBitForBit) {
                                   24,   27,   35,   64,   77,   121,  169,   243, 500,  1000,
                                   1001, 1536, 3125, 4096, 6006, 8192, 15015, 17,  2039, 10007};
   for (const std::int64_t n : lengths) {
-    const std::vector<double> want = spectrum(n, scopedsp::radix_detail::kPlainKernels.stages);
-    const std::vector<double> got = spectrum(n, GetParam().kernels->stages);
-    ASSERT_EQ(want.size(), got.size());
-    EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(double)), 0) << "n = " << n;
+    const std::vector<double> want =
+        spectrum(n, scopedsp::radix_detail::kPlainKernels.stages, Input::kSplit);
+    for (const Input input : {Input::kSplit, Input::kInterleaved, Input::kInterleavedSwapped}) {
+      const std::vector<double> got = spectrum(n, GetParam().kernels->stages, input);
+      ASSERT_EQ(want.size(), got.size());
+      EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(double)), 0)
+          << "n = " << n << ", input " << static_cast<int>(input);
+    }
   }
 }
 
@@ -87,11 +109,11 @@ TEST_P(RadixPath, PassesAroundTheStagesEqualThePlainOnesBitForBit) {
   for (std::int64_t h = 1; h <= 19; ++h) {
     const auto size = static_cast<std::size_t>(h);
     // Interleaved values (h + 1 complex), split ones (h each), twiddle-like values (h each).
-    const std::vector<double> interleaved = test_signals::randomSamples(2 * size + 2, 20 + size);
-    const std::vector<double> re = test_signals::randomSamples(size, 40 + size);
-    const std::vector<double> im = test_signals::randomSamples(size, 60 + size);
-    const std::vector<double> wr = test_signals::randomSamples(size, 80 + size);
-    const std::vector<double> wi = test_signals::randomSamples(size, 90 + size);
+    const std::vector<double> interleaved = support::randomSamples(2 * size + 2, 20 + size);
+    const std::vector<double> re = support::randomSamples(size, 40 + size);
+    const std::vector<double> im = support::randomSamples(size, 60 + size);
+    const std::vector<double> wr = support::randomSamples(size, 80 + size);
+    const std::vector<double> wi = support::randomSamples(size, 90 + size);
     std::vector<double> want(2 * size + 2, -9.0);
     std::vector<double> got(2 * size + 2, -9.0);
     std::vector<double> wantIm(size, -9.0);

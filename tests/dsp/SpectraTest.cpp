@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "AllocationControl.h"
-#include "RandomSamples.h"
 #include "dsp/Spectra.h"
+#include "internal/MathConstants.h"
+#include "support/Records.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using scopedsp::WindowChoice;
 using scopedsp::WindowShape;
 using scopedsp::WindowSymmetry;
 
-constexpr double kPi = 3.141592653589793;
+using scopedsp::kPi;
 constexpr double kInterval = 1e-6;  // 1 MS/s
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -57,7 +58,7 @@ std::vector<double> gaussianNoise(std::size_t n, double sigma, unsigned seed) {
 
 TEST(Spectra, RectangularPowerSpectrumSumsToTheMeanSquare) {
   for (std::size_t n : {1, 2, 7, 1000, 999, 2500}) {
-    const std::vector<double> x = test_signals::randomSamples(n, 14 + n);
+    const std::vector<double> x = support::randomSamples(n, 14 + n);
     double meanSquare = 0.0;
     for (double v : x) {
       meanSquare += v * v;

@@ -8,10 +8,13 @@
 
 #include "AllocationControl.h"
 #include "dsp/SignalDsp.h"
+#include "internal/MathConstants.h"
+#include "support/Records.h"
+#include "support/SameBits.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using scopedsp::kPi;
 constexpr double kUnwritten = -777.0;
 
 std::vector<double> tone(std::int32_t count, double amplitude, double cycles, bool sine) {
@@ -25,11 +28,7 @@ std::vector<double> tone(std::int32_t count, double amplitude, double cycles, bo
 
 // 32 cycles of +-1, starting with 256 samples of -1.
 std::vector<double> squareWave() {
-  std::vector<double> x(16384);
-  for (std::int32_t j = 0; j < 16384; ++j) {
-    x[j] = (j / 256) % 2 == 0 ? -1.0 : 1.0;
-  }
-  return x;
+  return support::squareRecord(16384, 256);
 }
 
 struct Spectrum {
@@ -48,15 +47,7 @@ Spectrum analyse(const std::vector<double>& in, WindowKind kind) {
 }
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) {
-      return false;
-    }
-  }
-  return true;
+  return support::firstBitDifference(a, b) == -1;
 }
 
 TEST(DoFFT, SquareWaveFundamentalIsBin32) {

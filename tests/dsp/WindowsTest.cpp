@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,10 +7,12 @@
 
 #include "AllocationControl.h"
 #include "dsp/SignalDsp.h"
+#include "internal/MathConstants.h"
+#include "support/SameBits.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using scopedsp::kPi;
 
 struct NamedBuilder {
   const char* name;
@@ -167,7 +168,7 @@ TEST(WindowBuilders, EveryWeightEqualsItsFormulaAcrossBlockBoundaries) {
       const std::vector<double> w = buildGuarded(b.build, count);
       const std::vector<double> expected = referenceWindow(b.kind, count);
       for (std::int32_t n = 0; n < count; ++n) {
-        if (std::bit_cast<std::uint64_t>(w[n]) != std::bit_cast<std::uint64_t>(expected[n])) {
+        if (!support::sameBits(w[n], expected[n])) {
           ADD_FAILURE() << b.name << " count " << count << " n " << n << ": " << w[n]
                         << " expected " << expected[n];
           break;
@@ -379,8 +380,7 @@ TEST(ApplyWindow, RectangularLeavesEverySampleAsItWas) {
     std::vector<double> data = signal;
     signalDsp.applyWindow(data.data(), kind, static_cast<std::int32_t>(data.size()));
     for (std::size_t i = 0; i < data.size(); ++i) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(data[i]), std::bit_cast<std::uint64_t>(signal[i]))
-          << "selector " << kind << " i " << i;
+      EXPECT_TRUE(support::sameBits(data[i], signal[i])) << "selector " << kind << " i " << i;
     }
   }
 }

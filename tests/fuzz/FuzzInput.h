@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/SameBits.h"
+
 namespace fuzz {
 
 class Input {
@@ -133,25 +135,17 @@ private:
 
 // Equal bits, or both NaN (the payload of a NaN is not part of any result).
 inline bool sameValue(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (a != a && b != b);
+  return support::sameBits(a, b) || (a != a && b != b);
 }
 
 inline bool sameValues(const double* a, const double* b, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (!sameValue(a[i], b[i])) {
-      return false;
-    }
-  }
-  return true;
+  const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
+  return support::firstBitDifference({a, n}, {b, n}, support::NanPayload::ignored) == -1;
 }
 
 inline bool sameBits(const double* a, const double* b, std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) {
-      return false;
-    }
-  }
-  return true;
+  const auto n = static_cast<std::size_t>(count > 0 ? count : 0);
+  return support::firstBitDifference({a, n}, {b, n}) == -1;
 }
 
 // A broken property is a finding: say which and stop, so the fuzzer keeps the input.

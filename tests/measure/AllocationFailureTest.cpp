@@ -12,6 +12,7 @@
 #include "AllocationControl.h"
 #include "dsp/MeasurementWindows.h"
 #include "dsp/Spectra.h"
+#include "internal/MathConstants.h"
 #include "measure/ConverterMetrics.h"
 #include "measure/SineFit.h"
 
@@ -22,8 +23,8 @@ constexpr double kInterval = 1e-6;
 std::vector<double> toneRecord(std::size_t n) {
   std::vector<double> x(n);
   for (std::size_t j = 0; j < n; ++j) {
-    x[j] = 0.1 + std::cos(2.0 * 3.141592653589793 * 101.3 * static_cast<double>(j) /
-                          static_cast<double>(n));
+    x[j] = 0.1 +
+           std::cos(2.0 * scopedsp::kPi * 101.3 * static_cast<double>(j) / static_cast<double>(n));
   }
   return x;
 }

@@ -2,19 +2,19 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "AllocationControl.h"
 #include "measure/WaveMeasure.h"
+#include "support/SameBits.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  return support::firstBitDifference(a, b) == -1;
 }
 
 TEST(Negate, FlipsSignsAndTwiceRestoresEveryBit) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "internal/MathConstants.h"
 #include "measure/ConverterMetrics.h"
 
 namespace {
@@ -18,7 +19,7 @@ using scopedsp::WindowChoice;
 using scopedsp::WindowShape;
 using scopedsp::WindowSymmetry;
 
-constexpr double kPi = 3.141592653589793;
+using scopedsp::kPi;
 constexpr double kInterval = 1e-6;
 constexpr std::size_t kLength = 8192;
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "AllocationControl.h"
+#include "internal/MathConstants.h"
 #include "measure/WaveMeasure.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kPi = 3.141592653589793;
+using scopedsp::kPi;
 
 // 16384 samples of a fundamental of `cycles` cycles at `amplitude` plus the given harmonics, each
 // rounded to a whole sample value as an acquisition would be.

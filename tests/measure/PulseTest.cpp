@@ -10,6 +10,7 @@
 #include "AllocationControl.h"
 #include "RecordFixtures.h"
 #include "measure/WaveMeasure.h"
+#include "support/Records.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST(Overshoot, PreshootMeasuresTheExcursionBelowTheBase) {
 }
 
 TEST(Overshoot, TwoLevelWavesHaveNone) {
-  const std::vector<double> square = measure_test::squareWave(1024, 64, false);
+  const std::vector<double> square = support::squareRecord(1024, 64);
   EXPECT_EQ(waveMeasure.MeasureOvershoot(square.data(), 1024, 0), 0.0);
   EXPECT_EQ(waveMeasure.MeasurePreshoot(square.data(), 1024, 0), 0.0);
   // Far from zero the bins come out of rounding a little past the ends of the histogram; they

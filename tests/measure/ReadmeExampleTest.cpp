@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/MathConstants.h"
 #include "measure/ConverterMetrics.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(ReadmeExample, PrintsTheFiguresOfAToneAndWhyThereAreNone) {
   // 0.9 V at 12.3 kHz sampled at 1 MS/s, with a second harmonic at -60 dB.
   std::vector<double> samples(10000);
   for (std::size_t j = 0; j < samples.size(); ++j) {
-    const double angle = 2.0 * 3.141592653589793 * 12300.0 * static_cast<double>(j) * 1e-6;
+    const double angle = 2.0 * scopedsp::kPi * 12300.0 * static_cast<double>(j) * 1e-6;
     samples[j] = 0.9 * std::cos(angle) + 0.0009 * std::cos(2.0 * angle);
   }
   testing::internal::CaptureStdout();

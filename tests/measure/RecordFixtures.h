@@ -1,4 +1,4 @@
-// Small synthetic records shared by the measurement tests.
+// Small synthetic records shared by the measurement tests (square waves: support/Records.h).
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,6 @@ inline std::vector<double> twoLevelWave(std::int32_t count, double first, std::i
 // The wave that is 1.0 for 300 and 0.0 for 700 of every 1000 samples, starting high.
 inline std::vector<double> dutyWave(std::int32_t count) {
   return twoLevelWave(count, 1.0, 300, 0.0, 700);
-}
-
-// -1.0 for `half` samples, then +1.0 for `half`, and so on (starting high when asked).
-inline std::vector<double> squareWave(std::int32_t count, std::int32_t half, bool startHigh) {
-  return startHigh ? twoLevelWave(count, 1.0, half, -1.0, half)
-                   : twoLevelWave(count, -1.0, half, 1.0, half);
 }
 
 }  // namespace measure_test

@@ -6,13 +6,14 @@
 #include <random>
 #include <vector>
 
+#include "internal/MathConstants.h"
 #include "measure/SineFit.h"
 
 namespace {
 
 using scopedsp::SineFit;
 
-constexpr double kPi = 3.141592653589793;
+using scopedsp::kPi;
 constexpr double kInterval = 1e-6;
 
 struct Sine {

@@ -7,13 +7,15 @@
 
 #include "AllocationControl.h"
 #include "RecordFixtures.h"
+#include "internal/MathConstants.h"
 #include "measure/WaveMeasure.h"
+#include "support/Records.h"
 
 namespace {
 
 using measure_test::dutyWave;
-using measure_test::squareWave;
 using measure_test::twoLevelWave;
+using support::squareRecord;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -65,12 +67,12 @@ TEST(Extremes, AreNaNWithoutReadingAnEmptyRecord) {
 
 TEST(Period, SquareWaveOfTheSelfCheckIsExact) {
   // Level(50) of a +-1 record is -0.9: thresholds -0.85 and -0.95, edges at 256, 768, ...
-  const std::vector<double> wave = squareWave(16384, 256, false);
+  const std::vector<double> wave = squareRecord(16384, 256, false);
   EXPECT_EQ(waveMeasure.MeasurePeriod(wave.data(), 16384, 16384.0, 1, 50.0), 0.03125);
   EXPECT_EQ(waveMeasure.MeasureFrequency(wave.data(), 16384, 16384.0, 9, 50.0), 32.0);
 
   // Started high, index 0 is the first edge; the spacing is the same.
-  const std::vector<double> high = squareWave(16384, 256, true);
+  const std::vector<double> high = squareRecord(16384, 256, true);
   EXPECT_EQ(waveMeasure.MeasurePeriod(high.data(), 16384, 16384.0, 1, 50.0), 512.0 / 16384.0);
 }
 
@@ -110,10 +112,10 @@ TEST(Period, HysteresisIgnoresDipsThatDoNotReachTheLowThreshold) {
 TEST(Period, WithoutEnoughEdgesIsTheRecordDuration) {
   std::vector<double> smallSine(1000);
   for (std::size_t i = 0; i < smallSine.size(); ++i) {
-    smallSine[i] = 0.04 * std::sin(2.0 * 3.141592653589793 * static_cast<double>(i) / 100.0);
+    smallSine[i] = 0.04 * std::sin(2.0 * scopedsp::kPi * static_cast<double>(i) / 100.0);
   }
   const std::vector<double> constant(1000, 3.0);
-  const std::vector<double> wave = squareWave(1000, 50, false);
+  const std::vector<double> wave = squareRecord(1000, 50, false);
   const struct {
     const char* name;
     const std::vector<double>* record;
@@ -133,7 +135,7 @@ TEST(Period, WithoutEnoughEdgesIsTheRecordDuration) {
 }
 
 TEST(Period, NoPeriodCountBelowOneOrFailedEdgeListGivesZero) {
-  const std::vector<double> wave = squareWave(2048, 256, false);
+  const std::vector<double> wave = squareRecord(2048, 256, false);
   for (const std::int32_t n : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
     EXPECT_EQ(waveMeasure.MeasurePeriod(wave.data(), 2048, 2048.0, n, 50.0), 0.0) << n;
     EXPECT_EQ(waveMeasure.MeasureFrequency(wave.data(), 2048, 2048.0, n, 50.0), kInf) << n;

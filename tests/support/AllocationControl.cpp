@@ -9,8 +9,7 @@
 namespace {
 
 // Every array block carries a small header that tells whether it came from a non-throwing form,
-// so the live count covers exactly the allocations of the code under test. Aligned blocks keep
-// the header in the alignment's worth of bytes in front of the block.
+// so the live count covers exactly the allocations of the code under test.
 struct alignas(std::max_align_t) BlockHeader {
   bool counted;
 };
@@ -44,35 +43,6 @@ void releaseBlock(void* p) noexcept {
     gLive.fetch_sub(1, std::memory_order_relaxed);
   }
   std::free(raw);
-}
-
-void* allocateAlignedBlock(std::size_t size, std::size_t alignment, bool counted) noexcept {
-  const std::size_t front = alignment < sizeof(BlockHeader) ? sizeof(BlockHeader) : alignment;
-  if (size > SIZE_MAX - front - alignment) {
-    return nullptr;
-  }
-  void* raw = std::aligned_alloc(alignment, (front + size + alignment - 1) / alignment * alignment);
-  if (raw == nullptr) {
-    return nullptr;
-  }
-  char* block = static_cast<char*>(raw) + front;
-  reinterpret_cast<BlockHeader*>(block - sizeof(BlockHeader))->counted = counted;
-  if (counted) {
-    gLive.fetch_add(1, std::memory_order_relaxed);
-  }
-  return block;
-}
-
-void releaseAlignedBlock(void* p, std::size_t alignment) noexcept {
-  if (p == nullptr) {
-    return;
-  }
-  const std::size_t front = alignment < sizeof(BlockHeader) ? sizeof(BlockHeader) : alignment;
-  char* block = static_cast<char*>(p);
-  if (reinterpret_cast<BlockHeader*>(block - sizeof(BlockHeader))->counted) {
-    gLive.fetch_sub(1, std::memory_order_relaxed);
-  }
-  std::free(block - front);
 }
 
 bool shouldFail(std::int64_t number) {
@@ -116,32 +86,6 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
   return allocateBlock(size, true);
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  const std::int64_t number = gRequested.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (shouldFail(number)) {
-    return nullptr;
-  }
-  return allocateAlignedBlock(size, static_cast<std::size_t>(alignment), true);
-}
-
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  void* p = allocateAlignedBlock(size, static_cast<std::size_t>(alignment), false);
-  if (p == nullptr) {
-    throw std::bad_alloc();
-  }
-  return p;
-}
-
-void operator delete[](void* p, std::align_val_t alignment) noexcept {
-  releaseAlignedBlock(p, static_cast<std::size_t>(alignment));
-}
-void operator delete[](void* p, std::size_t, std::align_val_t alignment) noexcept {
-  releaseAlignedBlock(p, static_cast<std::size_t>(alignment));
-}
-void operator delete[](void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  releaseAlignedBlock(p, static_cast<std::size_t>(alignment));
 }
 
 void* operator new[](std::size_t size) {

@@ -18,3 +18,13 @@ T* obtainCheckedArray(std::int32_t count, std::int32_t number) {
   }
   return array;
 }
+
+// The same, as a scratch array that gives itself back at the end of its scope.
+template <class T>
+scopedsp::ScratchArray<T> obtainCheckedScratch(std::int32_t count, std::int32_t number) {
+  scopedsp::ScratchArray<T> array(count);
+  if (!array) {
+    failAllocation(number);
+  }
+  return array;
+}

@@ -8,7 +8,7 @@
 
 // Element count of every record of the run (2^14) and the nominal sample rate in Hz.
 inline constexpr std::int32_t kRecordLength = 16384;
-extern const double kSampleRate;
+inline constexpr double kSampleRate = 16384.0;
 
 class DemoRunner {
 public:
@@ -35,6 +35,17 @@ public:
   // A fresh noisy acquisition (makeNoisy at phase 0) as doubles. Ends the process with status 1
   // after "Error from line 280, memory allocation" when its scratch record cannot be obtained.
   void acquireNoisy(double* out, std::int32_t count) const;
+  // A fresh noisy acquisition x, the record acquireNoisy would write, combined with `previous`
+  // as it is converted: averageNoisy writes out[i] = WaveMeasure::AverageRecords' (x[i] +
+  // previous[i]) / divisor, sumNoisy writes out[i] = x[i] + previous[i] as addVectors forms it.
+  // The doubles of x exist only a block of kNoisyBlock samples at a time, in buffer (which holds
+  // at least min(count, kNoisyBlock) doubles), so each acquisition is one pass over the records.
+  // out may be previous. Ends the process like acquireNoisy when its scratch record cannot be
+  // obtained; a count <= 0 writes nothing.
+  static constexpr std::int32_t kNoisyBlock = 512;
+  void averageNoisy(double* out, const double* previous, double* buffer, double divisor,
+                    std::int32_t count) const;
+  void sumNoisy(double* out, const double* previous, double* buffer, std::int32_t count) const;
 
   // The self-check: builds a 32-cycle square wave in v and requires MeasurePeriod,
   // MeasureFrequency and doFFT to return its known period and frequency. Prints the results;
@@ -46,7 +57,3 @@ public:
 extern DemoRunner demoRunner;
 
 using Generator = void (DemoRunner::*)(RawRecord, double, std::int32_t) const;
-
-// The process-wide pseudo-random source: state = state * 214013 + 2531011 (mod 2^32), starting
-// at 1; returns (state >> 16) & 0x7FFF.
-std::int32_t nextRandom();

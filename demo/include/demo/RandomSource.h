@@ -1,10 +1,14 @@
-// The process-wide pseudo-random source of the noisy signals, drawn one value at a time
-// (nextRandom, declared with DemoRunner) or a whole record of noise at once.
+// The process-wide pseudo-random source of the noisy signals, drawn one value at a time or a
+// whole record of noise at once.
 #pragma once
 
 #include <cstdint>
 
 #include "dsp/SignalDsp.h"
+
+// The next draw: state = state * 214013 + 2531011 (mod 2^32), starting at 1; returns
+// (state >> 16) & 0x7FFF.
+std::int32_t nextRandom();
 
 // Draws until a value is even; every value drawn, the even one included, is discarded.
 void discardDrawsToFirstEven();

@@ -2,6 +2,7 @@
 // windowed spectrum (coherent gain, equivalent noise bandwidth, the response between bins).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -73,11 +74,28 @@ public:
   // The window's amplitude response at `offset` bins from a tone, relative to its response at
   // the tone itself: |sum w[j] exp(-2 pi i offset j / n)| / sum w. 1.0 at offset 0; at 0.5 it is
   // the scalloping factor (0.637 rectangular, 0.849 Hann at large n). Real weights make it even
-  // in offset. O(n) per call.
+  // in offset. NaN for a NaN or infinite offset.
+  //
+  // Cost: the windows whose weights are sums of K cosines of 2 pi m j / N (rectangular, none,
+  // cosine, Hann, Hamming, 4-term Blackman-Harris, Nuttall, Blackman-Nuttall, flat top, 7-term
+  // Blackman-Harris) of 3 points or more take it in closed form, as 2K - 1 shifted Dirichlet
+  // kernels: O(K) per call whatever the length, agreeing with the sum over the weights to a
+  // few rounding errors of the largest kernel term. The others (Kaiser, KBD, KBDHN, Gauss,
+  // Lanczos, BKMAN) and windows of 1 or 2 points sum over the weights: O(n) per call.
   double response(double offset) const noexcept;
+
+  // True when response() takes the closed form (O(K) per call), false when it sums over the
+  // weights (O(n)).
+  bool hasClosedFormResponse() const noexcept { return cosineTermCount_ > 0; }
 
 private:
   MeasurementWindow() = default;
+  // The closed form of response() for the cosine-sum windows: the magnitude of the sum of the
+  // Dirichlet kernels before dividing by its value at offset 0.
+  double cosineSumMagnitude(double offset) const noexcept;
+
+  // The most cosine terms of a window (the 7-term Blackman-Harris).
+  static constexpr std::size_t kMostCosineTerms = 7;
 
   WindowChoice choice_;
   std::unique_ptr<double[]> weights_;
@@ -85,6 +103,15 @@ private:
   double sum_ = 0.0;
   double sumOfSquares_ = 0.0;
   double mainLobeHalfWidth_ = 1.0;
+  // The cosine sum w[j] = sum_m c_m cos(2 pi m j / N), when the window is one (term count 0
+  // when it is not): for each m, c_m / 2 times the kernel's phase at the record's middle,
+  // exp(+-i pi m (n - 1) / N), as real and imaginary parts; the kernel's shift m n / N in bins;
+  // and the closed form's magnitude at offset 0, by which response() divides.
+  std::size_t cosineTermCount_ = 0;
+  std::array<double, kMostCosineTerms> termRe_{};
+  std::array<double, kMostCosineTerms> termIm_{};
+  std::array<double, kMostCosineTerms> termShift_{};
+  double closedFormScale_ = 1.0;
 };
 
 }  // namespace scopedsp

@@ -184,3 +184,7 @@ extern SignalDsp signalDsp;
 
 // The shared signature of the window builders, as held in tables.
 using WindowBuilder = void (SignalDsp::*)(double*, std::int32_t) const;
+
+// The builder of window `kind` (buildRectangularWindow for RECTG and NOWIN), or nullptr for a
+// selector outside 0 .. 12.
+WindowBuilder windowBuilder(WindowKind kind);

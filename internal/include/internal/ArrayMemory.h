@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -16,24 +17,47 @@ inline constexpr std::size_t kArrayAlignment = 64;
 
 // count elements of T, uninitialised and 64-byte aligned, or nullptr when they cannot be had. A
 // negative count, or one whose byte size does not fit std::size_t, is a failed allocation like
-// exhaustion. The memory comes from the non-throwing aligned array form of operator new; give it
-// back with releaseArray.
+// exhaustion. The block comes from the non-throwing array form of operator new, kArrayAlignment
+// bytes longer than asked, and the array starts at the first boundary after its first 16 bytes;
+// the distance back to the block is kept just before the array. (The aligned forms of operator
+// new would do the same, but the free store then keeps large blocks in its heap instead of
+// giving them back, which costs the demo about 2 MB of resident memory.) Give it back with
+// releaseArray.
 template <class T>
 T* allocateArray(std::int64_t count) noexcept {
   static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>,
                 "arrays hold plain values: nothing is constructed or destroyed");
-  if (count < 0 ||
-      static_cast<std::uint64_t>(count) > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+  static_assert(alignof(T) <= 16 && __STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16,
+                "blocks are 16-byte aligned, and the array starts 16 to 64 bytes into its block");
+  if (count < 0 || static_cast<std::uint64_t>(count) >
+                       (std::numeric_limits<std::size_t>::max() - kArrayAlignment) / sizeof(T)) {
     return nullptr;
   }
-  return static_cast<T*>(::operator new[](static_cast<std::size_t>(count) * sizeof(T),
-                                          std::align_val_t{kArrayAlignment}, std::nothrow));
+  char* block =
+      new (std::nothrow) char[static_cast<std::size_t>(count) * sizeof(T) + kArrayAlignment];
+  if (block == nullptr) {
+    return nullptr;
+  }
+  // At least 16 bytes in (room for the distance), at most kArrayAlignment.
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(block) + 16;
+  const std::size_t offset =
+      16 +
+      static_cast<std::size_t>((kArrayAlignment - address % kArrayAlignment) % kArrayAlignment);
+  char* array = block + offset;
+  std::memcpy(array - sizeof(std::size_t), &offset, sizeof(std::size_t));
+  return reinterpret_cast<T*>(array);
 }
 
 // Gives back an array from allocateArray; null does nothing.
 template <class T>
 void releaseArray(T* array) noexcept {
-  ::operator delete[](array, std::align_val_t{kArrayAlignment});
+  if (array == nullptr) {
+    return;
+  }
+  char* bytes = reinterpret_cast<char*>(array);
+  std::size_t offset = 0;
+  std::memcpy(&offset, bytes - sizeof(std::size_t), sizeof(std::size_t));
+  delete[](bytes - offset);
 }
 
 // An array from allocateArray that is released when it goes out of scope: the scratch memory of

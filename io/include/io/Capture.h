@@ -57,13 +57,14 @@ struct Capture {
   //   "preamble-data-marker"     key/value preamble, a marker line ("Waveform Data"), no names
   //   "semicolon-comment-preamble"  ";key,value" lines, then index, time and "CH1(V)" columns
   //   "hash-comment-preamble"    "#key: value" lines, a blank line, then "Name (unit)" columns
-  //   "semicolon-units-line-ms"  semicolon delimiter, "(ms);(V)" units line, an empty ";;" line
+  //   "semicolon-units-line"     semicolon delimiter and a units line ("(ms);(V)"), then ";;"
   //   "bracket-units-header"     one header line with units in brackets ("Time [s]")
   //   "headerless"               numbers only
   //   "spreadsheet-rounded"      a time column whose stamps repeat (values rounded by a tool)
   //   "generic-csv"              any other header of names (units in () or []) over numbers
   //   "graph-data"               the project's graph data file (one channel, interval 1)
   //   "audio-wav", "audio-rf64", "audio-w64", "audio-aiff", "audio-flac"  audio recordings
+  //                              (WAV covers WAVE_FORMAT_EXTENSIBLE; "audio" any other container)
   std::string layout;
   // The preamble's key/value pairs as read, in file order (values are trimmed text, never
   // applied: a probe factor or a vertical scale stated here is only reported).

@@ -1,0 +1,239 @@
+// scopedsp.read_capture, read_text_capture, Capture and Channel: captures read from files, their
+// channels as numpy arrays over the capture's own samples, and the capture written back.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "detail/Bindings.h"
+#include "detail/Results.h"
+#include "io/Capture.h"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace scopedsp::python {
+
+namespace {
+
+ReadOptions readOptions(double sampleInterval, const std::string& timeColumn,
+                        std::uint64_t memoryLimit) {
+  ReadOptions options;
+  options.sampleInterval = sampleInterval;
+  options.memoryLimit = memoryLimit;
+  if (timeColumn == "auto") {
+    options.timeColumn = TimeColumn::automatic;
+  } else if (timeColumn == "first") {
+    options.timeColumn = TimeColumn::first;
+  } else if (timeColumn == "none") {
+    options.timeColumn = TimeColumn::none;
+  } else {
+    throw py::value_error("unknown time_column '" + timeColumn +
+                          "'; expected 'auto', 'first' or 'none'");
+  }
+  return options;
+}
+
+bool readable(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return false;
+  }
+  const std::ifstream file(path, std::ios::binary);
+  return file.good();
+}
+
+// The value of a result about the file at path: a failure raises OSError when the file cannot
+// be opened or read as a file, ValueError (the file, line and column) for its content.
+template <typename T>
+T fileResult(Result<T>&& result, const std::filesystem::path& path, bool reading) {
+  if (!result && (!reading || !readable(path))) {
+    PyErr_SetString(PyExc_OSError, result.reason().c_str());
+    throw py::error_already_set();
+  }
+  return valueOf(std::move(result));
+}
+
+Capture readFile(const std::filesystem::path& path, double sampleInterval,
+                 const std::string& timeColumn, std::uint64_t memoryLimit) {
+  const ReadOptions options = readOptions(sampleInterval, timeColumn, memoryLimit);
+  Result<Capture> result = Result<Capture>::failure("not read");
+  {
+    py::gil_scoped_release release;
+    result = readCapture(path, options);
+  }
+  return fileResult(std::move(result), path, true);
+}
+
+Capture readText(const std::string& text, const std::string& name, double sampleInterval,
+                 const std::string& timeColumn, std::uint64_t memoryLimit) {
+  const ReadOptions options = readOptions(sampleInterval, timeColumn, memoryLimit);
+  Result<Capture> result = Result<Capture>::failure("not read");
+  {
+    py::gil_scoped_release release;
+    result = readTextCapture(text, name, options);
+  }
+  return valueOf(std::move(result));
+}
+
+// The channel of a capture by position (negative from the end) or by name.
+const Channel& channelOf(const Capture& capture, const py::object& key) {
+  if (py::isinstance<py::str>(key)) {
+    const std::string name = key.cast<std::string>();
+    for (const Channel& channel : capture.channels) {
+      if (channel.name == name) {
+        return channel;
+      }
+    }
+    throw py::key_error("no channel named '" + name + "'");
+  }
+  auto index = key.cast<py::ssize_t>();
+  const auto count = static_cast<py::ssize_t>(capture.channels.size());
+  if (index < 0) {
+    index += count;
+  }
+  if (index < 0 || index >= count) {
+    throw py::index_error("channel index " + py::str(key).cast<std::string>() +
+                          " out of range for " + std::to_string(count) + " channels");
+  }
+  return capture.channels[static_cast<std::size_t>(index)];
+}
+
+const char* kReadOptions =
+    "sample_interval: seconds between samples for a file that states none and has no time\n"
+    "column (0: not given, then 1); a positive value also replaces the interval a file states.\n"
+    "time_column: 'auto' (from the header), 'first' (the first numeric column is the time in\n"
+    "seconds) or 'none' (every numeric column is a channel). memory_limit: bytes the samples\n"
+    "may take at most (8 per sample per channel), 0 for no limit.";
+
+}  // namespace
+
+void bindCapture(py::module_& m) {
+  py::class_<Channel>(m, "Channel", "One recorded trace of a capture.")
+      .def_readonly("name", &Channel::name,
+                    "The column or track name as the file gives it ('CH1', ... when it names "
+                    "none).")
+      .def_readonly("unit", &Channel::unit,
+                    "Unit symbol ('V', 'A', or the file's text); empty when the file states none.")
+      .def_property_readonly(
+          "samples",
+          [](py::object self) {
+            const auto& channel = self.cast<const Channel&>();
+            return py::array_t<double>(static_cast<py::ssize_t>(channel.samples.size()),
+                                       channel.samples.data(), self);
+          },
+          "The values in file order, a float64 view of the capture's own memory (no copy).")
+      .def("__len__", [](const Channel& c) { return c.samples.size(); })
+      .def("__repr__", [](const Channel& c) {
+        return "Channel(name=" + py::repr(py::str(c.name)).cast<std::string>() +
+               ", unit=" + py::repr(py::str(c.unit)).cast<std::string>() +
+               ", samples=" + std::to_string(c.samples.size()) + ")";
+      });
+
+  py::class_<Capture>(m, "Capture",
+                      "Channels of one common length sampled at one interval from one start "
+                      "time.")
+      .def_property_readonly(
+          "channels",
+          [](py::object self) {
+            auto& capture = self.cast<Capture&>();
+            py::list channels;
+            for (Channel& channel : capture.channels) {
+              channels.append(
+                  py::cast(&channel, py::return_value_policy::reference_internal, self));
+            }
+            return channels;
+          },
+          "The channels, in file order (views kept alive by the capture).")
+      .def_readonly("sample_interval", &Capture::sampleInterval, "Seconds between samples.")
+      .def_readonly("start_time", &Capture::startTime, "Seconds: the time of the first sample.")
+      .def_readonly("uniform", &Capture::uniform,
+                    "False when the file's time stamps are not evenly spaced (warnings say so).")
+      .def_readonly("layout", &Capture::layout, "The detected file layout, e.g. 'generic-csv'.")
+      .def_property_readonly(
+          "metadata",
+          [](const Capture& c) {
+            py::dict metadata;
+            for (const auto& [key, value] : c.metadata) {
+              metadata[py::str(key)] = value;
+            }
+            return metadata;
+          },
+          "The preamble's key/value pairs as text (later repeats of a key win).")
+      .def_readonly("warnings", &Capture::warnings, "What the reader noticed; empty when nothing.")
+      .def_property_readonly("sample_count", &Capture::sampleCount,
+                             "The common length of the channels.")
+      .def_property_readonly(
+          "time",
+          [](const Capture& c) {
+            py::array_t<double> time(static_cast<py::ssize_t>(c.sampleCount()));
+            double* t = time.mutable_data();
+            for (std::size_t i = 0; i < c.sampleCount(); ++i) {
+              t[i] = c.startTime + static_cast<double>(i) * c.sampleInterval;
+            }
+            return time;
+          },
+          "Seconds: start_time + i * sample_interval for each sample, a new array.")
+      .def(
+          "__getitem__",
+          [](py::object self, const py::object& key) {
+            return py::cast(&channelOf(self.cast<const Capture&>(), key),
+                            py::return_value_policy::reference_internal, self);
+          },
+          "key"_a, "The channel at a position or with a name (KeyError, IndexError).")
+      .def("__len__", [](const Capture& c) { return c.channels.size(); })
+      .def("__repr__",
+           [](const Capture& c) {
+             return "Capture(channels=" + std::to_string(c.channels.size()) +
+                    ", samples=" + std::to_string(c.sampleCount()) + ", sample_interval=" +
+                    py::repr(py::float_(c.sampleInterval)).cast<std::string>() +
+                    ", layout=" + py::repr(py::str(c.layout)).cast<std::string>() + ")";
+           })
+      .def(
+          "to_csv", [](const Capture& c) { return valueOf(formatCsv(c)); },
+          "The capture as generic CSV text (#Sample interval and #Start time comments, a\n"
+          "'Time (s),name (unit),...' header, the shortest text that reads back to each double);\n"
+          "read_text_capture of it gives the same capture.")
+      .def(
+          "write_csv",
+          [](const Capture& c, const std::filesystem::path& path) {
+            return fileResult(writeCsv(c, path), path, false);
+          },
+          "path"_a, "Writes to_csv() to path; returns the rows written. OSError when it cannot.")
+      .def(
+          "write_graph_file",
+          [](const Capture& c, std::size_t channel, const std::filesystem::path& path) {
+            if (channel >= c.channels.size()) {
+              throw py::index_error("channel " + std::to_string(channel) + " out of range for " +
+                                    std::to_string(c.channels.size()) + " channels");
+            }
+            return fileResult(writeGraphFile(c, channel, path), path, false);
+          },
+          "channel"_a, "path"_a,
+          "Writes one channel as a graph data file (title, axis titles, 'index<TAB>value' rows\n"
+          "with six decimals); returns the rows written. OSError when it cannot.");
+
+  m.def("read_capture", &readFile, "path"_a, py::kw_only(), "sample_interval"_a = 0.0,
+        "time_column"_a = "auto", "memory_limit"_a = 0,
+        (std::string("Reads the capture in the file at path: oscilloscope text exports, "
+                     "delimited text, graph data\nfiles and (when built with them) audio files, "
+                     "the format found from the content. Returns a\nCapture. OSError when the file "
+                     "cannot be opened; ValueError naming the file, line and\ncolumn for content "
+                     "it cannot read.\n\n") +
+         kReadOptions)
+            .c_str());
+  m.def("read_text_capture", &readText, "text"_a, "name"_a = "<text>", py::kw_only(),
+        "sample_interval"_a = 0.0, "time_column"_a = "auto", "memory_limit"_a = 0,
+        (std::string("Reads a capture from text, as read_capture reads a text file; name stands "
+                     "for the file name\nin the messages.\n\n") +
+         kReadOptions)
+            .c_str());
+  m.def("audio_supported", &audioSupported, "True when this build reads and writes audio files.");
+}
+
+}  // namespace scopedsp::python

@@ -1,0 +1,305 @@
+// scopedsp.PulseAnalysis, Statistics, StateLevels, Transition and one function per pulse and
+// transition measurement (rise_time, frequency, overshoot, ...), each with all its occurrences.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "detail/Bindings.h"
+#include "detail/NumpyArgs.h"
+#include "detail/Results.h"
+#include "measure/Transitions.h"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace scopedsp::python {
+
+namespace {
+
+StateLevelMethod stateLevelMethod(const std::string& name) {
+  if (name == "histogram_mode") {
+    return StateLevelMethod::histogramMode;
+  }
+  if (name == "histogram_mean") {
+    return StateLevelMethod::histogramMean;
+  }
+  if (name == "min_max") {
+    return StateLevelMethod::minMax;
+  }
+  throw py::value_error("unknown state_levels '" + name +
+                        "'; expected 'histogram_mode', 'histogram_mean' or 'min_max'");
+}
+
+std::string methodName(StateLevelMethod method) {
+  switch (method) {
+    case StateLevelMethod::histogramMode:
+      return "histogram_mode";
+    case StateLevelMethod::histogramMean:
+      return "histogram_mean";
+    case StateLevelMethod::minMax:
+      return "min_max";
+  }
+  return "";
+}
+
+Polarity polarity(const std::string& name) {
+  if (name == "rising") {
+    return Polarity::rising;
+  }
+  if (name == "falling") {
+    return Polarity::falling;
+  }
+  throw py::value_error("unknown polarity '" + name + "'; expected 'rising' or 'falling'");
+}
+
+using Levels = std::tuple<double, double, double>;
+using GateBounds = std::optional<std::pair<double, double>>;
+
+PulseOptions pulseOptions(const std::string& stateLevels, const Levels& levels, double settlingBand,
+                          const GateBounds& gate, const std::string& periodPolarity) {
+  PulseOptions options;
+  options.stateLevels = stateLevelMethod(stateLevels);
+  options.levels = {std::get<0>(levels), std::get<1>(levels), std::get<2>(levels)};
+  options.settlingBand = settlingBand;
+  if (gate) {
+    options.gate = Gate{gate->first, gate->second};
+  }
+  options.periodPolarity = polarity(periodPolarity);
+  return options;
+}
+
+PulseAnalysis analyse(const RealArray& x, double sampleInterval, double startTime,
+                      const PulseOptions& options) {
+  const Record record{{x.data, static_cast<std::size_t>(x.size)}, sampleInterval, startTime};
+  Result<PulseAnalysis> result = Result<PulseAnalysis>::failure("not analysed");
+  {
+    py::gil_scoped_release release;
+    result = PulseAnalysis::analyze(record, options);
+  }
+  return valueOf(std::move(result));
+}
+
+// The keyword arguments every pulse measurement takes, after the record and sample_interval.
+#define SCOPEDSP_PULSE_OPTIONS                                                   \
+  py::kw_only(), "start_time"_a = 0.0, "state_levels"_a = "histogram_mode",      \
+                 "levels"_a = Levels{10.0, 50.0, 90.0}, "settling_band"_a = 2.0, \
+                 "gate"_a = py::none(), "period_polarity"_a = "rising"
+
+const char* kOptionsText =
+    "sample_interval: seconds between samples; start_time: seconds, the time of x[0].\n"
+    "state_levels: 'histogram_mode' (tallest bin of each half of a 100-bin histogram, falling\n"
+    "back to min and max without a clear mode), 'histogram_mean' or 'min_max'.\n"
+    "levels: (proximal, mesial, distal) in percent of the amplitude above the low state,\n"
+    "0 <= proximal < mesial < distal <= 100. settling_band: percent of the amplitude around\n"
+    "the final state. gate: None or (start, stop) in seconds of record time: only the samples\n"
+    "inside count. period_polarity: 'rising' or 'falling', the edges that delimit a cycle.";
+
+struct Described {
+  std::string_view name;
+  std::string_view what;
+};
+
+// What each measurement computes; the unit comes from the library's measurement table.
+constexpr std::array<Described, 27> kDescriptions{{
+    {"maximum", "Largest sample."},
+    {"minimum", "Smallest sample."},
+    {"peak_to_peak", "maximum - minimum."},
+    {"mean", "Mean of the samples."},
+    {"rms", "sqrt(mean of squares)."},
+    {"ac_rms", "RMS about the mean: sqrt(mean of (x - mean)**2)."},
+    {"high", "The high state level."},
+    {"low", "The low state level."},
+    {"amplitude", "high - low."},
+    {"period", "Time between consecutive mesial crossings of the period polarity, per cycle."},
+    {"frequency", "1 / period per cycle; value is 1 / (mean period)."},
+    {"rise_time", "Proximal-to-distal time of each rising transition (interpolated crossings)."},
+    {"fall_time", "Distal-to-proximal time of each falling transition (interpolated crossings)."},
+    {"rise_slew_rate", "(distal - proximal level) / rise time of each rising transition."},
+    {"fall_slew_rate", "(distal - proximal level) / fall time of each falling transition."},
+    {"positive_width", "Rising to next falling mesial crossing."},
+    {"negative_width", "Falling to next rising mesial crossing."},
+    {"positive_duty", "Part of each cycle's period above the mesial level."},
+    {"negative_duty", "Part of each cycle's period below the mesial level."},
+    {"overshoot",
+     "Largest excursion beyond the final state after each transition, of the "
+     "amplitude."},
+    {"undershoot",
+     "Largest excursion back across the final state after each transition, of "
+     "the amplitude."},
+    {"preshoot",
+     "Largest excursion against the direction of travel before each transition, of "
+     "the amplitude."},
+    {"settling_time", "Mesial crossing to entering the settling band for good, per transition."},
+    {"cycle_mean", "Mean of the samples of each cycle."},
+    {"cycle_rms", "RMS of the samples of each cycle."},
+    {"delay",
+     "Mesial-crossing delay of the second record against the first, per rising "
+     "crossing of the first."},
+    {"phase",
+     "Phase of the second record against the first, wrapped to (-180, 180], positive "
+     "when the second lags."},
+}};
+
+std::string_view descriptionOf(std::string_view name) {
+  for (const Described& entry : kDescriptions) {
+    if (entry.name == name) {
+      return entry.what;
+    }
+  }
+  return {};
+}
+
+std::string unitText(MeasurementUnit unit) {
+  switch (unit) {
+    case MeasurementUnit::signal:
+      return "the unit of x";
+    case MeasurementUnit::signalPerSecond:
+      return "the unit of x per second";
+    case MeasurementUnit::seconds:
+      return "seconds";
+    case MeasurementUnit::hertz:
+      return "hertz";
+    case MeasurementUnit::percent:
+      return "percent";
+    case MeasurementUnit::degrees:
+      return "degrees";
+  }
+  return "";
+}
+
+py::array_t<double> occurrencesOf(const Statistics& s) {
+  return py::array_t<double>(static_cast<py::ssize_t>(s.occurrences.size()), s.occurrences.data());
+}
+
+}  // namespace
+
+void bindPulse(py::module_& m) {
+  py::class_<Statistics>(m, "Statistics",
+                         "All occurrences of one measurement and their statistics, in the "
+                         "measurement's unit.\nfloat(s) is s.value.")
+      .def_property_readonly("occurrences", &occurrencesOf,
+                             "One value per occurrence in time order, a new array.")
+      .def_readonly("count", &Statistics::count, "Number of occurrences (at least 1).")
+      .def_readonly("value", &Statistics::value,
+                    "The value to read: the mean, but 1 / (mean period) for frequency.")
+      .def_readonly("mean", &Statistics::mean)
+      .def_readonly("min", &Statistics::min)
+      .def_readonly("max", &Statistics::max)
+      .def_readonly("stddev", &Statistics::stddev,
+                    "Sample standard deviation (divisor count - 1); 0 for one occurrence.")
+      .def("__float__", [](const Statistics& s) { return s.value; })
+      .def("__repr__", [](const Statistics& s) {
+        const auto text = [](double v) { return py::repr(py::float_(v)).cast<std::string>(); };
+        return "Statistics(value=" + text(s.value) + ", count=" + std::to_string(s.count) +
+               ", min=" + text(s.min) + ", max=" + text(s.max) + ", stddev=" + text(s.stddev) + ")";
+      });
+
+  py::class_<StateLevels>(m, "StateLevels", "The two state levels of a record, in its unit.")
+      .def_readonly("high", &StateLevels::high)
+      .def_readonly("low", &StateLevels::low)
+      .def_readonly("amplitude", &StateLevels::amplitude, "high - low; 0 for a constant record.")
+      .def_property_readonly(
+          "method", [](const StateLevels& s) { return methodName(s.method); },
+          "The method that gave the levels ('min_max' after a fall-back).")
+      .def_readonly("fell_back_to_min_max", &StateLevels::fellBackToMinMax)
+      .def_readonly("note", &StateLevels::note,
+                    "Why the levels are what they are, when not plain.");
+
+  py::class_<Transition>(m, "Transition",
+                         "One transition between the states, crossing instants in seconds.")
+      .def_property_readonly(
+          "polarity",
+          [](const Transition& t) { return t.polarity == Polarity::rising ? "rising" : "falling"; })
+      .def_readonly("start_sample", &Transition::startSample)
+      .def_readonly("end_sample", &Transition::endSample)
+      .def_readonly("proximal_time", &Transition::proximalTime)
+      .def_readonly("mesial_time", &Transition::mesialTime)
+      .def_readonly("distal_time", &Transition::distalTime);
+
+  py::class_<PulseAnalysis>(m, "PulseAnalysis",
+                            "The pulse and transition analysis of one record (IEEE 181): state and "
+                            "reference levels,\ntransitions, and each measurement with all its "
+                            "occurrences. Read-only once made.")
+      .def(py::init([](const RealArray& x, double sampleInterval, double startTime,
+                       const std::string& stateLevels, const Levels& levels, double settlingBand,
+                       const GateBounds& gate, const std::string& periodPolarity) {
+             return analyse(x, sampleInterval, startTime,
+                            pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity));
+           }),
+           "x"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS,
+           (std::string("Analyses the record x. ValueError with the reason for a sample interval "
+                        "that is not\npositive and finite, levels or band out of range, an empty "
+                        "gate or record, or a\nnon-finite sample.\n\n") +
+            kOptionsText)
+               .c_str())
+      .def_property_readonly("state_levels", [](const PulseAnalysis& a) { return a.stateLevels(); })
+      .def_property_readonly(
+          "reference_levels",
+          [](const PulseAnalysis& a) {
+            const ReferenceValues& r = a.referenceValues();
+            return py::make_tuple(r.proximal, r.mesial, r.distal);
+          },
+          "(proximal, mesial, distal) in the unit of the record.")
+      .def_property_readonly(
+          "transitions",
+          [](const PulseAnalysis& a) {
+            const auto t = a.transitions();
+            return std::vector<Transition>(t.begin(), t.end());
+          },
+          "Every transition inside the gate, in time order.")
+      .def(
+          "measure",
+          [](const PulseAnalysis& a, const std::string& name) { return valueOf(a.measure(name)); },
+          "name"_a,
+          "The measurement with this name (see measurement_names()) as Statistics; ValueError\n"
+          "with the reason when it has no occurrence or the name is unknown.");
+
+  py::list names;
+  for (const MeasurementInfo& info : measurementTable()) {
+    const std::string name(info.name);
+    names.append(py::make_tuple(name, unitSymbol(info.unit, "V"), info.betweenTwoRecords));
+    const std::string doc = std::string(descriptionOf(info.name)) + " In " + unitText(info.unit) +
+                            ", as Statistics over all occurrences (float() gives the value).\n" +
+                            "ValueError with the reason when there is no occurrence.\n\n" +
+                            kOptionsText;
+    if (info.betweenTwoRecords) {
+      m.def(
+          name.c_str(),
+          [name](const RealArray& first, const RealArray& second, double sampleInterval,
+                 double startTime, const std::string& stateLevels, const Levels& levels,
+                 double settlingBand, const GateBounds& gate, const std::string& periodPolarity) {
+            const PulseOptions options =
+                pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity);
+            const PulseAnalysis a = analyse(first, sampleInterval, startTime, options);
+            const PulseAnalysis b = analyse(second, sampleInterval, startTime, options);
+            return valueOf(measureBetween(name, a, b));
+          },
+          "first"_a, "second"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS, doc.c_str());
+    } else {
+      m.def(
+          name.c_str(),
+          [name](const RealArray& x, double sampleInterval, double startTime,
+                 const std::string& stateLevels, const Levels& levels, double settlingBand,
+                 const GateBounds& gate, const std::string& periodPolarity) {
+            const PulseAnalysis a =
+                analyse(x, sampleInterval, startTime,
+                        pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity));
+            return valueOf(a.measure(name));
+          },
+          "x"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS, doc.c_str());
+    }
+  }
+  m.def(
+      "measurement_names", [names]() { return names; },
+      "Every pulse measurement as (name, unit symbol for a record in volts, compares two "
+      "records).");
+}
+
+}  // namespace scopedsp::python

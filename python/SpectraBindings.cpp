@@ -1,0 +1,324 @@
+// scopedsp.amplitude_spectrum, power_spectrum, psd, welch, spectral_peaks and MeasurementWindow:
+// the calibrated spectra of a record in its own units.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "detail/Bindings.h"
+#include "detail/NumpyArgs.h"
+#include "detail/Results.h"
+#include "dsp/MeasurementWindows.h"
+#include "dsp/Spectra.h"
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+namespace scopedsp::python {
+
+namespace {
+
+struct NamedShape {
+  std::string_view name;
+  WindowShape shape;
+};
+
+// The names of the measurement windows: the array API's thirteen as scopedsp.signaldsp names
+// them, and the three that exist only here.
+constexpr std::array<NamedShape, 16> kShapeNames{{
+    {"cosine", WindowShape::cosine},
+    {"hamming", WindowShape::hamming},
+    {"hann", WindowShape::hann},
+    {"rectangular", WindowShape::rectangular},
+    {"kbd", WindowShape::kbd},
+    {"kbd_hann", WindowShape::kbdHann},
+    {"gauss", WindowShape::gauss},
+    {"blackman_harris", WindowShape::blackmanHarris4},
+    {"blackman", WindowShape::blackmanVariant},
+    {"nuttall", WindowShape::nuttall},
+    {"blackman_nuttall", WindowShape::blackmanNuttall},
+    {"lanczos", WindowShape::lanczos},
+    {"none", WindowShape::none},
+    {"flat_top", WindowShape::flatTop},
+    {"kaiser", WindowShape::kaiser},
+    {"blackman_harris7", WindowShape::blackmanHarris7},
+}};
+
+std::string shapeNames() {
+  std::string text;
+  for (const NamedShape& entry : kShapeNames) {
+    text += text.empty() ? "" : ", ";
+    text += entry.name;
+  }
+  return text;
+}
+
+}  // namespace
+
+WindowChoice measurementWindowChoice(const py::object& window, bool symmetric) {
+  WindowChoice choice;
+  choice.symmetry = symmetric ? WindowSymmetry::symmetric : WindowSymmetry::periodic;
+  py::object name = window;
+  if (py::isinstance<py::tuple>(window)) {
+    const auto pair = window.cast<py::tuple>();
+    if (pair.size() != 2) {
+      throw py::value_error("a window pair is (name, beta), got " +
+                            py::repr(window).cast<std::string>());
+    }
+    name = pair[0];
+    choice.kaiserBeta = pair[1].cast<double>();
+  }
+  if (!py::isinstance<py::str>(name)) {
+    throw py::type_error("window must be a name or a (name, beta) pair, got " +
+                         py::repr(window).cast<std::string>());
+  }
+  const std::string text = name.cast<std::string>();
+  const auto found = std::find_if(kShapeNames.begin(), kShapeNames.end(),
+                                  [&](const NamedShape& entry) { return entry.name == text; });
+  if (found == kShapeNames.end()) {
+    throw py::value_error("unknown window '" + text + "'; expected one of: " + shapeNames());
+  }
+  choice.shape = found->shape;
+  return choice;
+}
+
+namespace {
+
+WindowChoice windowChoice(const py::object& window, bool symmetric) {
+  return measurementWindowChoice(window, symmetric);
+}
+
+struct PlanKey {
+  std::size_t length;
+  WindowShape shape;
+  WindowSymmetry symmetry;
+  double beta;
+  double overlap;
+  bool operator==(const PlanKey&) const = default;
+};
+
+std::shared_ptr<const SpectrumPlan> spectrumPlan(std::size_t length, const WindowChoice& choice) {
+  static PlanCache<PlanKey, SpectrumPlan> cache(8);
+  return cache.get(PlanKey{length, choice.shape, choice.symmetry, choice.kaiserBeta, 0.0},
+                   [&] { return SpectrumPlan::create(length, choice); });
+}
+
+std::shared_ptr<const WelchPlan> welchPlan(std::size_t segment, double overlap,
+                                           const WindowChoice& choice) {
+  static PlanCache<PlanKey, WelchPlan> cache(8);
+  return cache.get(PlanKey{segment, choice.shape, choice.symmetry, choice.kaiserBeta, overlap},
+                   [&] { return WelchPlan::create(segment, overlap, choice); });
+}
+
+// The frequencies in hertz of the bins of a spectrum of `length`-sample records.
+py::array_t<double> binFrequencies(std::size_t bins, std::size_t length, double sampleInterval) {
+  py::array_t<double> frequencies(static_cast<py::ssize_t>(bins));
+  double* f = frequencies.mutable_data();
+  const double step = static_cast<double>(length) * sampleInterval;
+  for (std::size_t k = 0; k < bins; ++k) {
+    f[k] = static_cast<double>(k) / step;
+  }
+  return frequencies;
+}
+
+std::size_t recordLength(const RealArray& x) {
+  if (x.size == 0) {
+    throw py::value_error("the spectrum of an empty record: there are no samples");
+  }
+  return static_cast<std::size_t>(x.size);
+}
+
+AmplitudeScale amplitudeScale(const std::string& scale) {
+  if (scale == "peak") {
+    return AmplitudeScale::peak;
+  }
+  if (scale == "rms") {
+    return AmplitudeScale::rms;
+  }
+  if (scale == "peak_db") {
+    return AmplitudeScale::peakDb;
+  }
+  if (scale == "rms_db") {
+    return AmplitudeScale::rmsDb;
+  }
+  throw py::value_error("unknown scale '" + scale + "'; expected peak, rms, peak_db or rms_db");
+}
+
+// One of the single-record spectra: (frequencies, values) of the plan's computation `run`.
+template <typename Run>
+py::tuple spectrum(const RealArray& x, double sampleInterval, const py::object& window,
+                   bool symmetric, Run run) {
+  const std::size_t n = recordLength(x);
+  const auto plan = spectrumPlan(n, windowChoice(window, symmetric));
+  py::array_t<double> values(static_cast<py::ssize_t>(plan->binCount()));
+  const std::span<double> out(values.mutable_data(), plan->binCount());
+  Result<std::span<double>> result = Result<std::span<double>>::failure("not computed");
+  {
+    py::gil_scoped_release release;
+    result = run(*plan, std::span<const double>(x.data, n), out);
+  }
+  valueOf(std::move(result));
+  return py::make_tuple(binFrequencies(plan->binCount(), n, sampleInterval), values);
+}
+
+py::tuple welch(const RealArray& x, double sampleInterval, std::size_t segmentLength,
+                double overlap, const py::object& window, bool symmetric) {
+  const auto plan = welchPlan(segmentLength, overlap, windowChoice(window, symmetric));
+  py::array_t<double> values(static_cast<py::ssize_t>(plan->binCount()));
+  const std::span<double> out(values.mutable_data(), plan->binCount());
+  Result<std::span<double>> result = Result<std::span<double>>::failure("not computed");
+  {
+    py::gil_scoped_release release;
+    result = plan->density({x.data, static_cast<std::size_t>(x.size)}, sampleInterval, out);
+  }
+  valueOf(std::move(result));
+  return py::make_tuple(binFrequencies(plan->binCount(), segmentLength, sampleInterval), values);
+}
+
+std::vector<SpectralPeak> peaks(const RealArray& x, double sampleInterval, std::size_t count,
+                                double threshold, const py::object& window, bool symmetric) {
+  const std::size_t n = recordLength(x);
+  const auto plan = spectrumPlan(n, windowChoice(window, symmetric));
+  std::vector<SpectralPeak> found(count);
+  Result<std::size_t> result = Result<std::size_t>::failure("not computed");
+  {
+    py::gil_scoped_release release;
+    result = plan->peaks({x.data, n}, sampleInterval, threshold, found);
+  }
+  found.resize(valueOf(std::move(result)));
+  return found;
+}
+
+const char* kWindowArguments =
+    "window: a name (cosine, hamming, hann, rectangular, kbd, kbd_hann, gauss,\n"
+    "blackman_harris, blackman, nuttall, blackman_nuttall, lanczos, none, flat_top,\n"
+    "blackman_harris7) or the pair ('kaiser', beta); symmetric=False gives the periodic form\n"
+    "(denominator n), True the symmetric one (n - 1).";
+
+std::string documented(const std::string& text) {
+  return text + "\n\n" + kWindowArguments;
+}
+
+}  // namespace
+
+void bindSpectra(py::module_& m) {
+  py::class_<SpectralPeak>(m, "SpectralPeak", "A peak of an amplitude spectrum.")
+      .def_readonly("bin", &SpectralPeak::bin, "Refined position in bins (fractional).")
+      .def_readonly("frequency", &SpectralPeak::frequency, "Frequency in hertz.")
+      .def_readonly("amplitude", &SpectralPeak::amplitude,
+                    "Peak amplitude in the record's unit, corrected for the window's scalloping.")
+      .def("__repr__", [](const SpectralPeak& p) {
+        return "SpectralPeak(bin=" + py::repr(py::float_(p.bin)).cast<std::string>() +
+               ", frequency=" + py::repr(py::float_(p.frequency)).cast<std::string>() +
+               ", amplitude=" + py::repr(py::float_(p.amplitude)).cast<std::string>() + ")";
+      });
+
+  py::class_<MeasurementWindow>(m, "MeasurementWindow",
+                                "The weights of a measurement window and its calibration figures.")
+      .def(py::init([](const py::object& window, std::size_t length, bool symmetric) {
+             return valueOf(MeasurementWindow::create(windowChoice(window, symmetric), length));
+           }),
+           "window"_a, "length"_a, py::kw_only(), "symmetric"_a = false,
+           documented("The window of `length` points. ValueError for a length of 0, a Kaiser "
+                      "beta outside 0 to 500,\nor memory that cannot be had.")
+               .c_str())
+      .def_property_readonly(
+          "weights",
+          [](py::object self) {
+            const auto& w = self.cast<const MeasurementWindow&>();
+            py::array_t<double> view(static_cast<py::ssize_t>(w.size()), w.weights().data(), self);
+            py::detail::array_proxy(view.ptr())->flags &=
+                ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
+            return view;
+          },
+          "The weights, a read-only view (no copy).")
+      .def_property_readonly("sum", &MeasurementWindow::sum, "Sum of the weights.")
+      .def_property_readonly("sum_of_squares", &MeasurementWindow::sumOfSquares,
+                             "Sum of the squared weights.")
+      .def_property_readonly("coherent_gain", &MeasurementWindow::coherentGain,
+                             "Mean weight: the factor on a tone's on-bin amplitude (0.5 Hann).")
+      .def_property_readonly("noise_bandwidth", &MeasurementWindow::noiseBandwidth,
+                             "Equivalent noise bandwidth in bins: n sum(w**2) / sum(w)**2.")
+      .def_property_readonly("main_lobe_half_width", &MeasurementWindow::mainLobeHalfWidth,
+                             "Half the main lobe's width in bins, centre to first null.")
+      .def("response", &MeasurementWindow::response, "offset"_a,
+           "Amplitude response at `offset` bins from a tone relative to the response on it "
+           "(1.0 at 0).")
+      .def("__len__", &MeasurementWindow::size);
+
+  m.def(
+      "amplitude_spectrum",
+      [](const RealArray& x, double dt, const py::object& window, bool symmetric,
+         const std::string& scale) {
+        const AmplitudeScale chosen = amplitudeScale(scale);
+        return spectrum(
+            x, dt, window, symmetric,
+            [chosen](const SpectrumPlan& plan, std::span<const double> record,
+                     std::span<double> out) { return plan.amplitude(record, chosen, out); });
+      },
+      "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
+      "scale"_a = "peak",
+      documented(
+          "One-sided amplitude spectrum of x: (frequencies in hertz, amplitudes), n // 2 + 1 bins\n"
+          "of 1 / (n * sample_interval) hertz. scale 'peak': a cosine of amplitude A on a bin\n"
+          "gives A (an offset c gives c at DC); 'rms': A / sqrt(2); 'peak_db', 'rms_db': 20 log10\n"
+          "of those relative to 1 unit (-inf for an empty bin). Between bins a tone reads A times\n"
+          "the window's response (spectral_peaks corrects it). ValueError for an empty record.")
+          .c_str());
+  m.def(
+      "power_spectrum",
+      [](const RealArray& x, double dt, const py::object& window, bool symmetric) {
+        return spectrum(x, dt, window, symmetric,
+                        [](const SpectrumPlan& plan, std::span<const double> record,
+                           std::span<double> out) { return plan.power(record, out); });
+      },
+      "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
+      documented("One-sided power spectrum of x in unit**2 per bin: (frequencies in hertz, "
+                 "powers). A cosine of\namplitude A on a bin gives A**2 / 2 there; with the "
+                 "rectangular window the bins sum to\nthe mean square of x. ValueError for an "
+                 "empty record.")
+          .c_str());
+  m.def(
+      "psd",
+      [](const RealArray& x, double dt, const py::object& window, bool symmetric) {
+        return spectrum(x, dt, window, symmetric,
+                        [dt](const SpectrumPlan& plan, std::span<const double> record,
+                             std::span<double> out) { return plan.density(record, dt, out); });
+      },
+      "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
+      documented("One-sided power spectral density of x in unit**2 / Hz: (frequencies in hertz, "
+                 "densities),\nas scipy.signal.periodogram with scaling='density' and no "
+                 "detrending. White noise of\nvariance s**2 gives 2 s**2 sample_interval on "
+                 "average. ValueError for an empty record or a\nsample_interval that is not "
+                 "positive and finite.")
+          .c_str());
+  m.def("welch", &welch, "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "segment_length"_a = 256,
+        "overlap"_a = 0.5, "window"_a = "hann", "symmetric"_a = false,
+        documented(
+            "Welch's averaged power spectral density in unit**2 / Hz: (frequencies in hertz,\n"
+            "densities), segment_length // 2 + 1 bins. Segments of segment_length samples start\n"
+            "segment_length - round(overlap * segment_length) samples apart, as many as fit; no\n"
+            "mean or trend is removed (scipy.signal.welch with detrend=False). ValueError for a\n"
+            "record shorter than one segment, a segment length of 0, an overlap outside 0 to "
+            "0.95,\nor a sample_interval that is not positive and finite.")
+            .c_str());
+  m.def("spectral_peaks", &peaks, "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "count"_a = 8,
+        "threshold"_a = 0.0, "window"_a = "hann", "symmetric"_a = false,
+        documented(
+            "The `count` largest local maxima of the amplitude spectrum above threshold (peak\n"
+            "units), largest first, as SpectralPeak(bin, frequency in hertz, amplitude), each\n"
+            "refined between bins by the window's own response, so an off-bin cosine of\n"
+            "amplitude A reports A. DC and the last bin are never peaks; an empty list when none\n"
+            "stands above the threshold. ValueError for an empty record.")
+            .c_str());
+}
+
+}  // namespace scopedsp::python

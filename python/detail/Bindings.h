@@ -1,0 +1,29 @@
+// The parts of the module, one function per C++ interface it exposes.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace scopedsp::python {
+
+// scopedsp.signaldsp: the SignalDsp array API (windows, fft, doFFT, statistics, searches).
+void bindSignalDsp(pybind11::module_& module);
+
+// scopedsp.wavemeasure: the WaveMeasure measurements.
+void bindWaveMeasure(pybind11::module_& module);
+
+// scopedsp.rfft, irfft, fft, ifft: the any-length FFT plans.
+void bindFft(pybind11::module_& module);
+
+// scopedsp.amplitude_spectrum, power_spectrum, psd, welch, spectral_peaks, MeasurementWindow.
+void bindSpectra(pybind11::module_& module);
+
+// scopedsp.read_capture, read_text_capture, Capture, Channel.
+void bindCapture(pybind11::module_& module);
+
+// scopedsp.PulseAnalysis, Statistics and a function per pulse and transition measurement.
+void bindPulse(pybind11::module_& module);
+
+// scopedsp.converter_metrics, thd, snr, sinad, sfdr, enob and fit_sine.
+void bindConverter(pybind11::module_& module);
+
+}  // namespace scopedsp::python

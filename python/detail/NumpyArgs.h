@@ -1,0 +1,94 @@
+// How the bindings take numpy arrays in and give them out.
+//
+// A record argument is read in place when it already is a one-dimensional C-contiguous float64
+// array; any other array-like of real numbers (integers, float32, a list) is converted to one
+// once. Complex, text or object data raise TypeError, and a shape that is not one-dimensional, or
+// a record longer than the libraries' 32-bit counts, raises ValueError.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "dsp/MeasurementWindows.h"
+#include "dsp/SignalDsp.h"
+
+namespace scopedsp::python {
+
+// A read-only one-dimensional float64 record, kept alive by the array it views.
+struct RealArray {
+  pybind11::array_t<double> array;
+  const double* data = nullptr;
+  std::int32_t size = 0;
+};
+
+// The record that `object` holds, as described above.
+RealArray toRealArray(pybind11::handle object);
+
+// A read-only one-dimensional complex128 array, kept alive by the array it views. Real arrays
+// are accepted too (converted once); any length fits.
+struct ComplexArray {
+  pybind11::array_t<std::complex<double>> array;
+  const std::complex<double>* data = nullptr;
+  std::size_t size = 0;
+};
+
+// The complex array that `object` holds; TypeError and ValueError as for toRealArray.
+ComplexArray toComplexArray(pybind11::handle object);
+
+// A new uninitialised float64 array of `count` elements, to be filled by the library.
+pybind11::array_t<double> newArray(std::int32_t count);
+
+// A new float64 array holding a copy of the record, for operations that work in place.
+pybind11::array_t<double> copyOf(const RealArray& record);
+
+// Raises ValueError naming both arguments unless the two records have the same length.
+void requireSameLength(const RealArray& a, const RealArray& b, const char* nameA,
+                       const char* nameB);
+
+// A window selector: a WindowKind member or one of the lowercase names of windowNames().
+struct WindowSelector {
+  WindowKind kind = RECTG;
+};
+
+// The measurement window of a `window` argument: a name of the measurement windows or a
+// ("kaiser", beta) pair; symmetric selects the symmetric form over the periodic one. ValueError
+// for an unknown name, TypeError for anything else.
+WindowChoice measurementWindowChoice(const pybind11::object& window, bool symmetric);
+
+// The accepted window names, comma-separated, for messages and docstrings.
+const std::string& windowNames();
+
+}  // namespace scopedsp::python
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<scopedsp::python::RealArray> {
+  PYBIND11_TYPE_CASTER(scopedsp::python::RealArray, const_name("numpy.ndarray[float64]"));
+  bool load(handle source, bool) {
+    value = scopedsp::python::toRealArray(source);
+    return true;
+  }
+};
+
+template <>
+struct type_caster<scopedsp::python::ComplexArray> {
+  PYBIND11_TYPE_CASTER(scopedsp::python::ComplexArray, const_name("numpy.ndarray[complex128]"));
+  bool load(handle source, bool) {
+    value = scopedsp::python::toComplexArray(source);
+    return true;
+  }
+};
+
+template <>
+struct type_caster<scopedsp::python::WindowSelector> {
+  PYBIND11_TYPE_CASTER(scopedsp::python::WindowSelector, const_name("WindowKind | str"));
+  bool load(handle source, bool convert);
+};
+
+}  // namespace pybind11::detail

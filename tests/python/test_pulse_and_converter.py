@@ -1,0 +1,191 @@
+"""Pulse and transition measurements, converter metrics and sine fits: bit for bit against the
+C++ library, and against the values a known signal must give."""
+
+import subprocess
+
+import numpy as np
+import pytest
+
+import scopedsp
+
+
+def pulse_train(n=20000, period=400, high=200, edge=10, dt=1e-8):
+    """Trapezoid pulses between 0.0 and 1.0: linear edges of `edge` samples, `high` samples
+    from the start of a rise to the start of the fall; returns the samples and the interval."""
+    t = np.arange(n) % period
+    rise = np.clip(t / edge, 0.0, 1.0)
+    fall = np.clip((t - high) / edge, 0.0, 1.0)
+    return rise - fall, dt
+
+
+def statistics_values(s):
+    return np.concatenate([s.occurrences, [s.value, s.mean, s.min, s.max, s.stddev, s.count]])
+
+
+def tone_values(t):
+    return [t.order, t.bin, t.frequency, t.power, t.amplitude]
+
+
+def converter_values(m):
+    values = tone_values(m.fundamental)
+    for harmonic in m.harmonics:
+        values += tone_values(harmonic)
+    values += [m.noise_power, m.distortion_power, m.thd_db, m.thd_percent, m.snr_db, m.sinad_db,
+               m.sfdr_dbc, m.spur_frequency, m.enob, m.full_scale_enob]
+    return np.array(values, dtype=np.float64)
+
+
+def fit_values(f):
+    return np.array([f.frequency, f.amplitude, f.offset, f.phase, f.residual_rms, f.sinad_db,
+                     f.enob, f.iterations], dtype=np.float64)
+
+
+def ringing_pulses():
+    x, dt = pulse_train()
+    t = np.arange(x.size) % 400
+    ring = 0.05 * np.exp(-(t - 10) / 15.0) * np.sin((t - 10) / 3.0) * (t >= 10)
+    return x + ring + 0.002 * np.random.default_rng(3).normal(size=x.size), dt
+
+
+def converter_record(n=4096):
+    j = np.arange(n)
+    x = 0.9 * np.cos(2 * np.pi * 0.0931 * j + 0.3) + 0.01 * np.cos(2 * np.pi * 0.1862 * j)
+    x += 0.003 * np.cos(2 * np.pi * 0.2793 * j) + 1e-4 * np.random.default_rng(4).normal(size=n)
+    return np.round(x * 2048) / 2048, 1e-6
+
+
+def test_every_pulse_measurement_gives_the_cpp_statistics(reference):
+    x, dt = ringing_pulses()
+    lagging = np.roll(x, 37)
+    for name, _, two in scopedsp.measurement_names():
+        inputs = [x, lagging] if two else [x]
+        ours = getattr(scopedsp, name)(*inputs, dt)
+        theirs = reference("pulse." + name, inputs, [dt])
+        assert statistics_values(ours).tobytes() == theirs.tobytes(), name
+        if not two:
+            again = scopedsp.PulseAnalysis(x, dt).measure(name)
+            assert statistics_values(again).tobytes() == theirs.tobytes(), name
+
+
+def test_converter_figures_and_sine_fits_give_the_cpp_results(reference):
+    x, dt = converter_record()
+    assert converter_values(scopedsp.converter_metrics(x, dt)).tobytes() == reference(
+        "converter_metrics", [x], [dt]).tobytes()
+    f = 0.0931 / dt
+    for python_call, numbers in (
+            (lambda: scopedsp.fit_sine(x, dt), [dt]),
+            (lambda: scopedsp.fit_sine(x, dt, frequency=f * 1.0001), [dt, f * 1.0001, 1]),
+            (lambda: scopedsp.fit_sine(x, dt, frequency=f, fit_frequency=False), [dt, f, 0])):
+        assert fit_values(python_call()).tobytes() == reference("fit_sine", [x], numbers).tobytes()
+
+
+def test_transforms_and_spectra_give_the_cpp_results(reference):
+    x = np.random.default_rng(9).normal(size=3000)
+    assert scopedsp.rfft(x).tobytes() == reference("rfft", [x], []).tobytes()
+    assert scopedsp.psd(x, 1e-3)[1].tobytes() == reference("psd", [x], [1e-3]).tobytes()
+    assert scopedsp.welch(x, 1e-3, segment_length=500, overlap=0.25)[1].tobytes() == reference(
+        "welch", [x], [1e-3, 500, 0.25]).tobytes()
+
+
+def test_a_failed_measurement_raises_the_library_reason(reference):
+    flat = np.full(1000, 0.5)
+    with pytest.raises(ValueError) as raised:
+        scopedsp.rise_time(flat, 1e-6)
+    with pytest.raises(subprocess.CalledProcessError) as failed:
+        reference("pulse.rise_time", [flat], [1e-6])
+    assert failed.value.returncode == 3
+    assert str(raised.value) == failed.value.stderr.decode().strip()
+    assert str(raised.value) == "constant record: no transitions"
+
+
+def test_a_known_pulse_train_measures_as_constructed():
+    x, dt = pulse_train()
+    # Linear edges of 10 samples between the states 0 and 1 (min_max finds them exactly): 10 %
+    # to 90 % takes 8 samples; the mesial crossings are 200 samples apart both ways, and one
+    # period is 400 samples.
+    assert scopedsp.rise_time(x, dt, state_levels="min_max").value == pytest.approx(8 * dt)
+    assert scopedsp.fall_time(x, dt, state_levels="min_max").value == pytest.approx(8 * dt)
+    assert scopedsp.rise_time(x, dt, state_levels="min_max",
+                              levels=(20.0, 50.0, 80.0)).value == pytest.approx(6 * dt)
+    # The histogram's levels are the centres of its end bins (1 % of the range inside the
+    # extremes, half a bin each), so its 10 % to 90 % span is 0.99 of that of the states.
+    assert scopedsp.rise_time(x, dt).value == pytest.approx(0.99 * 8 * dt)
+    period = scopedsp.period(x, dt)
+    assert period.value == pytest.approx(400 * dt) and period.stddev < 1e-12 * dt
+    assert period.count == len(period.occurrences) == 49
+    assert float(scopedsp.frequency(x, dt)) == pytest.approx(1.0 / (400 * dt))
+    assert scopedsp.positive_width(x, dt).value == pytest.approx(200 * dt)
+    assert scopedsp.positive_duty(x, dt).value == pytest.approx(50.0)
+    assert scopedsp.overshoot(x, dt, state_levels="min_max").max == pytest.approx(0.0, abs=1e-12)
+    half = scopedsp.rise_time(x, dt, gate=(0.0, 10000 * dt))
+    assert half.count == 25
+    assert scopedsp.phase(x, np.roll(x, 40), dt).value == pytest.approx(36.0, abs=1e-9)
+    assert scopedsp.delay(x, np.roll(x, 40), dt).value == pytest.approx(40 * dt, rel=1e-9)
+
+
+def test_analysis_levels_and_transitions():
+    x, dt = pulse_train(n=2000)
+    analysis = scopedsp.PulseAnalysis(2.0 * x - 1.0, dt, start_time=1e-3)
+    levels = analysis.state_levels
+    # The centres of the end bins of a 100-bin histogram from -1 to 1.
+    assert (levels.low, levels.high, levels.amplitude) == pytest.approx((-0.99, 0.99, 1.98))
+    assert levels.method == "histogram_mode" and not levels.fell_back_to_min_max
+    assert analysis.reference_levels == pytest.approx(
+        (levels.low + 0.1 * levels.amplitude, levels.low + 0.5 * levels.amplitude,
+         levels.low + 0.9 * levels.amplitude))
+    transitions = analysis.transitions
+    assert [t.polarity for t in transitions[:3]] == ["rising", "falling", "rising"]
+    # The record starts with a rise, which crosses the middle at sample 5; it starts from
+    # sample 1 (-0.8), the last at or below the proximal level (-0.99 + 0.1 * 1.98 = -0.792).
+    assert transitions[0].start_sample == 1
+    assert transitions[0].mesial_time == pytest.approx(1e-3 + 5 * dt, abs=1e-6 * dt)
+    assert transitions[0].proximal_time < transitions[0].mesial_time < transitions[0].distal_time
+
+
+def test_a_known_tone_gives_its_converter_figures():
+    n, dt = 8192, 1e-6
+    j = np.arange(n)
+    a1, a2, a3 = 1.0, 0.01, 0.001
+    x = (a1 * np.cos(2 * np.pi * 0.0623 * j) + a2 * np.cos(2 * np.pi * 0.1246 * j)
+         + a3 * np.cos(2 * np.pi * 0.1869 * j) + 1e-4 * np.random.default_rng(2).normal(size=n))
+    m = scopedsp.converter_metrics(x, dt, window="blackman_harris7")
+    assert m.fundamental.frequency == pytest.approx(0.0623 / dt, rel=1e-6)
+    assert m.fundamental.amplitude == pytest.approx(a1, rel=1e-4)
+    assert [h.order for h in m.harmonics] == [2, 3, 4, 5, 6]
+    assert m.harmonics[0].amplitude == pytest.approx(a2, rel=1e-2)
+    expected_thd = 10 * np.log10((a2 ** 2 + a3 ** 2) / a1 ** 2)
+    assert m.thd_db == pytest.approx(expected_thd, abs=0.05)
+    assert scopedsp.thd(x, dt, window="blackman_harris7") == m.thd_db
+    # Noise of variance s**2 against a tone of power 1/2.
+    assert m.snr_db == pytest.approx(10 * np.log10(0.5 / 1e-8), abs=0.5)
+    assert scopedsp.sfdr(x, dt, window="blackman_harris7") == pytest.approx(40.0, abs=0.05)
+    assert scopedsp.enob(x, dt) == pytest.approx((scopedsp.sinad(x, dt) - 1.76) / 6.02)
+    fit = scopedsp.fit_sine(x, dt)
+    assert fit.frequency == pytest.approx(0.0623 / dt, rel=1e-7)
+    assert fit.amplitude == pytest.approx(a1, rel=1e-3)
+
+
+@pytest.mark.parametrize("call,message", [
+    (lambda: scopedsp.rise_time([0.0, np.nan, 1.0], 1.0), "not finite"),
+    (lambda: scopedsp.rise_time(np.ones(10), 0.0), "interval"),
+    (lambda: scopedsp.rise_time(np.ones(10), 1.0, levels=(60.0, 50.0, 90.0)), "level"),
+    (lambda: scopedsp.rise_time(np.ones(10), 1.0, state_levels="mode"), "unknown state_levels"),
+    (lambda: scopedsp.period(np.ones(10), 1.0, period_polarity="up"), "unknown polarity"),
+    (lambda: scopedsp.PulseAnalysis(np.ones(10)).measure("width"), "width"),
+    (lambda: scopedsp.converter_metrics(np.zeros(4096)), "tone"),
+    (lambda: scopedsp.converter_metrics(np.ones(4096), highest_harmonic=99), "harmonic"),
+    (lambda: scopedsp.fit_sine(np.ones(2)), "samples"),
+])
+def test_bad_input_raises_value_error_with_the_reason(call, message):
+    with pytest.raises(ValueError, match=message):
+        call()
+
+
+def test_measurement_docstrings_give_the_unit():
+    units = {"rise_time": "seconds", "frequency": "hertz", "overshoot": "percent",
+             "phase": "degrees", "rise_slew_rate": "the unit of x per second", "maximum": "the unit of x"}
+    for name, unit in units.items():
+        assert f"In {unit}" in getattr(scopedsp, name).__doc__, name
+    for name, _, _ in scopedsp.measurement_names():
+        doc = getattr(scopedsp, name).__doc__
+        assert doc.startswith(name + "(") and "sample_interval" in doc, name
