@@ -171,7 +171,11 @@ void checkConverter(std::span<const double> record, double sampleInterval,
   const WindowShape shape = settings.window.shape;
   const bool lowSidelobes =
       shape == WindowShape::blackmanHarris4 || shape == WindowShape::blackmanHarris7;
-  constexpr double lobe = 8.0;
+  // Clear of the DC band and of the Nyquist end by a whole band: a band is ceil(main-lobe
+  // half-width) + 1 bins either side, and the DC band is claimed before the fundamental.
+  const auto window = scopedsp::MeasurementWindow::create(settings.window, n);
+  FUZZ_CHECK(window.ok());
+  const double lobe = 2.0 * (std::ceil(window->mainLobeHalfWidth()) + 1.0);
   if (tone.clean && lowSidelobes && settings.fundamentalFrequency == 0.0 && tone.bin > lobe &&
       tone.bin < static_cast<double>(n / 2) - lobe) {
     FUZZ_CHECK(std::fabs(measured->fundamental.bin - tone.bin) <= 0.05);
