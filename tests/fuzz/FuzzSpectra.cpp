@@ -88,9 +88,11 @@ void checkWindow(const MeasurementWindow& window, std::size_t length, double off
   FUZZ_CHECK(close(window.response(0.0), 1.0, tolerance));
   const double at = window.response(offset);
   FUZZ_CHECK(at >= 0.0 && std::isfinite(at));
-  FUZZ_CHECK(std::fabs(at - window.response(-offset)) <= tolerance);
+  // The phases 2 pi offset j / n carry an error that grows with the offset.
+  const double atOffset = tolerance + 8.0 * kEpsilon * std::fabs(offset);
+  FUZZ_CHECK(std::fabs(at - window.response(-offset)) <= atOffset);
   if (nonNegative) {
-    FUZZ_CHECK(at <= 1.0 + tolerance);
+    FUZZ_CHECK(at <= 1.0 + atOffset);
   }
 }
 
