@@ -120,7 +120,8 @@ void checkMetrics(const ConverterMetrics& m, const ConverterTestSettings& settin
   const double fundamental = m.fundamental.power;
   FUZZ_CHECK(fundamental > m.noisePower + m.distortionPower);
   // The figures in decibels, against the powers they come from.
-  FUZZ_CHECK(close(m.snrDb, 10.0 * std::log10(fundamental / m.noisePower), 1e-12));
+  const double snr = 10.0 * std::log10(fundamental / m.noisePower);
+  FUZZ_CHECK(std::isfinite(snr) ? close(m.snrDb, snr, 1e-12) : m.snrDb == snr);
   FUZZ_CHECK(m.sinadDb > 0.0);
   FUZZ_CHECK(m.sinadDb <= m.snrDb);
   if (m.distortionPower > 0.0) {
