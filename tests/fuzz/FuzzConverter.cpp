@@ -41,8 +41,9 @@ bool positiveFinite(double x) {
   return x > 0.0 && std::isfinite(x);
 }
 
+// Within `relative` of each other (equal infinities included).
 bool close(double a, double b, double relative) {
-  return std::fabs(a - b) <= relative * std::max(std::fabs(a), std::fabs(b)) + 1e-300;
+  return a == b || std::fabs(a - b) <= relative * std::max(std::fabs(a), std::fabs(b)) + 1e-300;
 }
 
 bool sameMetrics(const ConverterMetrics& a, const ConverterMetrics& b) {

@@ -54,8 +54,9 @@ bool untouched(std::span<const double> values) {
   return std::all_of(values.begin(), values.end(), [](double x) { return x == kUnwritten; });
 }
 
+// Within `relative` of each other (equal infinities included).
 bool close(double a, double b, double relative) {
-  return std::fabs(a - b) <= relative * std::max(std::fabs(a), std::fabs(b)) + 1e-300;
+  return a == b || std::fabs(a - b) <= relative * std::max(std::fabs(a), std::fabs(b)) + 1e-300;
 }
 
 bool doubled(std::size_t k, std::size_t n) {
@@ -277,13 +278,17 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
   }
   // Density and amplitude are the power spectrum scaled.
   const scopedsp::MeasurementWindow& window = plan.window();
-  const double toDensity = window.sum() * window.sum() * dt / window.sumOfSquares();
+  // In long double: the factor itself may be subnormal in double for a tiny sample interval.
+  const long double toDensity =
+      static_cast<long double>(window.sum()) * window.sum() * dt / window.sumOfSquares();
   for (std::size_t k = 0; k < bins; ++k) {
     // Scaled by a sample interval near the smallest doubles, a density loses its precision in
     // the subnormals: the absolute floor covers it.
-    if (std::isfinite(power[k] * toDensity) && std::isfinite(density[k])) {
-      FUZZ_CHECK(std::fabs(density[k] - power[k] * toDensity) <=
-                 8.0 * kEpsilon * (density[k] + absolute * toDensity) + 1e-300);
+    const auto expected = static_cast<double>(power[k] * toDensity);
+    const auto floor = static_cast<double>(absolute * toDensity);
+    if (std::isfinite(expected) && std::isfinite(density[k])) {
+      FUZZ_CHECK(std::fabs(density[k] - expected) <=
+                 8.0 * kEpsilon * (density[k] + floor) + 1e-300);
     }
     const bool rms = scale == AmplitudeScale::rms || scale == AmplitudeScale::rmsDb;
     const double squared = doubled(k, n) && !rms ? 2.0 * power[k] : power[k];
