@@ -15,6 +15,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -286,7 +287,10 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
     // the subnormals: the absolute floor covers it.
     const auto expected = static_cast<double>(power[k] * toDensity);
     const auto floor = static_cast<double>(absolute * toDensity);
-    if (std::isfinite(expected) && std::isfinite(density[k])) {
+    // (The library's own factor, interval / sum(w^2), is subnormal below a sample interval of
+    // about 1e-308: the relation holds only up to that factor's lost digits, not checked.)
+    const bool normalFactor = dt / window.sumOfSquares() >= std::numeric_limits<double>::min();
+    if (normalFactor && std::isfinite(expected) && std::isfinite(density[k])) {
       FUZZ_CHECK(std::fabs(density[k] - expected) <=
                  8.0 * kEpsilon * (density[k] + floor) + 1e-300);
     }
