@@ -165,13 +165,16 @@ SineCosine sinCosPi(double x) {
 // sin(pi d) / sin(pi d / n), real. d is split first into k n + e with k whole and |e| <= n / 2
 // (exactly: e = d - k n is a difference of nearby doubles), and the kernel taken as
 // (-1)^(k (n-1)) sin(pi e) / sin(pi e / n): numerator and denominator then round the same small
-// e, where d / n rounded next to a whole number would lose most of it. n (-1)^(k (n-1)) at e = 0.
+// e, where d / n rounded next to a whole number would lose most of it. n (-1)^(k (n-1)) at (and
+// within 1e-9 of) e = 0.
 double dirichlet(double d, double n, bool evenLength) {
   const double k = std::nearbyint(d / n);
   const double e = d - k * n;
   const bool flipped = evenLength && std::fmod(std::fabs(k), 2.0) == 1.0;
   const double sign = flipped ? -1.0 : 1.0;
-  if (e == 0.0) {
+  // Within 1e-9 of a whole multiple the kernel is n to double precision (its relative change
+  // is below (pi e)^2 / 6); below that e / n may also underflow to 0 and give 0 / 0 or x / 0.
+  if (std::fabs(e) < 1e-9) {
     return sign * n;
   }
   return sign * sinCosPi(e).sine / std::sin(kPi * (e / n));

@@ -102,6 +102,11 @@ Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice
   if (!window) {
     return Result<SpectrumPlan>::failure(window.reason());
   }
+  // Every scale divides by the sum of the weights or of their squares (a symmetric Hann or
+  // cosine window of 2 points is all zeros).
+  if (!(window->sum() > 0.0 && window->sumOfSquares() > 0.0)) {
+    return Result<SpectrumPlan>::failure("the window's weights sum to zero at this length");
+  }
   Result<RealFftPlan> fft = RealFftPlan::create(length);
   if (!fft) {
     return Result<SpectrumPlan>::failure(fft.reason());
@@ -147,7 +152,12 @@ Result<std::span<double>> SpectrumPlan::scaled(std::span<const double> record,
     return R::failure("out of memory for the transform");
   }
   for (std::size_t k = 0; k < out.size(); ++k) {
-    out[k] *= isDoubled(k, length()) ? 2.0 * scale : scale;
+    // Scaled first and doubled after (exact), so that a zero bin stays zero when 2 * scale
+    // would overflow.
+    out[k] *= scale;
+    if (isDoubled(k, length())) {
+      out[k] *= 2.0;
+    }
   }
   return out;
 }
@@ -163,7 +173,19 @@ Result<std::span<double>> SpectrumPlan::density(std::span<const double> record,
   if (!positiveFinite(sampleInterval)) {
     return Result<std::span<double>>::failure("the sample interval must be positive and finite");
   }
-  return scaled(record, out, sampleInterval / window_.sumOfSquares());
+  const double scale = sampleInterval / window_.sumOfSquares();
+  if (std::isfinite(scale)) {
+    return scaled(record, out, scale);
+  }
+  // A sum of squares below 1 at a sample interval near the largest double: scaled by the
+  // interval and divided after, so that a zero bin stays zero.
+  Result<std::span<double>> density = scaled(record, out, sampleInterval);
+  if (density) {
+    for (double& bin : out) {
+      bin /= window_.sumOfSquares();
+    }
+  }
+  return density;
 }
 
 Result<std::span<double>> SpectrumPlan::amplitude(std::span<const double> record,
@@ -255,12 +277,17 @@ Result<std::span<double>> WelchPlan::density(std::span<const double> record, dou
   if (out.size() != binCount()) {
     return R::failure("the output must hold segmentLength / 2 + 1 bins");
   }
+  if (!positiveFinite(sampleInterval)) {
+    return R::failure("the sample interval must be positive and finite");
+  }
+  // The sums build up in scratch, so that a segment failing part-way leaves out untouched.
   ScratchArray<double> one(asCount(binCount()));
-  if (!one) {
+  ScratchArray<double> sums(asCount(binCount()));
+  if (!one || !sums) {
     return R::failure("out of memory for a segment's density");
   }
-  for (double& bin : out) {
-    bin = 0.0;
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    sums[asCount(k)] = 0.0;
   }
   for (std::size_t s = 0; s < segments; ++s) {
     Result<std::span<double>> d = segment_.density(record.subspan(s * step_, segmentLength()),
@@ -269,11 +296,11 @@ Result<std::span<double>> WelchPlan::density(std::span<const double> record, dou
       return d;
     }
     for (std::size_t k = 0; k < out.size(); ++k) {
-      out[k] += one[asCount(k)];
+      sums[asCount(k)] += one[asCount(k)];
     }
   }
-  for (double& bin : out) {
-    bin /= static_cast<double>(segments);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    out[k] = sums[asCount(k)] / static_cast<double>(segments);
   }
   return out;
 }

@@ -147,7 +147,10 @@ public:
     if (const char* problem = builder.measureLevels()) {
       return Result<PulseAnalysis>::failure(problem);
     }
-    if (analysis.levels_.amplitude > 0.0) {
+    // Levels so close that proximal and distal round to one double leave no hysteresis band: a
+    // sample would be in both states, so there is no transition.
+    if (analysis.levels_.amplitude > 0.0 &&
+        analysis.references_.proximal < analysis.references_.distal) {
       pulse::findTransitions(builder.x_, analysis.first_, analysis.references_, record.startTime,
                              record.sampleInterval, analysis.transitions_, builder.positions_);
       builder.measureRegions();
@@ -192,6 +195,10 @@ private:
       a_.acRms_ = 0.0;
     }
     a_.levels_ = pulse::stateLevelsFrom(histogram, a_.options_.stateLevels);
+    // A half's mean level sums its samples: near the largest double that sum overflows.
+    if (!std::isfinite(a_.levels_.low) || !std::isfinite(a_.levels_.high)) {
+      return "the samples' sums exceed the largest double";
+    }
     const auto level = [this](double percent) {
       return a_.levels_.low + percent / 100.0 * a_.levels_.amplitude;
     };
@@ -210,7 +217,14 @@ private:
     const std::size_t count = transitions.size();
     const double high = a_.levels_.high;
     const double low = a_.levels_.low;
-    const double percent = 100.0 / a_.levels_.amplitude;
+    const double amplitude = a_.levels_.amplitude;
+    const double scale = 100.0 / amplitude;
+    // Percent of the amplitude. Below an amplitude of about 1e-306, 100 / amplitude overflows
+    // and a zero excursion would give NaN: the excursion is then divided by the amplitude.
+    const bool finiteScale = std::isfinite(scale);
+    const auto percent = [finiteScale, scale, amplitude](double excursion) {
+      return finiteScale ? excursion * scale : excursion / amplitude * 100.0;
+    };
     a_.overshoot_.assign(count, 0.0);
     a_.undershoot_.assign(count, 0.0);
     a_.preshoot_.assign(count, 0.0);
@@ -242,15 +256,15 @@ private:
             }
           }
           a_.undershoot_[region - 1] =
-              std::max(0.0, rising ? high - between.lowest : between.highest - low) * percent;
+              percent(std::max(0.0, rising ? high - between.lowest : between.highest - low));
         }
         a_.overshoot_[region - 1] =
-            std::max(0.0, rising ? extremes.highest - high : low - extremes.lowest) * percent;
+            percent(std::max(0.0, rising ? extremes.highest - high : low - extremes.lowest));
       }
       if (region < count) {
         const bool rising = transitions[region].polarity == Polarity::rising;
         a_.preshoot_[region] =
-            std::max(0.0, rising ? low - extremes.lowest : extremes.highest - high) * percent;
+            percent(std::max(0.0, rising ? low - extremes.lowest : extremes.highest - high));
       }
     }
   }

@@ -34,9 +34,11 @@ double nearest(const std::vector<double>& instants, double time) {
   return time - before <= *after - time ? before : *after;
 }
 
-// Degrees wrapped to (-180, 180].
+// Degrees wrapped to (-180, 180]. The remainder is exact, so no rounding can leave the range
+// (a quotient rounded onto a whole number of turns could).
 double wrapDegrees(double degrees) {
-  return degrees - 360.0 * std::ceil((degrees - 180.0) / 360.0);
+  const double wrapped = std::remainder(degrees, 360.0);
+  return wrapped == -180.0 ? 180.0 : wrapped;
 }
 
 // Phase occurrences in degrees, or the failure; `period` receives the first's mean rising

@@ -25,6 +25,11 @@ bool positiveFinite(double x) {
 // Solves the k x k system a x = b in place (b becomes x); false when it is singular.
 template <int K>
 bool solve(long double (&a)[K][K], long double (&b)[K]) {
+  // The diagonal before elimination: each column's own scale in the normal equations.
+  long double scale[K];
+  for (int i = 0; i < K; ++i) {
+    scale[i] = std::fabs(a[i][i]);
+  }
   for (int col = 0; col < K; ++col) {
     int pivot = col;
     for (int r = col + 1; r < K; ++r) {
@@ -32,9 +37,12 @@ bool solve(long double (&a)[K][K], long double (&b)[K]) {
         pivot = r;
       }
     }
-    // A pivot this far below the diagonal's scale means the columns are dependent.
+    // A pivot this far below the diagonal's scale means the columns are dependent; so does one
+    // this far below the column's scale before elimination (what is left of a column once the
+    // earlier ones are taken out of it, as a cosine of a small fraction of a cycle is all but
+    // the offset's column).
     if (!(std::fabs(a[pivot][col]) > 1e-14L * std::fabs(a[col][col] + a[pivot][pivot])) ||
-        a[pivot][col] == 0.0L) {
+        !(std::fabs(a[pivot][col]) > 1e-14L * scale[col]) || a[pivot][col] == 0.0L) {
       return false;
     }
     std::swap(a[col], a[pivot]);
@@ -93,7 +101,16 @@ bool leastSquares(const Model& model, double a0, double b0, long double (&x)[K])
       normal[r][q] = normal[q][r];
     }
   }
-  return solve(normal, x);
+  if (!solve(normal, x)) {
+    return false;
+  }
+  // A solution beyond the doubles is no fit either (the system was all but singular).
+  for (int i = 0; i < K; ++i) {
+    if (!(std::fabs(x[i]) <= static_cast<long double>(std::numeric_limits<double>::max()))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 SineFit describe(const Model& model, double a, double b, double offset, int iterations) {
@@ -102,8 +119,12 @@ SineFit describe(const Model& model, double a, double b, double offset, int iter
   fit.amplitude = std::hypot(a, b);
   fit.offset = offset;
   // a cos(w t) + b sin(w t) = A cos(w t - atan2(b, a)), with t measured from the middle.
-  fit.phase =
-      std::remainder(-std::atan2(b, a) - model.omega * model.middle() * model.interval, 2.0 * kPi);
+  double toMiddle = model.omega * model.middle() * model.interval;
+  if (!std::isfinite(toMiddle)) {
+    // omega times the middle's index overflows for a sample interval near the smallest doubles.
+    toMiddle = model.omega * (model.middle() * model.interval);
+  }
+  fit.phase = std::remainder(-std::atan2(b, a) - toMiddle, 2.0 * kPi);
   long double squares = 0.0L;
   for (std::size_t j = 0; j < model.record.size(); ++j) {
     const double t = model.time(j);
@@ -131,6 +152,11 @@ const char* refusal(std::span<const double> record, double sampleInterval, doubl
   }
   if (!(frequency > 0.0 && frequency < 0.5 / sampleInterval)) {
     return "the frequency must lie strictly between 0 and half the sample rate";
+  }
+  for (const double x : record) {
+    if (!std::isfinite(x)) {
+      return "the record holds a sample that is not finite";
+    }
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 // State levels: the histogram of the samples, split into a lower and an upper half, and the
 // level of each half (its mode or its mean), or the extremes.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -14,7 +15,11 @@ namespace {
 template <bool kWithSums>
 double fillBins(std::span<const double> samples, double mean, SampleHistogram& histogram) {
   const double lowest = histogram.minimum;
-  const double scale = static_cast<double>(kHistogramBins) / (histogram.maximum - lowest);
+  const double range = histogram.maximum - lowest;
+  const double scale = static_cast<double>(kHistogramBins) / range;
+  // Below a range of about 1e-306, 100 / range overflows and (x - lowest) * scale would be
+  // infinite or NaN: such offsets are divided by the range instead, which keeps them in 0 ... 1.
+  const bool finiteScale = std::isfinite(scale);
   // Four sub-histograms taken in turn, so that runs of samples in one bin (the flat parts of a
   // pulse) do not wait on each other's counter updates.
   constexpr std::size_t kLanes = 4;
@@ -22,7 +27,10 @@ double fillBins(std::span<const double> samples, double mean, SampleHistogram& h
   std::array<std::array<double, kHistogramBins>, kLanes> sums{};
   std::array<double, kLanes> squares{};
   const auto add = [&](std::size_t lane, double x) {
-    auto bin = static_cast<std::size_t>((x - lowest) * scale);
+    const double position = finiteScale
+                                ? (x - lowest) * scale
+                                : (x - lowest) / range * static_cast<double>(kHistogramBins);
+    auto bin = static_cast<std::size_t>(position);
     bin = bin < kHistogramBins ? bin : kHistogramBins - 1;
     ++counts[lane][bin];
     if constexpr (kWithSums) {

@@ -153,6 +153,26 @@ TEST(MeasurementWindows, SidelobesAndFlatness) {
   EXPECT_NEAR(makeWindow({WindowShape::hann}, 4096).response(0.5), 0.84883, 1e-4);
 }
 
+// Offsets within a hair of the tone, down to the smallest subnormal, give the response at the
+// tone itself (1) for every shape and both symmetries, not an infinity or a NaN from a kernel
+// whose e / n underflows.
+TEST(MeasurementWindows, ResponseAtTinyOffsetsIsOne) {
+  const double tiny[] = {std::numeric_limits<double>::denorm_min(), 1e-310, 1e-300, 1e-150, 1e-12};
+  for (int shape = 0; shape < 16; ++shape) {
+    for (const WindowSymmetry symmetry : {WindowSymmetry::periodic, WindowSymmetry::symmetric}) {
+      const auto window =
+          MeasurementWindow::create({static_cast<WindowShape>(shape), symmetry, 6.0}, 600);
+      ASSERT_TRUE(window.ok()) << shape;
+      for (const double offset : tiny) {
+        for (const double signedOffset : {offset, -offset}) {
+          EXPECT_NEAR(window->response(signedOffset), 1.0, 1e-12)
+              << "shape " << shape << ", offset " << signedOffset;
+        }
+      }
+    }
+  }
+}
+
 TEST(MeasurementWindows, RefusesWhatItCannotBuild) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "AllocationControl.h"
 #include "dsp/Spectra.h"
 #include "internal/MathConstants.h"
 #include "support/Records.h"
@@ -241,6 +243,15 @@ TEST(Spectra, RefusesMismatchedSizesAndBadIntervals) {
     EXPECT_FALSE(plan.peaks(record, interval, 0.0, peaks).ok()) << interval;
   }
   EXPECT_FALSE(SpectrumPlan::create(0).ok());
+  // Windows whose weights are all zero give no calibrated spectrum.
+  for (const WindowShape shape : {WindowShape::hann, WindowShape::cosine}) {
+    const WindowChoice zeros{shape, WindowSymmetry::symmetric};
+    const auto plan = SpectrumPlan::create(2, zeros);
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.reason(), "the window's weights sum to zero at this length");
+    EXPECT_FALSE(WelchPlan::create(2, 0.5, zeros).ok());
+    EXPECT_TRUE(SpectrumPlan::create(3, zeros).ok());
+  }
   EXPECT_FALSE(WelchPlan::create(0).ok());
   EXPECT_FALSE(WelchPlan::create(64, 0.96).ok());
   EXPECT_FALSE(WelchPlan::create(64, kNaN).ok());
@@ -252,6 +263,87 @@ TEST(Spectra, RefusesMismatchedSizesAndBadIntervals) {
   const auto failed = welch->density(record, kInterval, bins);
   EXPECT_FALSE(failed.ok());
   EXPECT_FALSE(failed.reason().empty());
+}
+
+// A Welch density that fails leaves the output as it was: a bad sample interval is refused
+// before anything is written, and so is every allocation of the call that cannot be had (a
+// failure part-way through the segments included).
+TEST(Spectra, WelchFailureWritesNothing) {
+  auto welch = WelchPlan::create(64);
+  ASSERT_TRUE(welch.ok());
+  const std::vector<double> record = tone(400, 7.5, 1.0);
+  const std::vector<double> untouched(welch->binCount(), -7.0);
+  for (const double interval : {0.0, -1.0, kInfinity, kNaN}) {
+    std::vector<double> out = untouched;
+    const auto result = welch->density(record, interval, out);
+    EXPECT_FALSE(result.ok()) << interval;
+    EXPECT_EQ(result.reason(), "the sample interval must be positive and finite") << interval;
+    EXPECT_EQ(out, untouched) << interval;
+  }
+
+  std::vector<double> expected(welch->binCount());
+  allocation_control::reset();
+  ASSERT_TRUE(welch->density(record, kInterval, expected).ok());
+  const std::int64_t allocations = allocation_control::allocationCount();
+  ASSERT_GT(allocations, static_cast<std::int64_t>(welch->segmentCount(record.size())));
+  for (std::int64_t k = 1; k <= allocations; ++k) {
+    std::vector<double> out = untouched;
+    {
+      const allocation_control::ScopedAllocationFailure failure(k);
+      const auto result = welch->density(record, kInterval, out);
+      EXPECT_FALSE(result.ok()) << "allocation " << k;
+      EXPECT_FALSE(result.reason().empty()) << "allocation " << k;
+      EXPECT_EQ(allocation_control::liveAllocations(), 0) << "allocation " << k;
+    }
+    EXPECT_EQ(out, untouched) << "allocation " << k;
+  }
+  std::vector<double> again = untouched;
+  ASSERT_TRUE(welch->density(record, kInterval, again).ok());
+  EXPECT_EQ(again, expected);
+}
+
+// A sample interval near the largest double over a window whose sum of squares is below 2: the
+// density of a zero record is zero in every bin (the scale is applied before the one-sided
+// doubling, so 0 never meets an infinite factor).
+TEST(Spectra, DensityOfZerosAtAHugeSampleIntervalIsZero) {
+  struct Case {
+    std::size_t length;
+    WindowChoice window;
+  };
+  std::vector<Case> cases{
+      {3, {WindowShape::hann, WindowSymmetry::periodic}},
+      {7, {WindowShape::flatTop, WindowSymmetry::symmetric}},
+  };
+  // And every short window whose sum of squares is below 1, where interval / sum(w^2) itself
+  // overflows.
+  for (int shape = 0; shape < 16; ++shape) {
+    for (std::size_t n = 3; n <= 8; ++n) {
+      const WindowChoice choice{static_cast<WindowShape>(shape), WindowSymmetry::periodic, 5.0};
+      const auto plan = SpectrumPlan::create(n, choice);
+      if (plan.ok() && plan->window().sumOfSquares() < 1.0) {
+        cases.push_back({n, choice});
+      }
+    }
+  }
+  ASSERT_GT(cases.size(), 2u);
+  for (const auto& c : cases) {
+    const std::vector<double> zeros(c.length, 0.0);
+    const SpectrumPlan plan = makePlan(c.length, c.window);
+    ASSERT_LT(plan.window().sumOfSquares(), 2.0);
+    ASSERT_GT(plan.window().sumOfSquares(), 0.0);
+    auto welch = WelchPlan::create(c.length, 0.5, c.window);
+    ASSERT_TRUE(welch.ok());
+    for (const double interval : {1e308, std::numeric_limits<double>::max()}) {
+      std::vector<double> density(plan.binCount(), -1.0);
+      ASSERT_TRUE(plan.density(zeros, interval, density).ok());
+      EXPECT_EQ(density, std::vector<double>(plan.binCount(), 0.0))
+          << c.length << " at " << interval;
+      std::vector<double> averaged(welch->binCount(), -1.0);
+      ASSERT_TRUE(welch->density(zeros, interval, averaged).ok());
+      EXPECT_EQ(averaged, std::vector<double>(welch->binCount(), 0.0))
+          << c.length << " at " << interval;
+    }
+  }
 }
 
 }  // namespace

@@ -61,6 +61,33 @@ TEST(PhaseAndDelay, KnownShiftsWrappedToHalfAPeriod) {
 }
 
 // Records with different time bases: instants are compared in record time.
+// Half a period apart, the phase sits on the wrap: over many time bases and start times, with
+// the rounding of each, every occurrence stays inside (-180, 180] and its delay inside half a
+// period.
+TEST(PhaseAndDelay, HalfAPeriodStaysInsideTheWrap) {
+  const double period = 40.0;
+  const std::vector<double> first =
+      pulse_test::pulseTrain(400, pulse_test::periodicPulses(5.0, period, 0.5, 9), 0.0);
+  const std::vector<double> second =
+      pulse_test::pulseTrain(400, pulse_test::periodicPulses(25.0, period, 0.5, 9), 0.0);
+  for (int k = 1; k <= 300; ++k) {
+    for (const double t0 : {0.0, 1e-7, -3.3e-6, 0.5}) {
+      const double dt = k * 1e-9;
+      const PulseAnalysis a = analyzed(first, dt, t0);
+      const PulseAnalysis b = analyzed(second, dt, t0);
+      const auto phase = scopedsp::phase(a, b);
+      const auto delay = scopedsp::delay(a, b);
+      ASSERT_TRUE(phase.ok() && delay.ok()) << phase.reason();
+      for (std::size_t i = 0; i < phase->count; ++i) {
+        ASSERT_GT(phase->occurrences[i], -180.0) << "dt " << dt << ", t0 " << t0;
+        ASSERT_LE(phase->occurrences[i], 180.0) << "dt " << dt << ", t0 " << t0;
+        ASSERT_NEAR(std::fabs(phase->occurrences[i]), 180.0, 1e-6);
+        ASSERT_LE(std::fabs(delay->occurrences[i]), period / 2.0 * dt * (1.0 + 1e-6));
+      }
+    }
+  }
+}
+
 TEST(PhaseAndDelay, RecordsWithTheirOwnStartTimes) {
   const double dt = 1e-6;
   const std::vector<double> samples =

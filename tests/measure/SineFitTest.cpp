@@ -95,10 +95,33 @@ TEST(SineFit, ResidualGivesSinadAndEnob) {
   }
 }
 
+// A sample interval near the smallest normal double: the phase at the first sample is still
+// that of the record (the angle to the record's middle is taken without overflowing).
+TEST(SineFit, PhaseAtATinySampleInterval) {
+  const double dt = 1e-307;
+  std::vector<double> x(101);
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    x[j] = 2.0 * std::cos(2.0 * kPi * 0.1 * static_cast<double>(j) + 0.3);
+  }
+  const auto fit = scopedsp::fitSineAtFrequency(x, dt, 0.1 / dt);
+  ASSERT_TRUE(fit.ok()) << fit.reason();
+  EXPECT_NEAR(fit->amplitude, 2.0, 1e-9);
+  EXPECT_NEAR(fit->phase, 0.3, 1e-9);
+}
+
 TEST(SineFit, SaysWhyThereIsNoFit) {
   const std::vector<double> tone = sampled({10000.0, 1.0, 0.0, 0.0}, 1000);
   const std::vector<double> flat(1000, 2.0);
   const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> withNaN = tone;
+  withNaN[321] = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> withInf = tone;
+  withInf[0] = -inf;
+  // Near the largest double and over a small part of a cycle: the solution's terms exceed it.
+  std::vector<double> huge(200);
+  for (std::size_t j = 0; j < huge.size(); ++j) {
+    huge[j] = j % 3 == 0 ? -1e308 : 1e308;
+  }
   const struct {
     const char* name;
     const std::vector<double>& record;
@@ -110,6 +133,11 @@ TEST(SineFit, SaysWhyThereIsNoFit) {
       {"frequency 0", tone, kInterval, -1.0},
       {"frequency at Nyquist", tone, kInterval, 500000.0},
       {"a constant has no tone", flat, kInterval, 0.0},
+      {"a small fraction of a cycle: the cosine is all but the offset", tone, kInterval, 0.05},
+      {"a solution beyond the doubles", huge, kInterval, 15.5},
+      {"a NaN sample", withNaN, kInterval, 10000.0},
+      {"an infinite sample", withInf, kInterval, 10000.0},
+      {"a NaN sample, spectral start", withNaN, kInterval, 0.0},
   };
   for (const auto& c : cases) {
     const auto fit = c.frequency != 0.0 ? scopedsp::fitSine(c.record, c.interval, c.frequency)

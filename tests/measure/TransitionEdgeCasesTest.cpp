@@ -56,6 +56,11 @@ TEST(PulseAnalysisRefuses, InvalidRecordsAndOptionsWithTheirReason) {
   withNaN[12] = kNaN;
   std::vector<double> withInf = wave;
   withInf[150] = -kInf;
+  // Finite samples whose span is a double, but the lower half's sum is not.
+  std::vector<double> nearTheLimit(8, -1e308);
+  nearTheLimit.insert(nearTheLimit.end(), 8, 0.0);
+  PulseOptions meanLevels;
+  meanLevels.stateLevels = scopedsp::StateLevelMethod::histogramMean;
   const std::vector<RefusalCase> cases{
       {"empty", {}, 1.0, 0.0, {}, "the record is empty"},
       {"zero interval", wave, 0.0, 0.0, {}, "the sample interval must be positive and finite"},
@@ -91,6 +96,8 @@ TEST(PulseAnalysisRefuses, InvalidRecordsAndOptionsWithTheirReason) {
        "no sample lies inside the gate"},
       {"NaN sample inside the gate", withNaN, 1.0, 0.0, withGate(10.0, 20.0),
        "sample 12 is not finite"},
+      {"mean levels beyond the doubles", nearTheLimit, 1.0, 0.0, meanLevels,
+       "the samples' sums exceed the largest double"},
   };
   for (const RefusalCase& c : cases) {
     const auto analysis = PulseAnalysis::analyze(Record{c.samples, c.dt, c.t0}, c.options);
@@ -166,6 +173,82 @@ TEST(ConstantRecord, LevelsAreItsValueAndTransitionMeasurementsSayWhyNot) {
       ASSERT_FALSE(m.ok()) << info.name;
       EXPECT_EQ(m.reason(), "constant record: no transitions") << info.name;
     }
+  }
+}
+
+// A record whose whole range is below about 1e-306 (100 / range overflows) has its histogram and
+// its transitions as the same record at unit scale: the same samples start and end each
+// transition, whichever way the levels are found.
+TEST(TinyRange, TransitionsAsAtUnitScale) {
+  std::vector<double> unit;
+  for (int period = 0; period < 4; ++period) {
+    unit.insert(unit.end(), 20, 0.0);
+    unit.insert(unit.end(), {0.25, 0.75});
+    unit.insert(unit.end(), 20, 1.0);
+  }
+  for (const auto method :
+       {scopedsp::StateLevelMethod::histogramMode, scopedsp::StateLevelMethod::histogramMean,
+        scopedsp::StateLevelMethod::minMax}) {
+    PulseOptions options;
+    options.stateLevels = method;
+    const auto reference = PulseAnalysis::analyze(Record{unit, 1e-3, 0.0}, options);
+    ASSERT_TRUE(reference.ok()) << reference.reason();
+    ASSERT_EQ(reference->transitions().size(), 7u);
+    for (const double scale : {1e-307, 1e-310, 1e-318}) {
+      std::vector<double> tiny = unit;
+      for (double& x : tiny) {
+        x *= scale;
+      }
+      const auto analysis = PulseAnalysis::analyze(Record{tiny, 1e-3, 0.0}, options);
+      ASSERT_TRUE(analysis.ok()) << analysis.reason();
+      const scopedsp::StateLevels& levels = analysis->stateLevels();
+      EXPECT_GT(levels.amplitude, 0.0) << scale;
+      EXPECT_GE(levels.low, 0.0) << scale;
+      EXPECT_LE(levels.high, scale) << scale;
+      ASSERT_EQ(analysis->transitions().size(), reference->transitions().size()) << scale;
+      for (std::size_t j = 0; j < reference->transitions().size(); ++j) {
+        EXPECT_EQ(analysis->transitions()[j].polarity, reference->transitions()[j].polarity);
+        EXPECT_EQ(analysis->transitions()[j].startSample, reference->transitions()[j].startSample)
+            << scale << ", transition " << j;
+        EXPECT_EQ(analysis->transitions()[j].endSample, reference->transitions()[j].endSample)
+            << scale << ", transition " << j;
+      }
+      // Every transition has its overshoot, undershoot and preshoot, in percent of the tiny
+      // amplitude: none is lost to a NaN.
+      for (const char* name : {"overshoot", "undershoot", "preshoot"}) {
+        const auto m = analysis->measure(name);
+        ASSERT_TRUE(m.ok()) << name << " at " << scale << ": " << m.reason();
+        EXPECT_EQ(m->count, reference->transitions().size()) << name << " at " << scale;
+        for (const double v : m->occurrences) {
+          EXPECT_TRUE(v >= 0.0 && std::isfinite(v)) << name << " at " << scale << ": " << v;
+        }
+      }
+    }
+  }
+}
+
+// Levels one unit in the last place apart, with reference levels 51/52/53 %: proximal and distal
+// both round to the high level, so a high sample would be in both states. The record is
+// analysed and has no transitions, whichever state its first sample is in.
+TEST(TinyRange, ReferenceLevelsThatRoundTogetherGiveNoTransitions) {
+  const double low = 1.0;
+  const double high = std::nextafter(1.0, 2.0);
+  PulseOptions options;
+  options.stateLevels = scopedsp::StateLevelMethod::minMax;
+  options.levels = {51.0, 52.0, 53.0};
+  for (const bool highFirst : {true, false}) {
+    std::vector<double> samples;
+    for (int part = 0; part < 3; ++part) {
+      samples.insert(samples.end(), 10, (part % 2 == 0) == highFirst ? high : low);
+    }
+    const auto analysis = PulseAnalysis::analyze(Record{samples, 1.0, 0.0}, options);
+    ASSERT_TRUE(analysis.ok()) << analysis.reason();
+    EXPECT_EQ(analysis->referenceValues().proximal, analysis->referenceValues().distal);
+    EXPECT_EQ(analysis->stateLevels().amplitude, high - low);
+    EXPECT_TRUE(analysis->transitions().empty()) << highFirst;
+    const auto rise = analysis->riseTime();
+    ASSERT_FALSE(rise.ok());
+    EXPECT_EQ(rise.reason(), "no rising transition found");
   }
 }
 

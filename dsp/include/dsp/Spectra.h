@@ -52,7 +52,8 @@ RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> 
 class SpectrumPlan {
 public:
   // Records of `length` samples windowed by `choice` (default periodic Hann). Fails for a
-  // length of 0, a window that cannot be built, or memory that cannot be had.
+  // length of 0, a window that cannot be built, a window whose weights sum to zero (a symmetric
+  // Hann or cosine window of 2 points), or memory that cannot be had.
   static Result<SpectrumPlan> create(std::size_t length, const WindowChoice& choice = {});
 
   std::size_t length() const noexcept { return window_.size(); }
@@ -125,8 +126,8 @@ public:
   // Averaged density in unit^2 / Hz, binCount() values, bin k at k / (segmentLength *
   // sampleInterval) Hz. White noise of variance s^2 gives 2 s^2 * sampleInterval on average; a
   // cosine of amplitude A gives a lobe whose bins times the bin width sum to A^2 / 2.
-  // Fails for a record shorter than one segment, out.size() != binCount(), a sampleInterval that
-  // is not positive and finite, or scratch memory that cannot be had.
+  // Fails, writing nothing, for a record shorter than one segment, out.size() != binCount(), a
+  // sampleInterval that is not positive and finite, or scratch memory that cannot be had.
   Result<std::span<double>> density(std::span<const double> record, double sampleInterval,
                                     std::span<double> out) const;
 

@@ -25,9 +25,10 @@ struct SineFit {
 };
 
 // Three-parameter fit at `frequency` Hz: linear least squares for the cosine, sine and offset
-// terms. Fails for fewer than 3 samples, a sample interval that is not positive and finite, a
-// frequency not strictly between 0 and half the sample rate, or a fit that has no single answer
-// (a frequency whose cosine and sine the record cannot tell apart).
+// terms. Fails for fewer than 3 samples, a sample that is NaN or infinite, a sample interval that
+// is not positive and finite, a frequency not strictly between 0 and half the sample rate, or a
+// fit that has no single answer (a frequency whose cosine and sine the record cannot tell
+// apart).
 Result<SineFit> fitSineAtFrequency(std::span<const double> record, double sampleInterval,
                                    double frequency);
 
