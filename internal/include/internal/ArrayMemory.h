@@ -45,7 +45,7 @@ T* allocateArray(std::int64_t count) noexcept {
       static_cast<std::size_t>((kArrayAlignment - address % kArrayAlignment) % kArrayAlignment);
   char* array = block + offset;
   std::memcpy(array - sizeof(std::size_t), &offset, sizeof(std::size_t));
-  return reinterpret_cast<T*>(array);
+  return static_cast<T*>(static_cast<void*>(array));
 }
 
 // Gives back an array from allocateArray; null does nothing.
@@ -54,7 +54,7 @@ void releaseArray(T* array) noexcept {
   if (array == nullptr) {
     return;
   }
-  char* bytes = reinterpret_cast<char*>(array);
+  char* bytes = static_cast<char*>(static_cast<void*>(array));
   std::size_t offset = 0;
   std::memcpy(&offset, bytes - sizeof(std::size_t), sizeof(std::size_t));
   delete[](bytes - offset);
