@@ -38,18 +38,18 @@ void runAveragingDemo(std::int32_t count) {
   writeNamedFile("Noisy.dat", kNoisyAnnouncement, kGeneratedDataTitles, filteredVec, count, cmds);
 
   // Each round combines a fresh acquisition with the result of the round before, kept in
-  // filteredVec; the rounds run a block of the record at a time, with acquiredVec holding the
-  // block's doubles. previousVec, which held the round before's result when the rounds went one
-  // after the other, is still obtained in its turn: its allocation number and its failure
-  // message are part of the run's behaviour.
+  // filteredVec; the rounds run a block of the record at a time. acquiredVec and previousVec,
+  // which held an acquisition's doubles and the round before's result when the rounds went one
+  // after the other, are still obtained in their turn: their allocation numbers and failure
+  // messages are part of the run's behaviour.
   std::fputs("Filtering the data\n", stdout);
-  demoRunner.averageNoisyRounds(filteredVec, acquiredVec, kRunningDivisor, kRounds, count);
+  demoRunner.averageNoisyRounds(filteredVec, kRunningDivisor, kRounds, count);
   writeNamedFile("Filter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec, count,
                  cmds);
 
   // The sum starts from the running average, not from zero.
   std::fputs("Filtering the data another way\n", stdout);
-  demoRunner.sumNoisyRounds(filteredVec, acquiredVec, kRounds, count);
+  demoRunner.sumNoisyRounds(filteredVec, kRounds, count);
   signalDsp.divideScalar(filteredVec, kSumDivisor, count);
   writeNamedFile("OtherFilter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec, count,
                  cmds);

@@ -234,13 +234,13 @@ namespace {
 constexpr std::int32_t kRoundChunk = 256;
 
 // `rounds` calls of combineNoisy(how, out, out, buffer, divisor, count) in a row, with the
-// same results, the same allocations in the same order and the source left where they leave
-// it. Each round's scratch record is obtained (and released) in its turn; the first one holds
-// the tone, which every round shares. The source is moved on round by round, each round's
-// first state kept; then the record is walked a block at a time, and every round of the
+// same bits in out (no buffer is written), the same allocations in the same order and the source
+// left where they leave it. Each round's scratch record is obtained (and released) in its turn; the
+// first one holds the tone, which every round shares. The source is moved on round by round, each
+// round's first state kept; then the record is walked a block at a time, and every round of the
 // chunk is combined into the block while it stays in the first-level cache.
-void combineNoisyRounds(Combination how, double* out, double* buffer, double divisor,
-                        std::int32_t rounds, std::int32_t count) {
+void combineNoisyRounds(Combination how, double* out, double divisor, std::int32_t rounds,
+                        std::int32_t count) {
   if (count <= 0) {
     return;
   }
@@ -275,7 +275,7 @@ void combineNoisyRounds(Combination how, double* out, double* buffer, double div
         if (noisy) {
           addNoiseFrom(starts[r], first, samples, length);
         }
-        combineSamples(how, out + first, buffer, samples, out + first, divisor, length);
+        combineSamples(how, out + first, nullptr, samples, out + first, divisor, length);
       }
     }
   }
@@ -283,14 +283,13 @@ void combineNoisyRounds(Combination how, double* out, double* buffer, double div
 
 }  // namespace
 
-void DemoRunner::averageNoisyRounds(double* filtered, double* buffer, double divisor,
-                                    std::int32_t rounds, std::int32_t count) const {
-  combineNoisyRounds(Combination::average, filtered, buffer, divisor, rounds, count);
+void DemoRunner::averageNoisyRounds(double* filtered, double divisor, std::int32_t rounds,
+                                    std::int32_t count) const {
+  combineNoisyRounds(Combination::average, filtered, divisor, rounds, count);
 }
 
-void DemoRunner::sumNoisyRounds(double* filtered, double* buffer, std::int32_t rounds,
-                                std::int32_t count) const {
-  combineNoisyRounds(Combination::sum, filtered, buffer, 0.0, rounds, count);
+void DemoRunner::sumNoisyRounds(double* filtered, std::int32_t rounds, std::int32_t count) const {
+  combineNoisyRounds(Combination::sum, filtered, 0.0, rounds, count);
 }
 
 void DemoRunner::averageNoisy(double* out, const double* previous, double* buffer, double divisor,

@@ -63,6 +63,15 @@ void expectLibraryBits(CombinePath path, Combination how, double divisor, std::i
   }
   EXPECT_EQ(converted.back(), -777.0);
   EXPECT_EQ(out.back(), -777.0);
+
+  // Without the converted copy, out gets the same bits.
+  std::vector<double> alone =
+      inPlace ? previous : std::vector<double>(static_cast<std::size_t>(count));
+  const double* before = inPlace ? alone.data() : previous.data();
+  combineSamples(path, how, alone.data(), nullptr, samples.data(), before, divisor, count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(sameBits(alone[i], expected[i])) << "without converted, element " << i;
+  }
 }
 
 TEST(DemoSampleCombine, EveryPathGivesTheLibraryOperationsBits) {
@@ -213,11 +222,10 @@ void roundsOneAfterTheOther(std::vector<double>& values) {
 void roundsTogether(std::vector<double>& values) {
   std::vector<double> filtered = earlierRecord();
   filtered.resize(static_cast<std::size_t>(roundsCount));
-  std::vector<double> buffer(DemoRunner::kNoisyBlock);
   if (roundsHow == Combination::average) {
-    demoRunner.averageNoisyRounds(filtered.data(), buffer.data(), 2.0, roundsTotal, roundsCount);
+    demoRunner.averageNoisyRounds(filtered.data(), 2.0, roundsTotal, roundsCount);
   } else {
-    demoRunner.sumNoisyRounds(filtered.data(), buffer.data(), roundsTotal, roundsCount);
+    demoRunner.sumNoisyRounds(filtered.data(), roundsTotal, roundsCount);
   }
   std::copy(filtered.begin(), filtered.end(), values.begin());
   values.back() = nextRandom();
