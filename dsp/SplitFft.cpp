@@ -88,14 +88,14 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
   if (n < 1 || (n > 1 && count == 0)) {
     return false;
   }
-  // Twiddles (R - 1) m of each part per stage, and R roots of each part for the odd radices
-  // above 5.
+  // Twiddles R - 1 rows of each part per stage (and the gap between the parts), and R roots of
+  // each part for the odd radices above 5.
   std::int64_t doubles = 0;
   std::int64_t remaining = n;
   for (int i = 0; i < count; ++i) {
     remaining /= radices[i];
-    doubles +=
-        2 * (radices[i] - 1) * remaining + (radices[i] > 5 && radices[i] != 8 ? 2 * radices[i] : 0);
+    doubles += 2 * (radices[i] - 1) * twiddlePitch(remaining) + kTwiddleGap +
+               (radices[i] > 5 && radices[i] != 8 ? 2 * radices[i] : 0);
   }
   ScratchArray<double> tables(doubles);
   ScratchArray<double> roots(count > 0 ? 2 * n : 0);
@@ -111,21 +111,31 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
     stage.radix = r;
     stage.span = m;
     stage.stride = stride;
+    const std::int64_t pitch = twiddlePitch(m);
     double* twRe = next;
-    double* twIm = next + (r - 1) * m;
-    next += 2 * (r - 1) * m;
-    // w^(p u) with w = e^{-2 pi i / (R m)}, that is e^{-2 pi i p u s / n}.
+    double* twIm = next + (r - 1) * pitch + kTwiddleGap;
+    next = twIm + (r - 1) * pitch;
+    // w^(p u) with w = e^{-2 pi i / (R m)}, that is e^{-2 pi i p u s / n}; the gaps at the ends of
+    // the rows are never read.
     for (std::int64_t u = 1; u < r; ++u) {
-      for (std::int64_t p = 0; p < m; ++p) {
+      for (std::int64_t p = 0; p < pitch; ++p) {
         const std::int64_t k = (p * u * stride) % n;
-        twRe[(u - 1) * m + p] = roots[k];
-        twIm[(u - 1) * m + p] = roots[n + k];
+        twRe[(u - 1) * pitch + p] = p < m ? roots[k] : 0.0;
+        twIm[(u - 1) * pitch + p] = p < m ? roots[n + k] : 0.0;
       }
+    }
+    for (std::int64_t j = 0; j < kTwiddleGap; ++j) {
+      twRe[(r - 1) * pitch + j] = 0.0;
     }
     stage.twiddleRe = twRe;
     stage.twiddleIm = twIm;
     stage.rootCos = nullptr;
     stage.rootSin = nullptr;
+    // The arrays between stages have gaps when n is a power of two (the only lengths whose
+    // vector lanes all start at a multiple of their count).
+    const bool gaps = (n & (n - 1)) == 0;
+    stage.readShift = gaps && i > 0 ? kChunkShift : kPlain;
+    stage.writeShift = gaps && i + 1 < count ? kChunkShift : kPlain;
     if (r > 5 && r != 8) {
       double* cosines = next;
       double* sines = next + r;
@@ -174,9 +184,9 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
   }
   chirpRe_ = ScratchArray<double>(n);
   chirpIm_ = ScratchArray<double>(n);
-  kernelRe_ = ScratchArray<double>(m);
-  kernelIm_ = ScratchArray<double>(m);
-  ScratchArray<double> work(2 * m);
+  kernelRe_ = ScratchArray<double>(spreadLength(m));
+  kernelIm_ = ScratchArray<double>(spreadLength(m));
+  ScratchArray<double> work(2 * splitPitch(m));
   if (!chirpRe_ || !chirpIm_ || !kernelRe_ || !kernelIm_ || !work) {
     return false;
   }
@@ -207,7 +217,7 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
     }
   }
   const Split spectrum =
-      direct_.run({kernelRe_.get(), kernelIm_.get()}, {work.get(), work.get() + m});
+      direct_.run({kernelRe_.get(), kernelIm_.get()}, {work.get(), work.get() + splitPitch(m)});
   for (std::int64_t j = 0; j < m; ++j) {
     const double re = spectrum.re[j] * scale;
     const double im = spectrum.im[j] * scale;

@@ -101,9 +101,29 @@ bool readRow(std::string_view line, std::int64_t expectedIndex, double& value, P
 
 }  // namespace
 
+TextBuffer::~TextBuffer() {
+  release();
+}
+
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    bytes_ = std::exchange(other.bytes_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void TextBuffer::release() noexcept {
+  scopedsp::releaseArray(std::exchange(bytes_, nullptr));
+  size_ = 0;
+}
+
 ReadStatus readWholeFile(const char* path, TextBuffer& out, int& errorNumber) {
-  out.bytes_ = scopedsp::ScratchArray<char>();
-  out.size_ = 0;
+  out.release();
   errorNumber = 0;
   errno = 0;
   std::FILE* file = std::fopen(path, "rb");
@@ -141,13 +161,40 @@ ReadStatus readWholeFile(const char* path, TextBuffer& out, int& errorNumber) {
     errorNumber = errno;
     return ReadStatus::cannotRead;
   }
-  out.bytes_ = std::move(bytes);
   out.size_ = size;
+  out.bytes_ = bytes.release();
   return ReadStatus::ok;
 }
 
-void GraphData::release() {
-  values_ = scopedsp::ScratchArray<double>();
+GraphData::~GraphData() {
+  release();
+}
+
+GraphData::GraphData(GraphData&& other) noexcept
+    : title(std::exchange(other.title, {})),
+      xAxisTitle(std::exchange(other.xAxisTitle, {})),
+      yAxisTitle(std::exchange(other.yAxisTitle, {})),
+      values_(std::exchange(other.values_, nullptr)),
+      count_(std::exchange(other.count_, 0)),
+      nonFiniteCount_(std::exchange(other.nonFiniteCount_, 0)),
+      firstNonFiniteLine_(std::exchange(other.firstNonFiniteLine_, 0)) {}
+
+GraphData& GraphData::operator=(GraphData&& other) noexcept {
+  if (this != &other) {
+    release();
+    title = std::exchange(other.title, {});
+    xAxisTitle = std::exchange(other.xAxisTitle, {});
+    yAxisTitle = std::exchange(other.yAxisTitle, {});
+    values_ = std::exchange(other.values_, nullptr);
+    count_ = std::exchange(other.count_, 0);
+    nonFiniteCount_ = std::exchange(other.nonFiniteCount_, 0);
+    firstNonFiniteLine_ = std::exchange(other.firstNonFiniteLine_, 0);
+  }
+  return *this;
+}
+
+void GraphData::release() noexcept {
+  scopedsp::releaseArray(std::exchange(values_, nullptr));
   count_ = 0;
   nonFiniteCount_ = 0;
   firstNonFiniteLine_ = 0;
@@ -165,11 +212,11 @@ ParseStatus parseGraphText(std::string_view text, GraphData& out, ParseError& er
   for (const char c : text) {
     lineCount += c == '\n' ? 1 : 0;
   }
-  out.values_ = scopedsp::ScratchArray<double>(lineCount);
-  if (!out.values_) {
+  out.values_ = scopedsp::allocateArray<double>(lineCount);
+  if (out.values_ == nullptr) {
     return ParseStatus::outOfMemory;
   }
-  double* const values = out.values_.get();
+  double* const values = out.values_;
 
   const std::string_view prefix = graphformat::kHeaderPrefix;
   std::int64_t rows = 0;

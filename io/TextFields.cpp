@@ -1,12 +1,6 @@
 #include "detail/TextFields.h"
 
 #include <array>
-#include <bit>
-#include <charconv>
-#include <cstdint>
-#include <cstring>
-#include <limits>
-#include <system_error>
 
 namespace scopedsp::io_detail {
 
@@ -87,23 +81,6 @@ std::vector<std::string_view> splitCells(std::string_view line, char delimiter) 
     cells.pop_back();
   }
   return cells;
-}
-
-const char* parseLongNumber(const char* first, const char* last, double& value) noexcept {
-  const std::from_chars_result parsed =
-      std::from_chars(first, last, value, std::chars_format::general);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    // A magnitude beyond the doubles is read as the infinity or the zero it rounds to.
-    const char* exponent = first;
-    while (exponent != parsed.ptr && *exponent != 'e' && *exponent != 'E') {
-      ++exponent;
-    }
-    const bool tiny = exponent != parsed.ptr && exponent + 1 != parsed.ptr && exponent[1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (parsed.ec != std::errc()) {
-    return nullptr;
-  }
-  return parsed.ptr;
 }
 
 bool cellIsNumber(std::string_view cell, double& value) noexcept {

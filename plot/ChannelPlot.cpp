@@ -166,12 +166,7 @@ bool writePanel(XmlWriter& svg, const Panel& panel, const Trace& trace, const ch
   svg.raw("</text>\n");
 
   if (pointCount > 0) {
-    double lowest = points[0].value;
-    double highest = points[0].value;
-    for (std::int64_t i = 1; i < pointCount; ++i) {
-      lowest = std::fmin(lowest, points[i].value);
-      highest = std::fmax(highest, points[i].value);
-    }
+    auto [lowest, highest] = envelopeRange(points.get(), pointCount);
     for (const LevelLine& level : trace.levels) {
       if (std::isfinite(level.value)) {
         lowest = std::fmin(lowest, level.value);

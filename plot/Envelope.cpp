@@ -50,4 +50,13 @@ std::int64_t decimateEnvelope(const double* values, std::int64_t count, std::int
   return written;
 }
 
+ValueRange envelopeRange(const EnvelopePoint* points, std::int64_t count) {
+  ValueRange range{points[0].value, points[0].value};
+  for (std::int64_t i = 1; i < count; ++i) {
+    range.lowest = std::fmin(range.lowest, points[i].value);
+    range.highest = std::fmax(range.highest, points[i].value);
+  }
+  return range;
+}
+
 }  // namespace scopedsp::plot

@@ -43,26 +43,11 @@ py::array_t<double> window(WindowSelector kind, std::int32_t count) {
   if (count < 0) {
     throw py::value_error("count must not be negative, got " + std::to_string(count));
   }
-  // Indexed by selector, as applyWindow chooses them; RECTG and NOWIN share a builder.
-  static constexpr WindowBuilder kBuilders[] = {
-      &SignalDsp::buildCosineWindow,
-      &SignalDsp::buildHammingWindow,
-      &SignalDsp::buildHannWindow,
-      &SignalDsp::buildRectangularWindow,
-      &SignalDsp::buildKbdWindow,
-      &SignalDsp::buildKbdHannWindow,
-      &SignalDsp::buildGaussWindow,
-      &SignalDsp::buildBlackmanHarrisWindow,
-      &SignalDsp::buildBlackmanWindow,
-      &SignalDsp::buildNuttallWindow,
-      &SignalDsp::buildBlackmanNuttallWindow,
-      &SignalDsp::buildLanczosWindow,
-      &SignalDsp::buildRectangularWindow,
-  };
+  const WindowBuilder build = windowBuilder(kind.kind);
   py::array_t<double> weights = newArray(count);
   double* w = weights.mutable_data();
   py::gil_scoped_release release;
-  (signalDsp.*kBuilders[kind.kind])(w, count);
+  (signalDsp.*build)(w, count);
   return weights;
 }
 

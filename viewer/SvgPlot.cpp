@@ -145,12 +145,7 @@ SaveStatus writeSvg(std::FILE* out, const GraphData& data, std::string_view file
   svg.raw("</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
 
   if (pointCount > 0) {
-    double lowest = points[0].value;
-    double highest = points[0].value;
-    for (std::int64_t i = 1; i < pointCount; ++i) {
-      lowest = std::fmin(lowest, points[i].value);
-      highest = std::fmax(highest, points[i].value);
-    }
+    const auto [lowest, highest] = envelopeRange(points.get(), pointCount);
     const double lastIndex = data.count() > 1 ? static_cast<double>(data.count() - 1) : 1.0;
     const Axis xAxis = makeAxis(0.0, lastIndex, 1.0);
     const Axis yAxis = makeValueAxis(lowest, highest);

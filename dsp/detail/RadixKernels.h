@@ -34,47 +34,70 @@ struct Lanes<1> {
   using V = double;
 };
 
+// The small helpers are inlined even in unoptimised builds, where a call per vector load or
+// addition would make the transforms many times slower than they need to be.
+#define SCOPEDSP_RADIX_INLINE __attribute__((always_inline)) inline
+
 template <class V>
 struct Cx {
   V re;
   V im;
 };
 
+// Vectors at any double's address (the loads and stores below are one unaligned move each, also
+// in unoptimised builds, where a copy through memcpy would be a call).
+template <int W>
+struct Unaligned;
+template <>
+struct Unaligned<2> {
+  typedef double V __attribute__((vector_size(2 * sizeof(double)), aligned(8), may_alias));
+};
+template <>
+struct Unaligned<4> {
+  typedef double V __attribute__((vector_size(4 * sizeof(double)), aligned(8), may_alias));
+};
+
 template <class V>
-SCOPEDSP_RADIX_TARGET inline V load(const double* p) {
-  V v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE V load(const double* p) {
+  if constexpr (sizeof(V) == sizeof(double)) {
+    return *p;
+  } else {
+    return *reinterpret_cast<const typename Unaligned<sizeof(V) / sizeof(double)>::V*>(p);
+  }
 }
 
 template <class V>
-SCOPEDSP_RADIX_TARGET inline void store(double* p, V v) {
-  __builtin_memcpy(p, &v, sizeof v);
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void store(double* p, V v) {
+  if constexpr (sizeof(V) == sizeof(double)) {
+    *p = v;
+  } else {
+    *reinterpret_cast<typename Unaligned<sizeof(V) / sizeof(double)>::V*>(p) = v;
+  }
 }
 
 // b * w, each product rounded on its own.
 template <class V, class T>
-SCOPEDSP_RADIX_TARGET inline Cx<V> rotate(Cx<V> b, T wr, T wi) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> rotate(Cx<V> b, T wr, T wi) {
   return {b.re * wr - b.im * wi, b.re * wi + b.im * wr};
 }
 
 template <class V>
-SCOPEDSP_RADIX_TARGET inline Cx<V> add(Cx<V> a, Cx<V> b) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> add(Cx<V> a, Cx<V> b) {
   return {a.re + b.re, a.im + b.im};
 }
 
 template <class V>
-SCOPEDSP_RADIX_TARGET inline Cx<V> sub(Cx<V> a, Cx<V> b) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> sub(Cx<V> a, Cx<V> b) {
   return {a.re - b.re, a.im - b.im};
 }
 
 // a - i d and a + i d.
 template <class V>
-SCOPEDSP_RADIX_TARGET inline Cx<V> minusI(Cx<V> a, Cx<V> d) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> minusI(Cx<V> a, Cx<V> d) {
   return {a.re + d.im, a.im - d.re};
 }
 template <class V>
-SCOPEDSP_RADIX_TARGET inline Cx<V> plusI(Cx<V> a, Cx<V> d) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE Cx<V> plusI(Cx<V> a, Cx<V> d) {
   return {a.re - d.im, a.im + d.re};
 }
 
@@ -87,7 +110,7 @@ constexpr double kSin144 = 0.58778525229247312917;   // sin(4 pi / 5)
 constexpr double kHalfSqrt2 = 0.70710678118654752440;
 
 template <class V>
-SCOPEDSP_RADIX_TARGET inline void dft4(const Cx<V>* a, Cx<V>* b) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void dft4(const Cx<V>* a, Cx<V>* b) {
   const Cx<V> s02 = add(a[0], a[2]);
   const Cx<V> d02 = sub(a[0], a[2]);
   const Cx<V> s13 = add(a[1], a[3]);
@@ -100,7 +123,7 @@ SCOPEDSP_RADIX_TARGET inline void dft4(const Cx<V>* a, Cx<V>* b) {
 
 // b_u = sum_t a_t e^{-2 pi i t u / R}.
 template <int R, class V>
-SCOPEDSP_RADIX_TARGET inline void dft(const Cx<V>* a, Cx<V>* b, const Stage& stage) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void dft(const Cx<V>* a, Cx<V>* b, const Stage& stage) {
   if constexpr (R == 2) {
     b[0] = add(a[0], a[1]);
     b[1] = sub(a[0], a[1]);
@@ -177,42 +200,66 @@ SCOPEDSP_RADIX_TARGET inline void dft(const Cx<V>* a, Cx<V>* b, const Stage& sta
   }
 }
 
-// Pairs (p, q0 .. q0+W-1) for one p, with the twiddles of p shared by the lanes.
+// Where the streams of a stage with stride s > 1 lie. In a power-of-two transform every offset
+// splits as spread(a + b) = spread(a) + spread(b) when b is a multiple of a power of two above
+// a (a multiple of 512 above 512), so the input of pair (p, q) is at
+// spread(q) + spread(s p) + spread(t s m) and its output at spread(q) + spread(s R p) +
+// spread(s u): the last parts are worked out once per stage, the middle ones once per p. In the
+// other transforms spread is the identity.
+template <int R>
+struct StageStreams {
+  std::int64_t in[R];   // spread(t s m) for t < R, in the layout of the stage's input
+  std::int64_t out[R];  // spread(s u) for u < R, in that of its output
+};
+
+template <int R>
+SCOPEDSP_RADIX_TARGET inline StageStreams<R> stageStreams(const Stage& stage) {
+  StageStreams<R> streams{};
+  for (int t = 0; t < R; ++t) {
+    streams.in[t] = spread(t * stage.stride * stage.span, stage.readShift);
+    streams.out[t] = spread(t * stage.stride, stage.writeShift);
+  }
+  return streams;
+}
+
+// Pairs (p, q0 .. q0+W-1) for one p, with the twiddles of p shared by the lanes; x and y point
+// at the pair's input and output for q = 0 (spread(s p) and spread(s R p) on).
 template <int R, int W, bool Rotate>
-SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(const Stage& stage,
-                                                                             Split x, Split y,
-                                                                             std::int64_t p,
-                                                                             std::int64_t q0) {
+SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongQ(
+    const Stage& stage, const StageStreams<R>& streams, Split x, Split y, std::int64_t p,
+    std::int64_t q0) {
   using V = typename Lanes<W>::V;
   const std::int64_t m = stage.span;
-  const std::int64_t s = stage.stride;
+  const std::int64_t qIn = spread(q0, stage.readShift);
+  const std::int64_t qOut = spread(q0, stage.writeShift);
   Cx<V> a[R];
   Cx<V> b[R];
   for (int t = 0; t < R; ++t) {
-    const std::int64_t at = q0 + s * (p + t * m);
+    const std::int64_t at = qIn + streams.in[t];
     a[t] = {load<V>(x.re + at), load<V>(x.im + at)};
   }
   dft<R>(a, b, stage);
-  const std::int64_t out = q0 + s * R * p;
-  store(y.re + out, b[0].re);
-  store(y.im + out, b[0].im);
+  store(y.re + qOut, b[0].re);
+  store(y.im + qOut, b[0].im);
   for (int u = 1; u < R; ++u) {
+    const std::int64_t at = qOut + streams.out[u];
     if constexpr (Rotate) {
-      const std::int64_t w = (u - 1) * m + p;
+      const std::int64_t w = (u - 1) * twiddlePitch(m) + p;
       const Cx<V> r = rotate(b[u], stage.twiddleRe[w], stage.twiddleIm[w]);
-      store(y.re + out + s * u, r.re);
-      store(y.im + out + s * u, r.im);
+      store(y.re + at, r.re);
+      store(y.im + at, r.im);
     } else {
-      store(y.re + out + s * u, b[u].re);
-      store(y.im + out + s * u, b[u].im);
+      store(y.re + at, b[u].re);
+      store(y.im + at, b[u].im);
     }
   }
 }
 
 // re[l] = in[2l], im[l] = in[2l + 1] for the W lanes.
 template <int W>
-SCOPEDSP_RADIX_TARGET inline void loadInterleaved(const double* in, typename Lanes<W>::V& re,
-                                                  typename Lanes<W>::V& im) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void loadInterleaved(const double* in,
+                                                                 typename Lanes<W>::V& re,
+                                                                 typename Lanes<W>::V& im) {
   using V = typename Lanes<W>::V;
   if constexpr (W == 1) {
     re = in[0];
@@ -232,7 +279,7 @@ SCOPEDSP_RADIX_TARGET inline void loadInterleaved(const double* in, typename Lan
 
 // Rows become lanes: v[i][l] <- v[l][i] for a W x W tile (W = 2 or 4).
 template <int W>
-SCOPEDSP_RADIX_TARGET inline void transpose(typename Lanes<W>::V* v) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void transpose(typename Lanes<W>::V* v) {
   if constexpr (W == 2) {
     const typename Lanes<W>::V a = v[0];
     v[0] = __builtin_shufflevector(a, v[1], 0, 2);
@@ -272,7 +319,7 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
   Cx<V> r[R];
   r[0] = b[0];
   for (int u = 1; u < R; ++u) {
-    const std::int64_t w = (u - 1) * m + p0;
+    const std::int64_t w = (u - 1) * twiddlePitch(m) + p0;
     r[u] = rotate(b[u], load<V>(stage.twiddleRe + w), load<V>(stage.twiddleIm + w));
   }
   if constexpr (W > 1 && R % W == 0) {
@@ -287,22 +334,30 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
       transpose<W>(re);
       transpose<W>(im);
       for (int lane = 0; lane < W; ++lane) {
-        store(y.re + R * (p0 + lane) + u0, re[lane]);
-        store(y.im + R * (p0 + lane) + u0, im[lane]);
+        const std::int64_t at = spread(R * (p0 + lane) + u0, stage.writeShift);
+        store(y.re + at, re[lane]);
+        store(y.im + at, im[lane]);
       }
     }
-  } else {
-    for (int lane = 0; lane < W; ++lane) {
-      const std::int64_t out = R * (p0 + lane);
-      for (int u = 0; u < R; ++u) {
-        if constexpr (W == 1) {
-          y.re[out + u] = r[u].re;
-          y.im[out + u] = r[u].im;
-        } else {
-          y.re[out + u] = r[u].re[lane];
-          y.im[out + u] = r[u].im[lane];
-        }
+  } else if constexpr (W > 1) {
+    // The R W outputs y[R p0 + j] = r[j % R][j / R] are contiguous: gathered W at a time into
+    // vectors (the indices are constants, so these are shuffles) and stored whole.
+    for (int j0 = 0; j0 < R * W; j0 += W) {
+      typename Lanes<W>::V re;
+      typename Lanes<W>::V im;
+      for (int i = 0; i < W; ++i) {
+        re[i] = r[(j0 + i) % R].re[(j0 + i) / R];
+        im[i] = r[(j0 + i) % R].im[(j0 + i) / R];
       }
+      const std::int64_t at = spread(R * p0 + j0, stage.writeShift);
+      store(y.re + at, re);
+      store(y.im + at, im);
+    }
+  } else {
+    for (int u = 0; u < R; ++u) {
+      const std::int64_t at = spread(R * p0 + u, stage.writeShift);
+      y.re[at] = r[u].re;
+      y.im[at] = r[u].im;
     }
   }
 }
@@ -328,14 +383,19 @@ SCOPEDSP_RADIX_TARGET inline void runFirstStage(const Stage& stage, Source x, Sp
 
 // The pairs of one p of a stage with stride s >= L, L along q at a time.
 template <int R, int L, bool Rotate>
-SCOPEDSP_RADIX_TARGET inline void runSpan(const Stage& stage, Split x, Split y, std::int64_t p) {
+SCOPEDSP_RADIX_TARGET inline void runSpan(const Stage& stage, const StageStreams<R>& streams,
+                                          Split x, Split y, std::int64_t p) {
   const std::int64_t s = stage.stride;
+  const std::int64_t in = spread(s * p, stage.readShift);
+  const std::int64_t out = spread(s * R * p, stage.writeShift);
+  const Split from = {x.re + in, x.im + in};
+  const Split to = {y.re + out, y.im + out};
   std::int64_t q = 0;
   for (; q + L <= s; q += L) {
-    pairsAlongQ<R, L, Rotate>(stage, x, y, p, q);
+    pairsAlongQ<R, L, Rotate>(stage, streams, from, to, p, q);
   }
   if (q < s) {
-    pairsAlongQ<R, L, Rotate>(stage, x, y, p, s - L);
+    pairsAlongQ<R, L, Rotate>(stage, streams, from, to, p, s - L);
   }
 }
 
@@ -343,9 +403,10 @@ SCOPEDSP_RADIX_TARGET inline void runSpan(const Stage& stage, Split x, Split y, 
 // multiplications (which could only change the sign of a zero), and so does the whole last stage.
 template <int R, int L>
 SCOPEDSP_RADIX_TARGET inline void runStageLanes(const Stage& stage, Split x, Split y) {
-  runSpan<R, L, false>(stage, x, y, 0);
+  const StageStreams<R> streams = stageStreams<R>(stage);
+  runSpan<R, L, false>(stage, streams, x, y, 0);
   for (std::int64_t p = 1; p < stage.span; ++p) {
-    runSpan<R, L, true>(stage, x, y, p);
+    runSpan<R, L, true>(stage, streams, x, y, p);
   }
 }
 
@@ -418,7 +479,8 @@ SCOPEDSP_RADIX_TARGET Split runStages(const Stage* stages, int count, Source inp
 // pass of the real transform that separates (or joins) the spectra of the even and odd samples.
 
 template <int W>
-SCOPEDSP_RADIX_TARGET inline typename Lanes<W>::V reverseLanes(typename Lanes<W>::V v) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE typename Lanes<W>::V reverseLanes(
+    typename Lanes<W>::V v) {
   if constexpr (W == 1) {
     return v;
   } else if constexpr (W == 2) {
@@ -430,8 +492,9 @@ SCOPEDSP_RADIX_TARGET inline typename Lanes<W>::V reverseLanes(typename Lanes<W>
 
 // out[2l] = re[l], out[2l + 1] = im[l] for the W lanes.
 template <int W>
-SCOPEDSP_RADIX_TARGET inline void storeInterleaved(double* out, typename Lanes<W>::V re,
-                                                   typename Lanes<W>::V im) {
+SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void storeInterleaved(double* out,
+                                                                  typename Lanes<W>::V re,
+                                                                  typename Lanes<W>::V im) {
   using V = typename Lanes<W>::V;
   if constexpr (W == 1) {
     out[0] = re;
@@ -485,38 +548,58 @@ SCOPEDSP_RADIX_TARGET void joinPoints(Split in, std::int64_t count, double divis
   }
 }
 
-// Bins k .. k+W-1 (1 <= k, k + W <= h) of the real forward pass.
+// Bins k .. k+W-1 and their mirrors h-k-W+1 .. h-k of the real forward pass (1 <= k and
+// k + W - 1 < h - k - W + 1, or W = 1 and k < h - k). With a = Z[k], b = Z[h-k], c + i s = w^k,
+// E = (er, ei) and O = (or, oi) as below and T = O w^k, bin k is E + T; bin h-k, whose E and O
+// are conj E and -conj O and whose twiddle is -conj w^k, is conj E - conj T. One T serves both,
+// and the twiddles are read for k <= h/2 only.
 template <int W>
 SCOPEDSP_RADIX_TARGET inline void realForwardBins(Split z, const double* wr, const double* wi,
                                                   std::int64_t h, std::int64_t k, double* out) {
   using V = typename Lanes<W>::V;
+  const std::int64_t mirror = h - k - (W - 1);
   const V ar = load<V>(z.re + k);
   const V ai = load<V>(z.im + k);
-  const V br = reverseLanes<W>(load<V>(z.re + h - k - (W - 1)));
-  const V bi = reverseLanes<W>(load<V>(z.im + h - k - (W - 1)));
+  const V br = reverseLanes<W>(load<V>(z.re + mirror));
+  const V bi = reverseLanes<W>(load<V>(z.im + mirror));
   const V c = load<V>(wr + k);
   const V s = load<V>(wi + k);
   const V er = (ar + br) * 0.5;
   const V ei = (ai - bi) * 0.5;
   const V orr = (ai + bi) * 0.5;
   const V oi = (br - ar) * 0.5;
-  storeInterleaved<W>(out + 2 * k, er + (orr * c - oi * s), ei + (orr * s + oi * c));
+  const V tr = orr * c - oi * s;
+  const V ti = orr * s + oi * c;
+  storeInterleaved<W>(out + 2 * k, er + tr, ei + ti);
+  storeInterleaved<W>(out + 2 * mirror, reverseLanes<W>(er - tr), reverseLanes<W>(ti - ei));
+}
+
+// Bin h/2 (h even) of the real forward pass, which is its own mirror: E + O w^(h/2).
+SCOPEDSP_RADIX_TARGET inline void realForwardMiddle(Split z, const double* wr, const double* wi,
+                                                    std::int64_t k, double* out) {
+  const double a = z.re[k];
+  const double orr = z.im[k];
+  out[2 * k] = a + orr * wr[k];
+  out[2 * k + 1] = orr * wi[k];
 }
 
 // X[k] = E[k] + w^k O[k] for k = 0 .. h, with E = (Z[k] + conj Z[h-k]) / 2 the spectrum of the
 // even samples and O = -i (Z[k] - conj Z[h-k]) / 2 that of the odd ones; out holds h + 1
-// interleaved complex values.
+// interleaved complex values. Bins k and h - k come from one pass over Z[k], Z[h-k] (k <= h/2).
 template <int W>
 SCOPEDSP_RADIX_TARGET void realForwardPass(Split z, const double* wr, const double* wi,
                                            std::int64_t h, double* out) {
   const double r0 = z.re[0];
   const double i0 = z.im[0];
   std::int64_t k = 1;
-  for (; k + W <= h; k += W) {
+  for (; k + W - 1 < h - k - (W - 1); k += W) {
     realForwardBins<W>(z, wr, wi, h, k, out);
   }
-  for (; k < h; ++k) {
+  for (; k < h - k; ++k) {
     realForwardBins<1>(z, wr, wi, h, k, out);
+  }
+  if (k == h - k) {
+    realForwardMiddle(z, wr, wi, k, out);
   }
   out[0] = r0 + i0;
   out[1] = 0.0;

@@ -26,17 +26,46 @@ struct Split {
   double* im;
 };
 
+// Where point i of an array lies. The arrays between two stages of a power-of-two transform leave
+// one cache line free after every 4 KiB (point i at i + (i >> 9) * 8): a stage reads R streams
+// n/R points apart and writes R streams s points apart, and without the gaps every stream whose
+// distance is a multiple of 4 KiB would land in the same cache sets, more streams than the cache
+// has ways. The gaps fall on multiples of 512 points, so the lanes of a vector, which start at a
+// multiple of their count in these transforms, never straddle one. The caller's arrays (the
+// first stage's input, the last stage's output) are plain: shift kPlain.
+inline constexpr int kChunkShift = 9;
+inline constexpr std::int64_t kChunkGap = 8;
+inline constexpr int kPlain = 62;
+constexpr std::int64_t spread(std::int64_t i, int shift) {
+  return i + (i >> shift) * kChunkGap;
+}
+// The points an array needs to hold n points with the gaps.
+constexpr std::int64_t spreadLength(std::int64_t n) {
+  return n + (n >> kChunkShift) * kChunkGap;
+}
+
+// The doubles from one row of a stage's twiddles to the next: the m twiddles of a row and a
+// cache line more, so that the R - 1 rows a first stage reads side by side (and the real and
+// imaginary parts, kTwiddleGap further apart) do not all start at the same offset within 4 KiB.
+inline constexpr std::int64_t kTwiddleGap = 8;
+constexpr std::int64_t twiddlePitch(std::int64_t m) {
+  return m + kTwiddleGap;
+}
+
 struct Stage {
   std::int64_t radix;
   std::int64_t span;    // m
   std::int64_t stride;  // s
-  // w^(p u) for u = 1 .. R-1 and p < m, at [(u - 1) m + p]: (R - 1) m values each.
+  // w^(p u) for u = 1 .. R-1 and p < m, at [(u - 1) twiddlePitch(m) + p]: R - 1 rows each.
   const double* twiddleRe;
   const double* twiddleIm;
   // cos(2 pi k / R) and sin(2 pi k / R) for k < R: the constants of the radices 7, 11 and 13
   // (null for the others, whose constants are written in the kernels).
   const double* rootCos;
   const double* rootSin;
+  // How the stage's input and output lie (see spread): kPlain or kChunkShift.
+  int readShift;
+  int writeShift;
 };
 
 // Where the first stage reads its input: the split arrays, or (when interleaved is not null)
@@ -47,8 +76,9 @@ struct Source {
   Split split;
 };
 
-// Runs the stages on data (n points), using work (n points) as the other half of each stage's
-// ping-pong, and says which of the two holds the result; data and work must not overlap. With
+// Runs the stages on data, using work as the other half of each stage's ping-pong, and says which
+// of the two holds the result (n plain points); data and work must not overlap and must each hold
+// spreadLength(n) points. With
 // interleaved input in `input`, the first stage reads it instead of data (count >= 1).
 using StagesRunner = Split (*)(const Stage* stages, int count, Source input, Split data,
                                Split work);

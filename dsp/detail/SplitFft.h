@@ -14,12 +14,13 @@
 
 namespace scopedsp::radix_detail {
 
-// The doubles to leave between consecutive split arrays of n points in one block of scratch: a
-// gap of three cache lines keeps arrays of power-of-two lengths from starting at the same offset
-// within a 4 KiB page, where their loads and stores would contend for the same cache sets.
+// The doubles from one split array of n points to the next in one block of scratch: room for
+// the n points with the gaps between stages (spreadLength), and three cache lines more, which
+// keep arrays of power-of-two lengths from starting at the same offset within a 4 KiB page,
+// where their loads and stores would contend for the same cache sets.
 inline constexpr std::int64_t kSplitGap = 24;
 constexpr std::int64_t splitPitch(std::int64_t n) {
-  return n + kSplitGap;
+  return spreadLength(n) + kSplitGap;
 }
 
 // A mixed-radix transform of one length: its stages and their twiddle tables.
@@ -29,8 +30,8 @@ public:
   // the tables cannot be allocated.
   bool init(std::int64_t n, StagesRunner runner);
   std::int64_t size() const noexcept { return size_; }
-  // The stages' ping-pong: data (n points) and work (n points, not overlapping data); the result
-  // is in whichever of the two the returned arrays are.
+  // The stages' ping-pong: data and work (spreadLength(n) points each, not overlapping); the
+  // result (n plain points) is in whichever of the two the returned arrays are.
   Split run(Split data, Split work) const {
     return runner_(stages_.data(), count_, {nullptr, false, data}, data, work);
   }
@@ -56,12 +57,13 @@ public:
   std::int64_t size() const noexcept { return size_; }
   // Doubles of scratch that forward needs (the arrays in it splitPitch apart).
   std::int64_t scratchDoubles() const noexcept;
-  // X[k] = sum_j x[j] e^{-2 pi i jk/n} of the n points in data. The result is in the returned
+  // X[k] = sum_j x[j] e^{-2 pi i jk/n} of the n points in data, whose arrays hold
+  // spreadLength(n) points each (the transform works in them). The result is in the returned
   // arrays: data itself, or n points of each array inside scratch.
   Split forward(Split data, double* scratch) const;
   // The same for n interleaved complex values (real part first, or imaginary part first when
-  // swapped: then the result is the swapped transform), read and not written; data is n points
-  // of each array that the transform may use.
+  // swapped: then the result is the swapped transform), read and not written; data holds
+  // spreadLength(n) points of each array that the transform may use.
   Split forward(const double* interleaved, bool swapped, Split data, double* scratch) const;
 
 private:

@@ -2,12 +2,14 @@
 // against the complex one, known spectra, shared use from several threads, and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -165,7 +167,7 @@ TEST_P(FftPlanAccuracy, InverseMeetsTheLongDoubleDft) {
 INSTANTIATE_TEST_SUITE_P(Lengths, FftPlanAccuracy, testing::ValuesIn(kAccuracyLengths));
 
 // rms of the difference over rms of the original.
-double relativeRms(const std::vector<Complex>& got, const std::vector<Complex>& want) {
+double relativeRms(std::span<const Complex> got, std::span<const Complex> want) {
   double diff = 0.0;
   double norm = 0.0;
   for (std::size_t j = 0; j < want.size(); ++j) {
@@ -176,30 +178,39 @@ double relativeRms(const std::vector<Complex>& got, const std::vector<Complex>& 
 }
 
 // Forward then inverse, every length 1 .. 4096, complex and real: the input comes back within
-// twice the forward bound (two transforms).
+// twice the forward bound (two transforms). Each length takes its input from the front of one
+// random record drawn once, and the transforms use one scratch array sized for the largest plan,
+// so the loop spends its time in the plans, not in drawing numbers or allocating.
 TEST(FftPlanRoundTrip, EveryLengthUpTo4096) {
-  std::vector<Complex> spectrum;
-  std::vector<Complex> back;
-  for (std::size_t n = 1; n <= 4096; ++n) {
+  constexpr std::size_t kLongest = 4096;
+  const std::vector<Complex> record = randomComplex(kLongest, 1);
+  const std::vector<double> recordSamples = support::randomSamples(kLongest, 7);
+  std::vector<Complex> spectrum(kLongest);
+  std::vector<Complex> back(kLongest);
+  std::vector<double> samplesBack(kLongest);
+  std::vector<Complex> scratch;
+  for (std::size_t n = 1; n <= kLongest; ++n) {
     const double bound = 2.0 * accuracyBound(n) + kEpsilon;
-    const std::vector<Complex> x = randomComplex(n, n);
+    const std::span<const Complex> x(record.data(), n);
+    const std::span<Complex> spectrumN(spectrum.data(), n);
+    const std::span<Complex> backN(back.data(), n);
     const auto complexPlan = ComplexFftPlan::create(n);
     ASSERT_TRUE(complexPlan) << complexPlan.reason();
-    spectrum.resize(n);
-    back.resize(n);
-    ASSERT_TRUE(complexPlan->forward(x, spectrum));
-    ASSERT_TRUE(complexPlan->inverse(spectrum, back));
-    ASSERT_LE(relativeRms(back, x), bound) << "complex, n = " << n;
-
-    const std::vector<double> samples = support::randomSamples(n, 7 * n);
     const auto realPlan = RealFftPlan::create(n);
     ASSERT_TRUE(realPlan) << realPlan.reason();
-    std::vector<Complex> bins(realPlan->bins());
-    std::vector<double> samplesBack(n);
-    ASSERT_TRUE(realPlan->forward(samples, bins));
-    ASSERT_TRUE(realPlan->inverse(bins, samplesBack));
+    scratch.resize(std::max({scratch.size(), complexPlan->scratchSize(), realPlan->scratchSize()}));
+
+    ASSERT_TRUE(complexPlan->forward(x, spectrumN, scratch));
+    ASSERT_TRUE(complexPlan->inverse(spectrumN, backN, scratch));
+    ASSERT_LE(relativeRms(backN, x), bound) << "complex, n = " << n;
+
+    const std::span<const double> samples(recordSamples.data(), n);
+    const std::span<Complex> bins(spectrum.data(), realPlan->bins());
+    const std::span<double> samplesBackN(samplesBack.data(), n);
+    ASSERT_TRUE(realPlan->forward(samples, bins, scratch));
+    ASSERT_TRUE(realPlan->inverse(bins, samplesBackN, scratch));
     const std::vector<Complex> want(samples.begin(), samples.end());
-    const std::vector<Complex> got(samplesBack.begin(), samplesBack.end());
+    const std::vector<Complex> got(samplesBackN.begin(), samplesBackN.end());
     ASSERT_LE(relativeRms(got, want), bound) << "real, n = " << n;
   }
 }
@@ -392,13 +403,15 @@ TEST(FftPlans, OnePlanSharedByThreadsGivesEachTheSameResult) {
   }
 }
 
-TEST(FftPlans, ZeroLengthHasNoPlan) {
-  const auto complexPlan = ComplexFftPlan::create(0);
-  const auto realPlan = RealFftPlan::create(0);
-  EXPECT_FALSE(complexPlan);
-  EXPECT_FALSE(realPlan);
-  EXPECT_FALSE(complexPlan.reason().empty());
-  EXPECT_FALSE(realPlan.reason().empty());
+TEST(FftPlans, NoPlanForZeroOrUnindexableLengthsAndTheReasonSaysSo) {
+  for (const std::size_t n : {std::size_t{0}, std::numeric_limits<std::size_t>::max()}) {
+    const auto complexPlan = ComplexFftPlan::create(n);
+    const auto realPlan = RealFftPlan::create(n);
+    EXPECT_FALSE(complexPlan) << "n = " << n;
+    EXPECT_FALSE(realPlan) << "n = " << n;
+    EXPECT_FALSE(complexPlan.reason().empty());
+    EXPECT_FALSE(realPlan.reason().empty());
+  }
 }
 
 TEST(FftPlans, WrongSpanSizesWriteNothing) {

@@ -51,11 +51,15 @@ std::vector<double> spectrum(std::int64_t n, StagesRunner runner, Input input) {
   SplitFft fft;
   EXPECT_TRUE(fft.init(n, runner));
   const auto size = static_cast<std::size_t>(n);
+  // The transform works in the data arrays, which hold the points with the gaps between stages.
+  const auto room = static_cast<std::size_t>(scopedsp::radix_detail::spreadLength(n));
   std::vector<double> re = support::randomSamples(size, 11);
   std::vector<double> im = support::randomSamples(size, 12);
+  re.resize(room, -1.0);
+  im.resize(room, -1.0);
   std::vector<double> scratch(static_cast<std::size_t>(fft.scratchDoubles()));
   std::vector<double> interleaved(2 * size);
-  std::vector<double> work(2 * size, -1.0);
+  std::vector<double> work(2 * room, -1.0);
   Split x{};
   if (input == Input::kSplit) {
     x = fft.forward({re.data(), im.data()}, scratch.data());
@@ -65,7 +69,7 @@ std::vector<double> spectrum(std::int64_t n, StagesRunner runner, Input input) {
       interleaved[2 * j] = swapped ? im[j] : re[j];
       interleaved[2 * j + 1] = swapped ? re[j] : im[j];
     }
-    x = fft.forward(interleaved.data(), swapped, {work.data(), work.data() + size}, scratch.data());
+    x = fft.forward(interleaved.data(), swapped, {work.data(), work.data() + room}, scratch.data());
   }
   std::vector<double> out(x.re, x.re + n);
   out.insert(out.end(), x.im, x.im + n);
@@ -84,9 +88,10 @@ protected:
 TEST_P(RadixPath, EqualsThePlainStagesBitForBit) {
   // Each radix alone and mixed, strides below, at and above the lane counts, odd spans, and
   // lengths that go through the chirp-z transform.
-  const std::int64_t lengths[] = {1,    2,    3,    4,    5,    7,    8,     11,  13,   16,
-                                  24,   27,   35,   64,   77,   121,  169,   243, 500,  1000,
-                                  1001, 1536, 3125, 4096, 6006, 8192, 15015, 17,  2039, 10007};
+  const std::int64_t lengths[] = {1,    2,    3,     4,    5,    7,     8,     11,
+                                  13,   16,   24,    27,   35,   64,    77,    121,
+                                  169,  243,  500,   1000, 1001, 1536,  3125,  4096,
+                                  6006, 8192, 15015, 17,   2039, 10007, 32768, 65536};
   for (const std::int64_t n : lengths) {
     const std::vector<double> want =
         spectrum(n, scopedsp::radix_detail::kPlainKernels.stages, Input::kSplit);

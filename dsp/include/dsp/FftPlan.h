@@ -8,7 +8,8 @@
 // 2n - 1, so every length costs O(n log n).
 //
 // Plans are move-only and read-only once made: forward and inverse are const and may run on one
-// plan from several threads at once. Each call needs scratch memory. The overloads with a scratch
+// plan from several threads at once. A plan that has been moved from may only be assigned to or
+// destroyed. Each call needs scratch memory. The overloads with a scratch
 // span use the caller's (at least scratchSize() elements, none allocated, nothing kept); the
 // others allocate it for the call (nothrow) and release it before returning, so they return false
 // when it cannot be had. Nothing throws. The transforms are not bit-exact with SignalDsp::fft,

@@ -15,8 +15,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "internal/ArrayMemory.h"
-
 namespace grafor {
 
 enum class ReadStatus { ok, cannotOpen, cannotRead, outOfMemory };
@@ -40,22 +38,38 @@ ReadStatus readWholeFile(const char* path, TextBuffer& out, int& errorNumber);
 // out is left empty; on outOfMemory the array of values could not be had.
 ParseStatus parseGraphText(std::string_view text, GraphData& out, ParseError& error);
 
-// The bytes of a file, owned.
+// The bytes of a file, owned (released by the destructor). Move-only.
 class TextBuffer {
 public:
-  std::string_view text() const { return {bytes_.get(), static_cast<std::size_t>(size_)}; }
+  TextBuffer() noexcept = default;
+  ~TextBuffer();
+  TextBuffer(TextBuffer&& other) noexcept;
+  TextBuffer& operator=(TextBuffer&& other) noexcept;
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  std::string_view text() const { return {bytes_, static_cast<std::size_t>(size_)}; }
 
 private:
   friend ReadStatus readWholeFile(const char* path, TextBuffer& out, int& errorNumber);
-  scopedsp::ScratchArray<char> bytes_;
+  void release() noexcept;
+  char* bytes_ = nullptr;
   std::int64_t size_ = 0;
 };
 
 // The parsed content of a graph data file. Titles are views into the parsed text (empty when
 // the header is absent or has no text); values() holds one value per row, in row order.
+// Move-only; the values are released by the destructor.
 class GraphData {
 public:
-  const double* values() const { return values_.get(); }
+  GraphData() noexcept = default;
+  ~GraphData();
+  GraphData(GraphData&& other) noexcept;
+  GraphData& operator=(GraphData&& other) noexcept;
+  GraphData(const GraphData&) = delete;
+  GraphData& operator=(const GraphData&) = delete;
+
+  const double* values() const { return values_; }
   std::int64_t count() const { return count_; }
   // Rows whose value is inf or nan, and the 1-based line of the first of them (0 if none).
   std::int64_t nonFiniteCount() const { return nonFiniteCount_; }
@@ -67,8 +81,8 @@ public:
 
 private:
   friend ParseStatus parseGraphText(std::string_view text, GraphData& out, ParseError& error);
-  void release();
-  scopedsp::ScratchArray<double> values_;
+  void release() noexcept;
+  double* values_ = nullptr;
   std::int64_t count_ = 0;
   std::int64_t nonFiniteCount_ = 0;
   std::int64_t firstNonFiniteLine_ = 0;

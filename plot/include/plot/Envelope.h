@@ -25,4 +25,11 @@ std::int64_t envelopeCapacity(std::int64_t count, std::int32_t columns);
 std::int64_t decimateEnvelope(const double* values, std::int64_t count, std::int32_t columns,
                               EnvelopePoint* out);
 
+// The smallest and largest value of count >= 1 envelope points.
+struct ValueRange {
+  double lowest;
+  double highest;
+};
+ValueRange envelopeRange(const EnvelopePoint* points, std::int64_t count);
+
 }  // namespace scopedsp::plot
