@@ -196,8 +196,8 @@ std::uint32_t skipNoise(std::int32_t count) {
   return start;
 }
 
-void addNoiseFrom(std::uint32_t start, std::int32_t skipped, RawRecord record, std::int32_t count) {
-  if (count > 0) {
-    static_cast<void>(addHalvesAfter(fastestPath(), jumped(skipped)(start), record, count));
-  }
+std::uint32_t addNoiseFrom(std::uint32_t start, std::int32_t skipped, RawRecord record,
+                           std::int32_t count) {
+  const std::uint32_t first = skipped > 0 ? jumped(skipped)(start) : start;
+  return count > 0 ? addHalvesAfter(fastestPath(), first, record, count) : first;
 }

@@ -238,7 +238,8 @@ constexpr std::int32_t kRoundChunk = 256;
 // left where they leave it. Each round's scratch record is obtained (and released) in its turn; the
 // first one holds the tone, which every round shares. The source is moved on round by round, each
 // round's first state kept; then the record is walked a block at a time, and every round of the
-// chunk is combined into the block while it stays in the first-level cache.
+// chunk is combined into the block while it stays in the first-level cache, each round's state
+// moving on to where its block's draws end.
 void combineNoisyRounds(Combination how, double* out, double divisor, std::int32_t rounds,
                         std::int32_t count) {
   if (count <= 0) {
@@ -273,7 +274,7 @@ void combineNoisyRounds(Combination how, double* out, double divisor, std::int32
         std::memcpy(samples, tone.get() + first,
                     static_cast<std::size_t>(length) * sizeof(std::int16_t));
         if (noisy) {
-          addNoiseFrom(starts[r], first, samples, length);
+          starts[r] = addNoiseFrom(starts[r], 0, samples, length);
         }
         combineSamples(how, out + first, nullptr, samples, out + first, divisor, length);
       }

@@ -81,7 +81,18 @@ TEST(DemoNoiseLanes, SkippedDrawsComeBackAtTheirOffsets) {
           for (const Span span : {Span{0, count}, Span{count / 3, count - count / 3},
                                   Span{count / 2, count / 4}, Span{count, 0}}) {
             std::vector<std::int16_t> record(static_cast<std::size_t>(span.length), 32700);
-            addNoiseFrom(start, span.skipped, record.data(), span.length);
+            const std::uint32_t after =
+                addNoiseFrom(start, span.skipped, record.data(), span.length);
+            // The rest of the record continues from the state returned.
+            std::vector<std::int16_t> rest(
+                static_cast<std::size_t>(count - span.skipped - span.length));
+            static_cast<void>(
+                addNoiseFrom(after, 0, rest.data(), static_cast<std::int32_t>(rest.size())));
+            for (std::size_t i = 0; i < rest.size() && report == "ok"; ++i) {
+              if (rest[i] != draws[static_cast<std::size_t>(span.skipped + span.length) + i] / 2) {
+                report = "continued after offset " + std::to_string(span.skipped + span.length);
+              }
+            }
             for (std::int32_t i = 0; i < span.length && report == "ok"; ++i) {
               if (record[i] != static_cast<std::int16_t>(32700 + draws[span.skipped + i] / 2)) {
                 report = "count " + std::to_string(count) + ", offset " +
