@@ -232,6 +232,9 @@ namespace {
 
 // Rounds of combineNoisy handled together: their random states fit a small array.
 constexpr std::int32_t kRoundChunk = 256;
+// The record's block that all rounds of a chunk combine into in turn: its doubles (8 kB), its
+// samples and the tone's (2 kB each) stay in the first-level cache.
+constexpr std::int32_t kRoundsBlock = 1024;
 
 // `rounds` calls of combineNoisy(how, out, out, buffer, divisor, count) in a row, with the
 // same bits in out (no buffer is written), the same allocations in the same order and the source
@@ -266,11 +269,10 @@ void combineNoisyRounds(Combination how, double* out, double divisor, std::int32
         starts[r] = skipNoise(count);
       }
     }
-    for (std::int32_t first = 0; first < count; first += DemoRunner::kNoisyBlock) {
-      const std::int32_t length =
-          count - first < DemoRunner::kNoisyBlock ? count - first : DemoRunner::kNoisyBlock;
+    for (std::int32_t first = 0; first < count; first += kRoundsBlock) {
+      const std::int32_t length = count - first < kRoundsBlock ? count - first : kRoundsBlock;
       for (std::int32_t r = 0; r < chunk; ++r) {
-        std::int16_t samples[DemoRunner::kNoisyBlock];
+        std::int16_t samples[kRoundsBlock];
         std::memcpy(samples, tone.get() + first,
                     static_cast<std::size_t>(length) * sizeof(std::int16_t));
         if (noisy) {

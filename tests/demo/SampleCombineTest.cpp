@@ -231,8 +231,8 @@ void roundsTogether(std::vector<double>& values) {
   values.back() = nextRandom();
 }
 
-// Whole records, a record ending inside a block, one too short for a tone (no draws at all);
-// one round, a few, and more than one chunk of rounds.
+// Whole records, records ending inside their first or a later block, one too short for a tone (no
+// draws at all); one round, a few, and more than one chunk of rounds.
 TEST(DemoSampleCombine, RoundsTogetherGiveTheRoundsOneAfterTheOther) {
   struct Case {
     Combination how;
@@ -245,6 +245,7 @@ TEST(DemoSampleCombine, RoundsTogetherGiveTheRoundsOneAfterTheOther) {
       {Combination::sum, kRecordLength, 3},
       {Combination::sum, 1000, 257},
       {Combination::average, 1000, 5},
+      {Combination::average, 3000, 2},
       {Combination::average, 20, 4},
       {Combination::sum, DemoRunner::kNoisyBlock, 0},
   };
