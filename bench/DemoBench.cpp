@@ -1,6 +1,7 @@
 // The demo's own hot spots: the generators (whose cosine terms come from the term cache after
 // their first use), the noisy acquisition with its lane-drawn noise on each path the processor
-// runs, and the formatting of data rows beside the C formatter it replaces.
+// runs, the averaging rounds one by one and together, and the formatting of data rows beside the C
+// formatter it replaces.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -34,6 +35,34 @@ void BM_AcquireNoisy(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   bench::countElements(state, kLength);
+}
+
+// 64 rounds of the running average: one acquisition after the other (each converted and
+// combined a block at a time), beside the rounds computed together a block of the record at a
+// time.
+constexpr std::int32_t kBenchRounds = 64;
+
+void BM_AverageRoundsOneByOne(benchmark::State& state) {
+  std::vector<double> previous(kLength, 0.0);
+  std::vector<double> filtered(kLength, 0.0);
+  std::vector<double> buffer(DemoRunner::kNoisyBlock);
+  for (auto _ : state) {
+    for (std::int32_t round = 0; round < kBenchRounds; ++round) {
+      previous.swap(filtered);
+      demoRunner.averageNoisy(filtered.data(), previous.data(), buffer.data(), 2.0, kLength);
+    }
+    benchmark::ClobberMemory();
+  }
+  bench::countElements(state, static_cast<std::int64_t>(kLength) * kBenchRounds);
+}
+
+void BM_AverageRoundsTogether(benchmark::State& state) {
+  std::vector<double> filtered(kLength, 0.0);
+  for (auto _ : state) {
+    demoRunner.averageNoisyRounds(filtered.data(), 2.0, kBenchRounds, kLength);
+    benchmark::ClobberMemory();
+  }
+  bench::countElements(state, static_cast<std::int64_t>(kLength) * kBenchRounds);
 }
 
 void BM_RandomHalves(benchmark::State& state, NoisePath path) {
@@ -90,6 +119,8 @@ BENCHMARK_TEMPLATE(BM_Generator, &DemoRunner::makeDirty)->Name("BM_MakeDirty");
 BENCHMARK_TEMPLATE(BM_Generator, &DemoRunner::makeNoisy)->Name("BM_MakeNoisy");
 BENCHMARK_TEMPLATE(BM_Generator, &DemoRunner::makeGlitch)->Name("BM_MakeGlitch");
 BENCHMARK(BM_AcquireNoisy);
+BENCHMARK(BM_AverageRoundsOneByOne)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AverageRoundsTogether)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_RandomHalves, baseline, NoisePath::baseline);
 BENCHMARK_CAPTURE(BM_RandomHalves, avx2, NoisePath::avx2);
 BENCHMARK(BM_FormatRows)->ArgName("whole")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,6 @@
 // The averaging demo: noise suppression by averaging repeated noisy acquisitions, in two ways,
 // with each result written as a graph data file and shown in the viewer.
 #include <cstdio>
-#include <utility>
 
 #include "demo/CheckedArray.h"
 #include "demo/DemoRunner.h"
@@ -38,25 +37,19 @@ void runAveragingDemo(std::int32_t count) {
   demoRunner.acquireNoisy(filteredVec, count);
   writeNamedFile("Noisy.dat", kNoisyAnnouncement, kGeneratedDataTitles, filteredVec, count, cmds);
 
-  // Every round starts by making the filtered record the previous one. Instead of copying it,
-  // the two vectors swap roles: the record stays where it is and becomes previousVec, and the
-  // round's result goes into the other vector, which becomes filteredVec. After every round
-  // both hold exactly what the copy would have left. Each round's acquisition is converted and
-  // combined a block at a time, with acquiredVec holding the block.
+  // Each round combines a fresh acquisition with the result of the round before, kept in
+  // filteredVec; the rounds run a block of the record at a time. acquiredVec and previousVec,
+  // which held an acquisition's doubles and the round before's result when the rounds went one
+  // after the other, are still obtained in their turn: their allocation numbers and failure
+  // messages are part of the run's behaviour.
   std::fputs("Filtering the data\n", stdout);
-  for (std::int32_t round = 0; round < kRounds; ++round) {
-    std::swap(previousVec, filteredVec);
-    demoRunner.averageNoisy(filteredVec, previousVec, acquiredVec, kRunningDivisor, count);
-  }
+  demoRunner.averageNoisyRounds(filteredVec, kRunningDivisor, kRounds, count);
   writeNamedFile("Filter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec, count,
                  cmds);
 
   // The sum starts from the running average, not from zero.
   std::fputs("Filtering the data another way\n", stdout);
-  for (std::int32_t round = 0; round < kRounds; ++round) {
-    std::swap(previousVec, filteredVec);
-    demoRunner.sumNoisy(filteredVec, previousVec, acquiredVec, count);
-  }
+  demoRunner.sumNoisyRounds(filteredVec, kRounds, count);
   signalDsp.divideScalar(filteredVec, kSumDivisor, count);
   writeNamedFile("OtherFilter.dat", kFilteredAnnouncement, kFilteredDataTitles, filteredVec, count,
                  cmds);

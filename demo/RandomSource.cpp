@@ -38,6 +38,21 @@ constexpr AffineStep composed(std::int32_t steps) {
   return total;
 }
 
+// The recurrence applied `steps` times, composed by repeated squaring.
+AffineStep jumped(std::int64_t steps) {
+  AffineStep total{1u, 0u};
+  AffineStep power = kStep;
+  for (; steps > 0; steps /= 2) {
+    if (steps % 2 == 1) {
+      total = {total.multiplier * power.multiplier,
+               total.increment * power.multiplier + power.increment};
+    }
+    power = {power.multiplier * power.multiplier,
+             power.increment * power.multiplier + power.increment};
+  }
+  return total;
+}
+
 // Four vectors of eight lanes: enough independent multiplications to keep the multiplier busy.
 constexpr std::int32_t kVectorWidth = 8;
 constexpr std::int32_t kVectors = 4;
@@ -53,6 +68,22 @@ static_assert(kLaneStep(1u) == [] {
 }());
 
 using LaneStates = std::uint32_t __attribute__((vector_size(kVectorWidth * sizeof(std::uint32_t))));
+
+// Lane j starts at the state j + 1 steps on: those steps composed, for every lane.
+struct LaneStarts {
+  std::uint32_t multipliers[kLanes];
+  std::uint32_t increments[kLanes];
+};
+
+constexpr LaneStarts kLaneStarts = [] {
+  LaneStarts starts{};
+  for (std::int32_t j = 0; j < kLanes; ++j) {
+    const AffineStep step = composed(j + 1);
+    starts.multipliers[j] = step.multiplier;
+    starts.increments[j] = step.increment;
+  }
+  return starts;
+}();
 // The samples are added as unsigned 16-bit lanes: the same bits as the signed samples, and an
 // addition that wraps by definition (a signed vector addition that overflows is undefined).
 using LaneSamples =
@@ -68,12 +99,14 @@ constexpr std::int32_t drawnValue(std::uint32_t state) {
 // returns the state after the last of those draws.
 [[gnu::always_inline]] inline std::uint32_t addHalvesInLanes(RawRecord record, std::int32_t blocks,
                                                              std::uint32_t state) {
+  // Each lane's first state straight from `state`, with no chain of dependent steps.
   LaneStates lanes[kVectors];
-  for (LaneStates& vector : lanes) {
-    for (std::int32_t j = 0; j < kVectorWidth; ++j) {
-      state = kStep(state);
-      vector[j] = state;
-    }
+  for (std::int32_t v = 0; v < kVectors; ++v) {
+    LaneStates multipliers;
+    LaneStates increments;
+    std::memcpy(&multipliers, kLaneStarts.multipliers + v * kVectorWidth, sizeof multipliers);
+    std::memcpy(&increments, kLaneStarts.increments + v * kVectorWidth, sizeof increments);
+    lanes[v] = state * multipliers + increments;
   }
   for (std::int32_t block = 0; block < blocks; ++block) {
     std::int16_t* samples = record + static_cast<std::ptrdiff_t>(block) * kLanes;
@@ -103,9 +136,10 @@ __attribute__((target("avx2"))) std::uint32_t addHalvesAvx2(RawRecord record, st
 }
 #endif
 
-void addHalves(NoisePath path, RawRecord record, std::int32_t count) {
+// Adds the halves of the count draws after `state`; returns the state after the last of them.
+std::uint32_t addHalvesAfter(NoisePath path, std::uint32_t state, RawRecord record,
+                             std::int32_t count) {
   const std::int32_t blocks = count / kLanes;
-  std::uint32_t state = randomState;
   if (blocks > 0) {
 #if defined(__x86_64__)
     state = path == NoisePath::avx2 ? addHalvesAvx2(record, blocks, state)
@@ -119,7 +153,13 @@ void addHalves(NoisePath path, RawRecord record, std::int32_t count) {
     state = kStep(state);
     record[i] = static_cast<std::int16_t>(record[i] + drawnValue(state) / 2);
   }
-  randomState = state;
+  return state;
+}
+
+NoisePath fastestPath() {
+  static const NoisePath fastest =
+      noisePathSupported(NoisePath::avx2) ? NoisePath::avx2 : NoisePath::baseline;
+  return fastest;
 }
 
 }  // namespace
@@ -143,11 +183,21 @@ bool noisePathSupported(NoisePath path) {
 }
 
 void addRandomHalves(NoisePath path, RawRecord record, std::int32_t count) {
-  addHalves(path, record, count);
+  randomState = addHalvesAfter(path, randomState, record, count);
 }
 
 void addRandomHalves(RawRecord record, std::int32_t count) {
-  static const NoisePath fastest =
-      noisePathSupported(NoisePath::avx2) ? NoisePath::avx2 : NoisePath::baseline;
-  addHalves(fastest, record, count);
+  addRandomHalves(fastestPath(), record, count);
+}
+
+std::uint32_t skipNoise(std::int32_t count) {
+  const std::uint32_t start = randomState;
+  randomState = jumped(count)(randomState);
+  return start;
+}
+
+std::uint32_t addNoiseFrom(std::uint32_t start, std::int32_t skipped, RawRecord record,
+                           std::int32_t count) {
+  const std::uint32_t first = skipped > 0 ? jumped(skipped)(start) : start;
+  return count > 0 ? addHalvesAfter(fastestPath(), first, record, count) : first;
 }

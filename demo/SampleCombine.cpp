@@ -28,21 +28,34 @@ template <class Formula>
                                                std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
     const double x = static_cast<double>(samples[i]);
-    converted[i] = x;
+    if (converted != nullptr) {
+      converted[i] = x;
+    }
     out[i] = formula(x, previous[i]);
   }
 }
 
-[[gnu::always_inline]] inline void combineInline(Combination how, double* out, double* converted,
-                                                 const std::int16_t* samples,
-                                                 const double* previous, double divisor,
-                                                 std::int32_t count) {
+[[gnu::always_inline]] inline void combineKept(Combination how, double* out, double* converted,
+                                               const std::int16_t* samples, const double* previous,
+                                               double divisor, std::int32_t count) {
   if (how == Combination::sum) {
     combineWith(Summed{}, out, converted, samples, previous, count);
   } else if (const double reciprocal = scopedsp::exactReciprocal(divisor); reciprocal != 0.0) {
     combineWith(Scaled{reciprocal}, out, converted, samples, previous, count);
   } else {
     combineWith(Divided{divisor}, out, converted, samples, previous, count);
+  }
+}
+
+// The loops without the converted store are compiled apart (converted a null constant there).
+[[gnu::always_inline]] inline void combineInline(Combination how, double* out, double* converted,
+                                                 const std::int16_t* samples,
+                                                 const double* previous, double divisor,
+                                                 std::int32_t count) {
+  if (converted == nullptr) {
+    combineKept(how, out, nullptr, samples, previous, divisor, count);
+  } else {
+    combineKept(how, out, converted, samples, previous, divisor, count);
   }
 }
 

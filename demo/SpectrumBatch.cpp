@@ -26,10 +26,14 @@ struct Buffers {
   std::int32_t half;
 };
 
-void writeTestCase(const Buffers& b, const TestCase& testCase, double dbFactor) {
+// Writes the three files of a test case. windowVec already holds the test case's window when
+// windowReady is true (the case before it used the same one; nothing else writes windowVec).
+void writeTestCase(const Buffers& b, const TestCase& testCase, bool windowReady, double dbFactor) {
   signalDsp.fillVector(b.imagVec, 0.0, b.count);
   (demoRunner.*testCase.generator)(b.rawRecord, testCase.phase, b.count);
-  (signalDsp.*testCase.window)(b.windowVec, b.count);
+  if (!windowReady) {
+    (signalDsp.*testCase.window)(b.windowVec, b.count);
+  }
   signalDsp.fromInt16(b.realVec, b.rawRecord, b.count);
   writeTestCaseFile(testCase.name, ".RAW", nullptr, b.realVec, b.count);
 
@@ -71,8 +75,12 @@ void runSpectrumBatch(RawRecord rawRecord, SampleVector windowVec, SampleVector 
   }
   if (n == count) {
     const Buffers buffers{rawRecord, windowVec, realVec, imagVec, spectrumVec, count, m, count / 2};
+    // The table groups its cases by window, so most cases reuse the window of the case before.
+    const TestCase* previous = nullptr;
     for (const TestCase& testCase : kTestCases) {
-      writeTestCase(buffers, testCase, dbFactor);
+      writeTestCase(buffers, testCase, previous != nullptr && previous->window == testCase.window,
+                    dbFactor);
+      previous = &testCase;
     }
   }
   std::fputs("Done!\n", stdout);

@@ -3,6 +3,7 @@
 // per distinct term and record length.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "demo/CheckedArray.h"
 #include "demo/DemoRunner.h"
@@ -226,6 +227,73 @@ void combineNoisy(Combination how, double* out, const double* previous, double* 
 }
 
 }  // namespace
+
+namespace {
+
+// Rounds of combineNoisy handled together: their random states fit a small array.
+constexpr std::int32_t kRoundChunk = 256;
+// The record's block that all rounds of a chunk combine into in turn: its doubles (8 kB), its
+// samples and the tone's (2 kB each) stay in the first-level cache.
+constexpr std::int32_t kRoundsBlock = 1024;
+
+// `rounds` calls of combineNoisy(how, out, out, buffer, divisor, count) in a row, with the
+// same bits in out (no buffer is written), the same allocations in the same order and the source
+// left where they leave it. Each round's scratch record is obtained (and released) in its turn; the
+// first one holds the tone, which every round shares. The source is moved on round by round, each
+// round's first state kept; then the record is walked a block at a time, and every round of the
+// chunk is combined into the block while it stays in the first-level cache, each round's state
+// moving on to where its block's draws end.
+void combineNoisyRounds(Combination how, double* out, double divisor, std::int32_t rounds,
+                        std::int32_t count) {
+  if (count <= 0) {
+    return;
+  }
+  const bool noisy = count >= kMinToneCount;
+  scopedsp::ScratchArray<std::int16_t> tone;
+  for (std::int32_t done = 0; done < rounds; done += kRoundChunk) {
+    const std::int32_t chunk = rounds - done < kRoundChunk ? rounds - done : kRoundChunk;
+    std::uint32_t starts[kRoundChunk];
+    for (std::int32_t r = 0; r < chunk; ++r) {
+      if (!tone) {
+        tone = obtainCheckedScratch<std::int16_t>(count, kNoisyScratchLine);
+        if (noisy) {
+          storeFundamental(tone.get(), phaseAngle(0.0), 16384.0, count);
+        } else {
+          clearRecord(tone.get(), count);
+        }
+      } else {
+        static_cast<void>(obtainCheckedScratch<std::int16_t>(count, kNoisyScratchLine));
+      }
+      if (noisy) {
+        discardDrawsToFirstEven();
+        starts[r] = skipNoise(count);
+      }
+    }
+    for (std::int32_t first = 0; first < count; first += kRoundsBlock) {
+      const std::int32_t length = count - first < kRoundsBlock ? count - first : kRoundsBlock;
+      for (std::int32_t r = 0; r < chunk; ++r) {
+        std::int16_t samples[kRoundsBlock];
+        std::memcpy(samples, tone.get() + first,
+                    static_cast<std::size_t>(length) * sizeof(std::int16_t));
+        if (noisy) {
+          starts[r] = addNoiseFrom(starts[r], 0, samples, length);
+        }
+        combineSamples(how, out + first, nullptr, samples, out + first, divisor, length);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void DemoRunner::averageNoisyRounds(double* filtered, double divisor, std::int32_t rounds,
+                                    std::int32_t count) const {
+  combineNoisyRounds(Combination::average, filtered, divisor, rounds, count);
+}
+
+void DemoRunner::sumNoisyRounds(double* filtered, std::int32_t rounds, std::int32_t count) const {
+  combineNoisyRounds(Combination::sum, filtered, 0.0, rounds, count);
+}
 
 void DemoRunner::averageNoisy(double* out, const double* previous, double* buffer, double divisor,
                               std::int32_t count) const {

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "SpecialValues.h"
 #include "demo/DemoRunner.h"
+#include "demo/RandomSource.h"
 #include "measure/WaveMeasure.h"
 #include "support/SameBits.h"
 
@@ -60,6 +63,15 @@ void expectLibraryBits(CombinePath path, Combination how, double divisor, std::i
   }
   EXPECT_EQ(converted.back(), -777.0);
   EXPECT_EQ(out.back(), -777.0);
+
+  // Without the converted copy, out gets the same bits.
+  std::vector<double> alone =
+      inPlace ? previous : std::vector<double>(static_cast<std::size_t>(count));
+  const double* before = inPlace ? alone.data() : previous.data();
+  combineSamples(path, how, alone.data(), nullptr, samples.data(), before, divisor, count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(sameBits(alone[i], expected[i])) << "without converted, element " << i;
+  }
 }
 
 TEST(DemoSampleCombine, EveryPathGivesTheLibraryOperationsBits) {
@@ -179,6 +191,75 @@ TEST(DemoSampleCombine, NoisyAcquisitionsCombineAsAcquireNoisyThenTheLibraryDoes
     ASSERT_EQ(former.size(), fused.size());
     for (std::size_t i = 0; i < fused.size(); ++i) {
       ASSERT_TRUE(sameBits(fused[i], former[i])) << i;
+    }
+  }
+}
+
+// The length and the number of rounds of the next comparison (read by the child as well).
+std::int32_t roundsCount = 0;
+std::int32_t roundsTotal = 0;
+Combination roundsHow = Combination::average;
+
+// The filter's record after roundsTotal rounds from earlierRecord, then the next draw of the
+// source (as a double), so the comparison covers where the rounds leave the source.
+void roundsOneAfterTheOther(std::vector<double>& values) {
+  std::vector<double> previous = earlierRecord();
+  previous.resize(static_cast<std::size_t>(roundsCount));
+  std::vector<double> filtered(previous.size());
+  std::vector<double> buffer(DemoRunner::kNoisyBlock);
+  for (std::int32_t round = 0; round < roundsTotal; ++round) {
+    if (roundsHow == Combination::average) {
+      demoRunner.averageNoisy(filtered.data(), previous.data(), buffer.data(), 2.0, roundsCount);
+    } else {
+      demoRunner.sumNoisy(filtered.data(), previous.data(), buffer.data(), roundsCount);
+    }
+    std::swap(previous, filtered);
+  }
+  std::copy(previous.begin(), previous.end(), values.begin());
+  values.back() = nextRandom();
+}
+
+void roundsTogether(std::vector<double>& values) {
+  std::vector<double> filtered = earlierRecord();
+  filtered.resize(static_cast<std::size_t>(roundsCount));
+  if (roundsHow == Combination::average) {
+    demoRunner.averageNoisyRounds(filtered.data(), 2.0, roundsTotal, roundsCount);
+  } else {
+    demoRunner.sumNoisyRounds(filtered.data(), roundsTotal, roundsCount);
+  }
+  std::copy(filtered.begin(), filtered.end(), values.begin());
+  values.back() = nextRandom();
+}
+
+// Whole records, records ending inside their first or a later block, one too short for a tone (no
+// draws at all); one round, a few, and more than one chunk of rounds.
+TEST(DemoSampleCombine, RoundsTogetherGiveTheRoundsOneAfterTheOther) {
+  struct Case {
+    Combination how;
+    std::int32_t count;
+    std::int32_t rounds;
+  };
+  const Case cases[] = {
+      {Combination::average, kRecordLength, 1},
+      {Combination::average, kRecordLength, 300},
+      {Combination::sum, kRecordLength, 3},
+      {Combination::sum, 1000, 257},
+      {Combination::average, 1000, 5},
+      {Combination::average, 3000, 2},
+      {Combination::average, 20, 4},
+      {Combination::sum, DemoRunner::kNoisyBlock, 0},
+  };
+  for (const Case& c : cases) {
+    roundsHow = c.how;
+    roundsCount = c.count;
+    roundsTotal = c.rounds;
+    const auto size = static_cast<std::size_t>(c.count) + 1;
+    const std::vector<double> former = inChild(roundsOneAfterTheOther, size);
+    const std::vector<double> together = inChild(roundsTogether, size);
+    ASSERT_EQ(former.size(), together.size());
+    for (std::size_t i = 0; i < together.size(); ++i) {
+      ASSERT_TRUE(sameBits(together[i], former[i]))
+          << "count " << c.count << ", rounds " << c.rounds << ", element " << i;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "demo/DemoRunner.h"
+#include "demo/TermCache.h"
 #include "internal/MathConstants.h"
 
 namespace {
@@ -126,6 +127,55 @@ TEST(DemoTermCache, RingingBurstsEqualTheirFormula) {
         const double y = ((std::cos(theta) * 400.0) * static_cast<double>(n - j)) / n;
         ASSERT_EQ(record[j], static_cast<std::int16_t>(32700 + sampleOf(y)))
             << "n " << n << ", sample " << j;
+      }
+    }
+  }
+}
+
+// Terms made to test the compact slots: a period of count / 32 samples with `outliers` samples
+// that break it (at spread-out indices, each off by a different amount), or, with outliers < 0,
+// no period at all. parameters.phi selects the outlier count, parameters.factor the pattern.
+std::int16_t madeSample(std::int32_t i, std::int32_t count, const TermParameters& p) {
+  const auto outliers = static_cast<std::int32_t>(p.phi);
+  const std::int32_t period = count / 32;
+  if (outliers < 0) {
+    return static_cast<std::int16_t>(i * 7 + static_cast<std::int32_t>(p.factor));
+  }
+  const auto base =
+      static_cast<std::int16_t>((i % period) * 13 + static_cast<std::int32_t>(p.factor));
+  const std::int32_t stride = outliers > 0 ? (count - period) / outliers : 1;
+  const bool outlier =
+      outliers > 0 && i >= period && (i - period) % stride == 0 && (i - period) / stride < outliers;
+  return outlier ? static_cast<std::int16_t>(base + 1 + (i - period) / stride) : base;
+}
+
+void madeTerm(RawRecord record, const TermParameters& p, std::int32_t count, TermUse use) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int16_t sample = madeSample(i, count, p);
+    record[i] = use == TermUse::store ? sample : static_cast<std::int16_t>(record[i] + sample);
+  }
+}
+
+// Periodic terms with no, a few and as many outliers as a slot keeps, one past that and one
+// with no period, stored and added (with wrap-around), each asked for three times so the later
+// requests come from the slot when the term was kept.
+TEST(DemoTermCache, TermsBreakingTheirPeriodKeepEverySample) {
+  for (double outliers : {0.0, 1.0, 5.0, 128.0, 129.0, -1.0}) {
+    for (std::int32_t count : {kRecordLength, 4096, 300}) {
+      const TermParameters parameters{outliers + 1000.0, outliers, 1.0};
+      for (int request = 0; request < 3; ++request) {
+        Record stored(static_cast<std::size_t>(count), 0);
+        Record added(static_cast<std::size_t>(count), 32000);
+        applyTerm(stored.data(), madeTerm, parameters, count, TermUse::store);
+        applyTerm(added.data(), madeTerm, parameters, count, TermUse::add);
+        for (std::int32_t i = 0; i < count; ++i) {
+          const std::int16_t expected = madeSample(i, count, parameters);
+          ASSERT_EQ(stored[i], expected) << "outliers " << outliers << ", count " << count
+                                         << ", request " << request << ", sample " << i;
+          ASSERT_EQ(added[i], static_cast<std::int16_t>(32000 + expected))
+              << "outliers " << outliers << ", count " << count << ", request " << request
+              << ", sample " << i;
+        }
       }
     }
   }

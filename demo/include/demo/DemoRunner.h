@@ -46,6 +46,16 @@ public:
   void averageNoisy(double* out, const double* previous, double* buffer, double divisor,
                     std::int32_t count) const;
   void sumNoisy(double* out, const double* previous, double* buffer, std::int32_t count) const;
+  // `rounds` (>= 0) rounds of averageNoisy or sumNoisy, each combining a fresh acquisition with
+  // the result of the round before, kept in filtered (count doubles): filtered ends with
+  // the bits the rounds one after the other leave, the random source where they leave it, and
+  // the scratch records obtained in the same order (the first is kept for the call, each other
+  // one released at once), so an allocation failure ends the process the same way. The rounds
+  // are computed a block of the record at a time, which then stays in the first-level cache.
+  // No doubles of the acquisitions are kept: each block's samples go straight into filtered.
+  void averageNoisyRounds(double* filtered, double divisor, std::int32_t rounds,
+                          std::int32_t count) const;
+  void sumNoisyRounds(double* filtered, std::int32_t rounds, std::int32_t count) const;
 
   // The self-check: builds a 32-cycle square wave in v and requires MeasurePeriod,
   // MeasureFrequency and doFFT to return its known period and frequency. Prints the results;

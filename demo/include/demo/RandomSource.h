@@ -18,6 +18,18 @@ void discardDrawsToFirstEven();
 // and leaves the source where they would. Uses the fastest path the processor runs.
 void addRandomHalves(RawRecord record, std::int32_t count);
 
+// Moves the source on by count draws (count >= 0) as addRandomHalves would, in a few steps,
+// without using them; returns the state it started from, for addNoiseFrom.
+std::uint32_t skipNoise(std::int32_t count);
+
+// Adds to record[0 .. count - 1] the halves of the draws skipped + 1 .. skipped + count after
+// the state `start` that skipNoise returned: the samples addRandomHalves would have added at
+// offsets skipped .. skipped + count - 1 had it been called instead of skipNoise. Leaves the
+// source alone; skipped >= 0, and a count <= 0 adds nothing. Returns the state after draw
+// skipped + count, from which the next samples continue with skipped = 0.
+std::uint32_t addNoiseFrom(std::uint32_t start, std::int32_t skipped, RawRecord record,
+                           std::int32_t count);
+
 // The ways addRandomHalves can draw, with the same results: plain code for every processor,
 // and the same code compiled for processors with AVX2.
 enum class NoisePath { baseline, avx2 };

@@ -19,7 +19,8 @@ bool combinePathSupported(CombinePath path);
 // For i < count: converted[i] = samples[i] as a double, then out[i] = the combination of
 // converted[i] and previous[i] (divisor is used by the average only). Element for element the
 // operations of fromInt16 followed by AverageRecords or addVectors, so the same bits. out may
-// be previous; count <= 0 writes nothing. The path must be supported.
+// be previous; converted may be null, and then only out is written; count <= 0 writes nothing.
+// The path must be supported.
 void combineSamples(CombinePath path, Combination how, double* out, double* converted,
                     const std::int16_t* samples, const double* previous, double divisor,
                     std::int32_t count);

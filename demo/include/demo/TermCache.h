@@ -26,8 +26,11 @@ using TermFormula = void (*)(RawRecord record, const TermParameters& parameters,
                              TermUse use);
 
 // Applies formula(parameters, count) to record[0 .. count - 1] as `use` says, with the same
-// samples the formula itself would give. Records of up to kRecordLength samples are served
-// from the cache (the formula runs only on a miss); longer ones run the formula directly.
+// samples the formula itself would give. A term of up to 512 samples, or of up to kRecordLength
+// samples when count is a multiple of 32 (32 cycles per record), is kept after its first request
+// as one period of count / 32 samples and the samples that differ from it, so later requests
+// run no formula; a term that differs from its period in more than 128 samples is not kept, and
+// every other count runs the formula directly. Memory: about 2 kB a slot, 40 slots.
 // Safe to call from several threads at once.
 void applyTerm(RawRecord record, TermFormula formula, const TermParameters& parameters,
                std::int32_t count, TermUse use);
