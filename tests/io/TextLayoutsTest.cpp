@@ -500,3 +500,32 @@ TEST(TextLayouts, OptionsChooseTheTimeBase) {
 }
 
 }  // namespace
+
+TEST(TextLayouts, LongTimeColumnsTakeTheMedianOfEveryStrideThStep) {
+  // Steps alternate between two integers (exact in doubles). Up to 65536 steps all are kept and
+  // the median is the mean of the two; past that only the steps at multiples of a power-of-two
+  // stride are kept, all of them at even positions, so the median is the even steps' value.
+  struct Case {
+    std::size_t steps;
+    int evenStep;
+    int oddStep;
+    double median;
+  };
+  const Case cases[] = {
+      {60000, 1000, 1003, 1001.5},  {65536, 1003, 1000, 1001.5},  {65537, 1000, 1003, 1000.0},
+      {100000, 1003, 1000, 1003.0}, {300001, 1000, 1003, 1000.0}, {300001, 1003, 1000, 1003.0},
+  };
+  for (const Case& c : cases) {
+    std::string text = "time,v\n";
+    long long time = 0;
+    for (std::size_t n = 0; n <= c.steps; ++n) {
+      text += std::to_string(time) + ",1\n";
+      time += n % 2 == 0 ? c.evenStep : c.oddStep;
+    }
+    const auto capture = readTextCapture(text, "long.csv");
+    ASSERT_TRUE(capture) << capture.reason();
+    EXPECT_EQ(capture->sampleCount(), c.steps + 1);
+    EXPECT_EQ(capture->sampleInterval, c.median) << c.steps << " steps";
+    EXPECT_TRUE(capture->uniform) << c.steps << " steps";
+  }
+}
