@@ -180,15 +180,15 @@ public:
         }
         p = cellEnd;
       } else {
-        while (p != end && (*p == ' ' || (skipTabs_ && *p == '\t'))) {
-          ++p;
+        // Most cells are the bare number: blanks are looked for only past a byte that may be
+        // one (the delimiter, never a blank skipped here, ends the number most often).
+        if (p != end && static_cast<unsigned char>(*p) <= ' ') {
+          p = skipBlanks(p, end);
         }
         double value = 0.0;
         const char* q = parseNumber(p, end, value);
-        if (q != nullptr) {
-          while (q != end && (*q == ' ' || (skipTabs_ && *q == '\t'))) {
-            ++q;
-          }
+        if (q != nullptr && q != end && *q != delimiter) {
+          q = skipBlanks(q, end);
         }
         if (q == nullptr || (q != end && *q != delimiter)) {
           return badNumber(line, lineNumber, cellStart);
@@ -236,6 +236,14 @@ public:
   const std::string& failure() const { return failure_; }
 
 private:
+  // The first byte from p on that is no blank of a cell (a space, or a tab unless tabs delimit).
+  const char* skipBlanks(const char* p, const char* end) const noexcept {
+    while (p != end && (*p == ' ' || (skipTabs_ && *p == '\t'))) {
+      ++p;
+    }
+    return p;
+  }
+
   std::string_view cellText(const char* from, const char* end) const {
     const void* found = std::memchr(from, plan_.delimiter, static_cast<std::size_t>(end - from));
     const char* cellEnd = found != nullptr ? static_cast<const char*>(found) : end;

@@ -529,3 +529,33 @@ TEST(TextLayouts, LongTimeColumnsTakeTheMedianOfEveryStrideThStep) {
     EXPECT_TRUE(capture->uniform) << c.steps << " steps";
   }
 }
+
+TEST(TextLayouts, BlanksAroundNumbersAreSkippedAndBlanksInsideAreNot) {
+  // Every row of each text holds the same numbers, with spaces and tabs before and after them
+  // (a tab is a blank unless it delimits); the failure names the cell where blanks split one.
+  struct Case {
+    const char* text;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"t,a,b\n0,1,2\n1,3,4\n", ""},
+      {"t,a,b\n 0 ,  1,2  \n\t1\t,\t3 \t, 4\t\n", ""},
+      {"t;a;b\n0 ; 1 ;2\n 1;3; 4 \n", ""},
+      {"t\ta\tb\n0 \t 1\t2 \n 1\t3 \t4\n", ""},
+      {"t,a,b\n0,1,2\n1,3 5,4\n", "blanks.csv:3:3: expected a number, found \"3 5\""},
+      {"t,a,b\n0,1,2\n1,3,\t-\t4\n", "blanks.csv:3:5: expected a number, found \"-?4\""},
+  };
+  for (const Case& c : cases) {
+    const auto capture = readTextCapture(c.text, "blanks.csv");
+    if (*c.failure != '\0') {
+      ASSERT_FALSE(capture) << c.text;
+      EXPECT_EQ(capture.reason(), c.failure);
+      continue;
+    }
+    ASSERT_TRUE(capture) << c.text << ": " << capture.reason();
+    ASSERT_EQ(capture->channels.size(), 2u) << c.text;
+    EXPECT_EQ(capture->channels[0].samples, (std::vector<double>{1, 3})) << c.text;
+    EXPECT_EQ(capture->channels[1].samples, (std::vector<double>{2, 4})) << c.text;
+    EXPECT_EQ(capture->sampleInterval, 1.0) << c.text;
+  }
+}
