@@ -76,7 +76,12 @@ inline const char* parseShortDecimal(const char* first, const char* last, double
     const bool negativeExponent = q != last && *q == '-';
     q += (q != last && (*q == '+' || *q == '-')) ? 1 : 0;
     // An "e" without digits after it is not part of the number.
-    if (q != last && isDigit(*q)) {
+    if (last - q >= 2 && isDigit(q[0]) && isDigit(q[1]) && (last - q == 2 || !isDigit(q[2]))) {
+      // Two digits, as exports print exponents.
+      const int stated = (q[0] - '0') * 10 + (q[1] - '0');
+      exponent += negativeExponent ? -stated : stated;
+      p = q + 2;
+    } else if (q != last && isDigit(*q)) {
       int stated = 0;
       for (; q != last && isDigit(*q); ++q) {
         if (stated > kLargestStatedExponent) {
