@@ -45,10 +45,16 @@ inline bool isDigit(char c) noexcept {
 
 // Appends the digits from p on to digits; gives the first non-digit.
 inline const char* takeDigits(const char* p, const char* last, std::uint64_t& digits) noexcept {
-  while (p != last && isDigit(*p)) {
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    ++p;
+  // A local sum and one unsigned test per byte keep the loop in registers.
+  std::uint64_t sum = digits;
+  for (; p != last; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) {
+      break;
+    }
+    sum = sum * 10 + digit;
   }
+  digits = sum;
   return p;
 }
 
