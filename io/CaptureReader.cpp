@@ -7,6 +7,7 @@
 #include <string>
 
 #include "detail/AudioFile.h"
+#include "detail/FileHandle.h"
 #include "detail/TextReader.h"
 #include "detail/TextSource.h"
 #include "io/Capture.h"
@@ -17,24 +18,10 @@ namespace scopedsp {
 
 namespace {
 
+using io_detail::FileHandle;
+
 // Bytes looked at to tell the formats apart.
 constexpr std::size_t kSignatureBytes = 64;
-
-class FileHandle {
-public:
-  explicit FileHandle(std::FILE* file) : file_(file) {}
-  ~FileHandle() {
-    if (file_ != nullptr) {
-      std::fclose(file_);
-    }
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  std::FILE* get() const { return file_; }
-
-private:
-  std::FILE* file_;
-};
 
 // A graph data file starts with its header prefix or with a first row "0<TAB>".
 bool looksLikeGraphData(std::string_view bytes) {

@@ -8,12 +8,15 @@
 #include <new>
 #include <string>
 
+#include "detail/FileHandle.h"
 #include "io/Capture.h"
 #include "io/GraphFormat.h"
 
 namespace scopedsp {
 
 namespace {
+
+using io_detail::FileHandle;
 
 // Text is handed to the file in pieces of about this size.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
@@ -84,28 +87,6 @@ bool csvText(const Capture& capture, TextSink& sink) {
   }
   return sink.flush();
 }
-
-class FileHandle {
-public:
-  explicit FileHandle(std::FILE* file) : file_(file) {}
-  ~FileHandle() {
-    if (file_ != nullptr) {
-      std::fclose(file_);
-    }
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  std::FILE* get() const { return file_; }
-  // Closes the file; false when the last writes could not be completed.
-  bool close() {
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return closed;
-  }
-
-private:
-  std::FILE* file_;
-};
 
 std::string systemReason() {
   return std::strerror(errno != 0 ? errno : EIO);

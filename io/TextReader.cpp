@@ -54,8 +54,10 @@ public:
       minimum_ = std::min(minimum_, step);
       maximum_ = std::max(maximum_, step);
       repeats_ += step == 0.0 ? 1 : 0;
-      // Step n is kept when n is a multiple of the stride; when the store is full, every
-      // second kept step goes and the stride doubles.
+      // Step n is kept when n is a multiple of the stride, counted down so no division is
+      // needed. When the store is full, every second kept step goes and the stride doubles: the
+      // store fills at step 65536 * stride, a multiple of the doubled stride, so that step is
+      // kept too.
       if (--untilKept_ == 0) {
         if (kept_.size() == kMedianSteps) {
           for (std::size_t i = 0; i < kMedianSteps / 2; ++i) {
@@ -64,12 +66,8 @@ public:
           kept_.resize(kMedianSteps / 2);
           stride_ *= 2;
         }
-        if ((count_ - 1) % stride_ == 0) {
-          kept_.push_back(step);
-          untilKept_ = stride_;
-        } else {
-          untilKept_ = stride_ - (count_ - 1) % stride_;
-        }
+        kept_.push_back(step);
+        untilKept_ = stride_;
       }
     } else {
       first_ = time;
@@ -142,7 +140,11 @@ public:
 
   // Reads one line of the data part; false with failure() set when it is not a row.
   bool read(std::string_view line, std::int64_t lineNumber, bool collectPreamble) {
-    if (line.empty() || isBlankRow(line, plan_.delimiter)) {
+    // A row starts with a number far more often than with a blank or a delimiter: only such a
+    // line is scanned whole for being blank.
+    const char first = line.empty() ? ' ' : line.front();
+    if ((first == ' ' || first == '\t' || first == plan_.delimiter) &&
+        isBlankRow(line, plan_.delimiter)) {
       if (blankLine_ == 0) {
         blankLine_ = lineNumber;
       }
@@ -178,15 +180,15 @@ public:
         }
         p = cellEnd;
       } else {
-        while (p != end && (*p == ' ' || (skipTabs_ && *p == '\t'))) {
-          ++p;
+        // Most cells are the bare number: blanks are looked for only past a byte that may be
+        // one (the delimiter, never a blank skipped here, ends the number most often).
+        if (p != end && static_cast<unsigned char>(*p) <= ' ') {
+          p = skipBlanks(p, end);
         }
         double value = 0.0;
         const char* q = parseNumber(p, end, value);
-        if (q != nullptr) {
-          while (q != end && (*q == ' ' || (skipTabs_ && *q == '\t'))) {
-            ++q;
-          }
+        if (q != nullptr && q != end && *q != delimiter) {
+          q = skipBlanks(q, end);
         }
         if (q == nullptr || (q != end && *q != delimiter)) {
           return badNumber(line, lineNumber, cellStart);
@@ -234,6 +236,14 @@ public:
   const std::string& failure() const { return failure_; }
 
 private:
+  // The first byte from p on that is no blank of a cell (a space, or a tab unless tabs delimit).
+  const char* skipBlanks(const char* p, const char* end) const noexcept {
+    while (p != end && (*p == ' ' || (skipTabs_ && *p == '\t'))) {
+      ++p;
+    }
+    return p;
+  }
+
   std::string_view cellText(const char* from, const char* end) const {
     const void* found = std::memchr(from, plan_.delimiter, static_cast<std::size_t>(end - from));
     const char* cellEnd = found != nullptr ? static_cast<const char*>(found) : end;

@@ -45,10 +45,16 @@ inline bool isDigit(char c) noexcept {
 
 // Appends the digits from p on to digits; gives the first non-digit.
 inline const char* takeDigits(const char* p, const char* last, std::uint64_t& digits) noexcept {
-  while (p != last && isDigit(*p)) {
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    ++p;
+  // A local sum and one unsigned test per byte keep the loop in registers.
+  std::uint64_t sum = digits;
+  for (; p != last; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit > 9) {
+      break;
+    }
+    sum = sum * 10 + digit;
   }
+  digits = sum;
   return p;
 }
 
@@ -76,7 +82,12 @@ inline const char* parseShortDecimal(const char* first, const char* last, double
     const bool negativeExponent = q != last && *q == '-';
     q += (q != last && (*q == '+' || *q == '-')) ? 1 : 0;
     // An "e" without digits after it is not part of the number.
-    if (q != last && isDigit(*q)) {
+    if (last - q >= 2 && isDigit(q[0]) && isDigit(q[1]) && (last - q == 2 || !isDigit(q[2]))) {
+      // Two digits, as exports print exponents.
+      const int stated = (q[0] - '0') * 10 + (q[1] - '0');
+      exponent += negativeExponent ? -stated : stated;
+      p = q + 2;
+    } else if (q != last && isDigit(*q)) {
       int stated = 0;
       for (; q != last && isDigit(*q); ++q) {
         if (stated > kLargestStatedExponent) {

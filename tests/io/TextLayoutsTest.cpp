@@ -500,3 +500,62 @@ TEST(TextLayouts, OptionsChooseTheTimeBase) {
 }
 
 }  // namespace
+
+TEST(TextLayouts, LongTimeColumnsTakeTheMedianOfEveryStrideThStep) {
+  // Steps alternate between two integers (exact in doubles). Up to 65536 steps all are kept and
+  // the median is the mean of the two; past that only the steps at multiples of a power-of-two
+  // stride are kept, all of them at even positions, so the median is the even steps' value.
+  struct Case {
+    std::size_t steps;
+    int evenStep;
+    int oddStep;
+    double median;
+  };
+  const Case cases[] = {
+      {60000, 1000, 1003, 1001.5},  {65536, 1003, 1000, 1001.5},  {65537, 1000, 1003, 1000.0},
+      {100000, 1003, 1000, 1003.0}, {300001, 1000, 1003, 1000.0}, {300001, 1003, 1000, 1003.0},
+  };
+  for (const Case& c : cases) {
+    std::string text = "time,v\n";
+    long long time = 0;
+    for (std::size_t n = 0; n <= c.steps; ++n) {
+      text += std::to_string(time) + ",1\n";
+      time += n % 2 == 0 ? c.evenStep : c.oddStep;
+    }
+    const auto capture = readTextCapture(text, "long.csv");
+    ASSERT_TRUE(capture) << capture.reason();
+    EXPECT_EQ(capture->sampleCount(), c.steps + 1);
+    EXPECT_EQ(capture->sampleInterval, c.median) << c.steps << " steps";
+    EXPECT_TRUE(capture->uniform) << c.steps << " steps";
+  }
+}
+
+TEST(TextLayouts, BlanksAroundNumbersAreSkippedAndBlanksInsideAreNot) {
+  // Every row of each text holds the same numbers, with spaces and tabs before and after them
+  // (a tab is a blank unless it delimits); the failure names the cell where blanks split one.
+  struct Case {
+    const char* text;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"t,a,b\n0,1,2\n1,3,4\n", ""},
+      {"t,a,b\n 0 ,  1,2  \n\t1\t,\t3 \t, 4\t\n", ""},
+      {"t;a;b\n0 ; 1 ;2\n 1;3; 4 \n", ""},
+      {"t\ta\tb\n0 \t 1\t2 \n 1\t3 \t4\n", ""},
+      {"t,a,b\n0,1,2\n1,3 5,4\n", "blanks.csv:3:3: expected a number, found \"3 5\""},
+      {"t,a,b\n0,1,2\n1,3,\t-\t4\n", "blanks.csv:3:5: expected a number, found \"-?4\""},
+  };
+  for (const Case& c : cases) {
+    const auto capture = readTextCapture(c.text, "blanks.csv");
+    if (*c.failure != '\0') {
+      ASSERT_FALSE(capture) << c.text;
+      EXPECT_EQ(capture.reason(), c.failure);
+      continue;
+    }
+    ASSERT_TRUE(capture) << c.text << ": " << capture.reason();
+    ASSERT_EQ(capture->channels.size(), 2u) << c.text;
+    EXPECT_EQ(capture->channels[0].samples, (std::vector<double>{1, 3})) << c.text;
+    EXPECT_EQ(capture->channels[1].samples, (std::vector<double>{2, 4})) << c.text;
+    EXPECT_EQ(capture->sampleInterval, 1.0) << c.text;
+  }
+}
