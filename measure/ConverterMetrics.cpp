@@ -197,6 +197,9 @@ Result<ConverterMetrics> ConverterAnalysis::measure(std::span<const double> reco
   if (!(fundamentalPower > rest)) {
     return R::failure("no dominant tone: the largest component does not stand above the rest");
   }
+  if (!isFinite(fundamentalPower) || !isFinite(m.fundamental.amplitude)) {
+    return R::failure("the record's values are too large: the tone's power exceeds the doubles");
+  }
   m.thdDb = decibels(m.distortionPower / fundamentalPower);
   m.thdPercent = 100.0 * std::sqrt(m.distortionPower / fundamentalPower);
   m.snrDb = decibels(fundamentalPower / m.noisePower);

@@ -82,8 +82,9 @@ public:
   // the record's length differs from the plan's, the sample interval is not positive and
   // finite, the record is too short for the DC band, the fundamental's band and some noise bins
   // (fewer than 8 main-lobe spans of bins), the largest component does not stand above all the
-  // rest together (no dominant tone: a zero, constant or pure-noise record), or scratch memory
-  // cannot be had.
+  // rest together (no dominant tone: a zero, constant or pure-noise record), the tone's power
+  // exceeds the range of doubles (samples near the largest double), or scratch memory cannot be
+  // had.
   Result<ConverterMetrics> measure(std::span<const double> record, double sampleInterval) const;
 
 private:
