@@ -107,29 +107,27 @@ double minimum(const std::vector<double>& values) {
   return *std::min_element(values.begin(), values.end());
 }
 
+// One timed case in microseconds, with the minimum beside the mean, median and spread.
+template <class Function>
+void registerCase(const std::string& name, Function function, std::size_t n) {
+  benchmark::RegisterBenchmark(name.c_str(), function, n)
+      ->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", minimum);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const std::size_t n : kSizes) {
-    const std::string size = std::to_string(n);
-    benchmark::RegisterBenchmark(("RealFftPlan/" + size).c_str(), realPlan, n)
-        ->Unit(benchmark::kMicrosecond)
-        ->ComputeStatistics("min", minimum);
+    registerCase("RealFftPlan/" + std::to_string(n), realPlan, n);
 #ifdef SCOPEDSP_BENCH_WITH_FFTW
-    benchmark::RegisterBenchmark(("FftwR2c/" + size).c_str(), fftwR2c, n)
-        ->Unit(benchmark::kMicrosecond)
-        ->ComputeStatistics("min", minimum);
+    registerCase("FftwR2c/" + std::to_string(n), fftwR2c, n);
 #endif
   }
   for (const std::size_t n : kComplexSizes) {
-    const std::string size = std::to_string(n);
-    benchmark::RegisterBenchmark(("ComplexFftPlan/" + size).c_str(), complexPlan, n)
-        ->Unit(benchmark::kMicrosecond)
-        ->ComputeStatistics("min", minimum);
+    registerCase("ComplexFftPlan/" + std::to_string(n), complexPlan, n);
 #ifdef SCOPEDSP_BENCH_WITH_FFTW
-    benchmark::RegisterBenchmark(("FftwDft/" + size).c_str(), fftwDft, n)
-        ->Unit(benchmark::kMicrosecond)
-        ->ComputeStatistics("min", minimum);
+    registerCase("FftwDft/" + std::to_string(n), fftwDft, n);
 #endif
   }
   return bench::runBenchmarks(argc, argv);
