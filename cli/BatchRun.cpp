@@ -12,6 +12,7 @@
 namespace scopedsp::cli {
 
 void measureAll(const Options& options, std::int32_t jobs,
+                const std::function<std::string(std::size_t, const FileReport&)>& render,
                 const std::function<void(std::size_t, FileOutcome&&)>& deliver,
                 const std::function<void(std::size_t)>& progress) {
   const std::size_t count = options.files.size();
@@ -23,18 +24,27 @@ void measureAll(const Options& options, std::int32_t jobs,
   const std::size_t workers =
       std::min<std::size_t>(count, static_cast<std::size_t>(jobs < 1 ? 1 : jobs));
   // Fewer files than jobs: each file may use a second core for its spectra.
-  const bool spareCores = static_cast<std::size_t>(jobs) >= 2 * workers;
+  SpectralPlans plans;
+  MeasureContext context;
+  context.spareCores = static_cast<std::size_t>(jobs) >= 2 * workers;
+  context.plans = &plans;
 
   auto work = [&] {
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       FileOutcome outcome;
       try {
-        outcome = measureFile(options.files[i], options, spareCores);
+        outcome = measureFile(options.files[i], options, context);
+        outcome.text = render(i, outcome.report);
       } catch (const std::exception& error) {
         outcome = FileOutcome{};
         outcome.report.path = options.files[i];
         outcome.report.error = options.files[i] + ": internal failure: " + error.what();
         outcome.internalFailure = true;
+        try {
+          outcome.text = render(i, outcome.report);
+        } catch (const std::exception&) {
+          outcome.text.clear();
+        }
       }
       const std::lock_guard<std::mutex> lock(mutex);
       outcomes[i] = std::move(outcome);

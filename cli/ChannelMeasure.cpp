@@ -109,7 +109,7 @@ bool isFundamental(const SpectralFigures& spectrum, double frequency, const Chan
 }  // namespace
 
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
-                                        const Options& options, bool spareCores,
+                                        const Options& options, const MeasureContext& context,
                                         ChannelOverlay& overlay) {
   bool wantsPulse = false;
   bool wantsSpectrum = false;
@@ -125,9 +125,11 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   // fundamental into the spectrum's DC band and a harmonic on top), the spectrum is taken again
   // at that frequency. Both ways give the same figures.
   std::future<SpectralFigures> largest;
-  if (wantsSpectrum && spareCores) {
-    largest = std::async(std::launch::async,
-                         [&signal, &options] { return measureSpectrum(signal, options, 0.0); });
+  SpectralPlans& plans = *context.plans;
+  if (wantsSpectrum && context.spareCores) {
+    largest = std::async(std::launch::async, [&signal, &options, &plans] {
+      return measureSpectrum(signal, options, 0.0, plans);
+    });
   }
   const Result<PulseAnalysis> analysis = analyze(signal, options);
   if (analysis) {
@@ -139,14 +141,14 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   }
   SpectralFigures spectrum;
   if (wantsSpectrum) {
-    spectrum = largest.valid() ? largest.get() : measureSpectrum(signal, options, 0.0);
+    spectrum = largest.valid() ? largest.get() : measureSpectrum(signal, options, 0.0, plans);
     double pulseFrequency = 0.0;
     if (analysis) {
       const Result<Statistics> frequency = analysis->frequency();
       pulseFrequency = frequency && std::isfinite(frequency->value) ? frequency->value : 0.0;
     }
     if (pulseFrequency > 0.0 && !isFundamental(spectrum, pulseFrequency, signal)) {
-      spectrum = measureSpectrum(signal, options, pulseFrequency);
+      spectrum = measureSpectrum(signal, options, pulseFrequency, plans);
     }
   }
 

@@ -8,6 +8,7 @@
 
 #include "Options.h"
 #include "Report.h"
+#include "SpectralPlans.h"
 
 namespace scopedsp::cli {
 
@@ -20,13 +21,20 @@ struct ChannelSignal {
   std::string_view unit;
 };
 
+// What the channels of one run share beyond the options.
+struct MeasureContext {
+  // The caller has more cores than files in flight: a channel's spectrum may be taken on a
+  // thread of its own while the pulse analysis runs (the figures are the same without).
+  bool spareCores = false;
+  // The spectral plans of the run, shared by its workers; never null.
+  SpectralPlans* plans = nullptr;
+};
+
 // The selected measurements (options.only, or all) of signal in the order of kMeasurementNames,
 // with the state levels, reference levels and first crossings in overlay. delay and phase are
-// measured against reference, and left out when reference is null (the first channel). With
-// spareCores the spectrum is taken on a second thread while the pulse analysis runs; the
-// figures are the same without.
+// measured against reference, and left out when reference is null (the first channel).
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
-                                        const Options& options, bool spareCores,
+                                        const Options& options, const MeasureContext& context,
                                         ChannelOverlay& overlay);
 
 }  // namespace scopedsp::cli

@@ -103,7 +103,8 @@ std::string savePicture(const FileReport& report, const std::vector<ChannelSigna
 
 }  // namespace
 
-FileOutcome measureFile(const std::string& path, const Options& options, bool spareCores) {
+FileOutcome measureFile(const std::string& path, const Options& options,
+                        const MeasureContext& context) {
   FileOutcome outcome;
   FileReport& report = outcome.report;
   report.path = path;
@@ -173,9 +174,8 @@ FileOutcome measureFile(const std::string& path, const Options& options, bool sp
 
   if (!options.info) {
     for (std::size_t i = 0; i < signals.size(); ++i) {
-      report.channels[i].measurements =
-          measureChannel(signals[i], i == 0 ? nullptr : &signals[0], options, spareCores,
-                         report.channels[i].overlay);
+      report.channels[i].measurements = measureChannel(
+          signals[i], i == 0 ? nullptr : &signals[0], options, context, report.channels[i].overlay);
     }
   }
   if (options.svgDirectory) {

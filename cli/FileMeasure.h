@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ChannelMeasure.h"
 #include "Options.h"
 #include "Report.h"
 
@@ -17,11 +18,14 @@ namespace scopedsp::cli {
 // exhausted) becomes the report's error with internalFailure set.
 struct FileOutcome {
   FileReport report;
+  // The report as the output shows it, when the caller renders it beside the measuring.
+  std::string text;
   std::string pictureError;
   bool internalFailure = false;
 };
-// spareCores: the caller has more cores than files in flight, so a channel's spectrum may be
-// taken on a thread of its own (the report is the same without).
-FileOutcome measureFile(const std::string& path, const Options& options, bool spareCores);
+// context: what the run's files share (see MeasureContext); the report is the same whatever
+// it holds.
+FileOutcome measureFile(const std::string& path, const Options& options,
+                        const MeasureContext& context);
 
 }  // namespace scopedsp::cli

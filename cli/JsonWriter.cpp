@@ -34,35 +34,48 @@ nlohmann::json measurementJson(const Measurement& m) {
 
 }  // namespace
 
-void writeJson(std::ostream& out, std::span<const FileReport> files) {
-  nlohmann::json fileList = nlohmann::json::array();
-  for (const FileReport& file : files) {
-    nlohmann::json entry = nlohmann::json::object();
-    entry["path"] = file.path;
-    entry["layout"] = file.layout;
-    entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
-    nlohmann::json channels = nlohmann::json::array();
-    for (const ChannelReport& channel : file.channels) {
-      nlohmann::json c = nlohmann::json::object();
-      c["name"] = channel.name;
-      c["unit"] = channel.unit;
-      c["samples"] = channel.samples;
-      c["sample_interval"] = channel.sampleInterval;
-      c["start_time"] = channel.startTime;
-      nlohmann::json measurements = nlohmann::json::object();
-      for (const Measurement& m : channel.measurements) {
-        measurements[m.name] = measurementJson(m);
-      }
-      c["measurements"] = std::move(measurements);
-      channels.push_back(std::move(c));
+void writeJsonStart(std::ostream& out) {
+  out << R"({"files":[)";
+}
+
+void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
+  nlohmann::json entry = nlohmann::json::object();
+  entry["path"] = file.path;
+  entry["layout"] = file.layout;
+  entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
+  nlohmann::json channels = nlohmann::json::array();
+  for (const ChannelReport& channel : file.channels) {
+    nlohmann::json c = nlohmann::json::object();
+    c["name"] = channel.name;
+    c["unit"] = channel.unit;
+    c["samples"] = channel.samples;
+    c["sample_interval"] = channel.sampleInterval;
+    c["start_time"] = channel.startTime;
+    nlohmann::json measurements = nlohmann::json::object();
+    for (const Measurement& m : channel.measurements) {
+      measurements[m.name] = measurementJson(m);
     }
-    entry["channels"] = std::move(channels);
-    fileList.push_back(std::move(entry));
+    c["measurements"] = std::move(measurements);
+    channels.push_back(std::move(c));
   }
-  nlohmann::json document = nlohmann::json::object();
-  document["files"] = std::move(fileList);
+  entry["channels"] = std::move(channels);
+  if (!first) {
+    out << ',';
+  }
   // Invalid UTF-8 in a file's names is replaced rather than refused.
-  out << document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  out << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void writeJsonEnd(std::ostream& out) {
+  out << "]}\n";
+}
+
+void writeJson(std::ostream& out, std::span<const FileReport> files) {
+  writeJsonStart(out);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    writeJsonFile(out, files[i], i == 0);
+  }
+  writeJsonEnd(out);
 }
 
 }  // namespace scopedsp::cli

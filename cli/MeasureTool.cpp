@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -79,13 +80,29 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::ostream& out
           ? options.jobs
           : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   std::int32_t status = kExitMeasured;
-  std::vector<FileReport> reports;
   ProgressLine progress(errors, errorsIsTerminal, options.files.size());
-  if (options.format == OutputFormat::csv && !options.info) {
+  const bool json = options.format == OutputFormat::json;
+  if (json) {
+    writeJsonStart(out);
+  } else if (options.format == OutputFormat::csv && !options.info) {
     writeCsvHeader(out);
   }
+  // Each file's part of the output is formatted by the worker that measured it.
+  const auto render = [&options, json](std::size_t index, const FileReport& report) {
+    std::ostringstream text;
+    if (json) {
+      writeJsonFile(text, report, index == 0);
+    } else if (options.info) {
+      writeInfo(text, report);
+    } else if (options.format == OutputFormat::csv) {
+      writeCsvRows(text, report);
+    } else {
+      writeTable(text, report);
+    }
+    return std::move(text).str();
+  };
   measureAll(
-      options, jobs,
+      options, jobs, render,
       [&](std::size_t, FileOutcome&& outcome) {
         progress.clear();
         if (outcome.report.error) {
@@ -97,21 +114,13 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::ostream& out
           errors << kProgram << ": " << outcome.pictureError << '\n';
           status = status == kExitInternal ? kExitInternal : kExitBadInput;
         }
-        if (options.format == OutputFormat::json) {
-          reports.push_back(std::move(outcome.report));
-        } else if (options.info) {
-          writeInfo(out, outcome.report);
-        } else if (options.format == OutputFormat::csv) {
-          writeCsvRows(out, outcome.report);
-        } else {
-          writeTable(out, outcome.report);
-        }
+        out << outcome.text;
         out.flush();
       },
       [&](std::size_t done) { progress.update(done); });
   progress.clear();
-  if (options.format == OutputFormat::json) {
-    writeJson(out, reports);
+  if (json) {
+    writeJsonEnd(out);
   }
   return status;
 }

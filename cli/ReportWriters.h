@@ -29,6 +29,12 @@ void writeCsvRows(std::ostream& out, const FileReport& file);
 // Numbers round-trip; a value that is not finite is written null (with the reason).
 void writeJson(std::ostream& out, std::span<const FileReport> files);
 
+// The same document in pieces, for writing each file's entry as soon as it is measured: the
+// opening, each file's entry (preceded by a comma unless it is the first), the closing line.
+void writeJsonStart(std::ostream& out);
+void writeJsonFile(std::ostream& out, const FileReport& file, bool first);
+void writeJsonEnd(std::ostream& out);
+
 // What was read: layout, channels with unit, samples, interval and start time, the preamble's
 // key/value pairs and the reader's warnings.
 void writeInfo(std::ostream& out, const FileReport& file);

@@ -27,7 +27,7 @@ Measurement single(double value, std::string_view whenNotFinite) {
 }  // namespace
 
 SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
-                                double fundamentalHint) {
+                                double fundamentalHint, SpectralPlans& plans) {
   SpectralFigures figures;
   ConverterTestSettings settings;
   if (const std::optional<WindowChoice> window = spectralWindow(options.window)) {
@@ -35,9 +35,10 @@ SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& opti
   }
   settings.highestHarmonic = options.harmonics;
   settings.fullScaleRange = options.fullScale.value_or(0.0);
-  settings.fundamentalFrequency = fundamentalHint;
+  const SharedConverterPlan plan = plans.get(signal.samples.size(), settings);
   const Result<ConverterMetrics> metrics =
-      measureConverter(signal.samples, signal.sampleInterval, settings);
+      *plan ? (*plan)->measure(signal.samples, signal.sampleInterval, fundamentalHint)
+            : Result<ConverterMetrics>::failure(plan->reason());
   if (!metrics) {
     // Say where the fundamental was sought when it came from the pulse analysis.
     const std::string reason = fundamentalHint > 0.0

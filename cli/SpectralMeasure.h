@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ChannelMeasure.h"
+#include "SpectralPlans.h"
 #include "dsp/MeasurementWindows.h"
 
 namespace scopedsp::cli {
@@ -26,10 +27,10 @@ inline constexpr std::string_view kSpectralMeasurementNames[] = {"fundamental_fr
 // options.window, the harmonics counted options.harmonics; with options.fullScale, enob is the
 // full-scale figure. fundamentalHint (Hz, 0 for none) is the frequency the pulse analysis
 // found: the fundamental is then sought there rather than at the largest component, which in
-// a record of few periods of a pulse train can be a harmonic.
+// a record of few periods of a pulse train can be a harmonic. The plan comes from plans.
 using SpectralFigures = std::map<std::string, Measurement, std::less<>>;
 SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
-                                double fundamentalHint);
+                                double fundamentalHint, SpectralPlans& plans);
 
 // The window a --window name stands for (periodic), or nothing for an unknown name; and the
 // names there are, comma separated.

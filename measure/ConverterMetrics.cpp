@@ -126,7 +126,16 @@ Result<ConverterAnalysis> ConverterAnalysis::create(std::size_t length,
 
 Result<ConverterMetrics> ConverterAnalysis::measure(std::span<const double> record,
                                                     double sampleInterval) const {
+  return measure(record, sampleInterval, settings_.fundamentalFrequency);
+}
+
+Result<ConverterMetrics> ConverterAnalysis::measure(std::span<const double> record,
+                                                    double sampleInterval,
+                                                    double fundamentalFrequency) const {
   using R = Result<ConverterMetrics>;
+  if (!(fundamentalFrequency >= 0.0 && isFinite(fundamentalFrequency))) {
+    return R::failure("the fundamental frequency must be 0 (the largest tone) or positive");
+  }
   const std::size_t n = length();
   const std::size_t bins = spectrum_.binCount();
   const MeasurementWindow& window = spectrum_.window();
@@ -153,7 +162,7 @@ Result<ConverterMetrics> ConverterAnalysis::measure(std::span<const double> reco
   }
 
   const double binWidth = 1.0 / (static_cast<double>(n) * sampleInterval);
-  const double givenBin = settings_.fundamentalFrequency / binWidth;
+  const double givenBin = fundamentalFrequency / binWidth;
   if (givenBin > 0.0 &&
       (givenBin <= static_cast<double>(half) || givenBin > static_cast<double>(bins - 1))) {
     return R::failure("the fundamental frequency given lies in the DC band or beyond fs/2");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -194,6 +195,20 @@ TEST(ConverterMetrics, AGivenFundamentalIsSoughtWithinItsLobe) {
   EXPECT_NEAR(given.fundamental.bin, 500.2, 0.01);
   EXPECT_EQ(given.sinadDb, largest.sinadDb);
   EXPECT_NEAR(given.sfdrDbc, 20.0 * std::log10(1.0 / 0.2), 0.01);
+  // One plan made without a fundamental gives the same figures when it is named per call.
+  auto plan = scopedsp::ConverterAnalysis::create(kLength);
+  ASSERT_TRUE(plan.ok());
+  const auto perCall = plan->measure(record, kInterval, settings.fundamentalFrequency);
+  ASSERT_TRUE(perCall.ok()) << perCall.reason();
+  EXPECT_EQ(perCall->fundamental.bin, given.fundamental.bin);
+  EXPECT_EQ(perCall->fundamental.power, given.fundamental.power);
+  EXPECT_EQ(perCall->noisePower, given.noisePower);
+  EXPECT_EQ(perCall->sfdrDbc, given.sfdrDbc);
+  EXPECT_EQ(plan->measure(record, kInterval, 0.0)->sinadDb, largest.sinadDb);
+  for (const double refused : {-1.0, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity()}) {
+    EXPECT_FALSE(plan->measure(record, kInterval, refused).ok()) << refused;
+  }
   // Asked for the smaller tone, the measurement finds it does not dominate the record.
   settings.fundamentalFrequency = 1700.0 / (kLength * kInterval);
   const auto smaller = scopedsp::measureConverter(record, kInterval, settings);

@@ -87,6 +87,13 @@ public:
   // had.
   Result<ConverterMetrics> measure(std::span<const double> record, double sampleInterval) const;
 
+  // As measure(record, sampleInterval), with the fundamental sought at fundamentalFrequency (Hz;
+  // 0 for the largest component) in place of settings().fundamentalFrequency, so that one plan
+  // serves records whose fundamental is known only when each is measured. Fails also for a
+  // negative or non-finite fundamentalFrequency.
+  Result<ConverterMetrics> measure(std::span<const double> record, double sampleInterval,
+                                   double fundamentalFrequency) const;
+
 private:
   ConverterAnalysis(SpectrumPlan spectrum, const ConverterTestSettings& settings)
       : spectrum_(std::move(spectrum)), settings_(settings) {}

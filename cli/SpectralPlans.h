@@ -1,0 +1,48 @@
+// The spectral plans of one run, shared by its workers: files of one length (the usual batch)
+// build the window and transform tables once instead of once per file.
+#pragma once
+
+#include <cstddef>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "dsp/Result.h"
+#include "measure/ConverterMetrics.h"
+
+namespace scopedsp::cli {
+
+using SharedConverterPlan = std::shared_ptr<const Result<ConverterAnalysis>>;
+
+class SpectralPlans {
+public:
+  // At most keptPlans plans (at least 1) are kept, together at most keptSamples samples long
+  // beyond the newest one; an older plan is let go when a new one needs the room, and lives
+  // on while a worker still holds it.
+  explicit SpectralPlans(std::size_t keptPlans = 8, std::size_t keptSamples = std::size_t{1} << 22)
+      : keptPlans_(keptPlans < 1 ? 1 : keptPlans), keptSamples_(keptSamples) {}
+
+  // The plan for records of `length` samples measured with `settings` (their
+  // fundamentalFrequency is not part of the plan: name it per measurement), or the reason
+  // ConverterAnalysis::create gave for having none. Built by the first worker that asks; the
+  // others asking for the same plan meanwhile wait for it. Safe to call from any thread.
+  SharedConverterPlan get(std::size_t length, const ConverterTestSettings& settings);
+
+private:
+  struct Entry {
+    std::size_t length = 0;
+    ConverterTestSettings settings;
+    std::shared_future<SharedConverterPlan> plan;
+  };
+
+  // Lets go of the oldest plans beyond the limits (the caller holds mutex_).
+  void forgetOld();
+
+  std::size_t keptPlans_;
+  std::size_t keptSamples_;
+  std::mutex mutex_;
+  std::list<Entry> entries_;  // newest first
+};
+
+}  // namespace scopedsp::cli
