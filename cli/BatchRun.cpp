@@ -4,8 +4,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <latch>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,7 +31,13 @@ void measureAll(const Options& options, std::int32_t jobs,
   context.spareCores = static_cast<std::size_t>(jobs) >= 2 * workers;
   context.plans = &plans;
 
+  // The workers wait until all are started. A new thread is woken on its creator's core and
+  // may take it over; if it began working there at once, the thread starting the others would
+  // wait for the scheduler to move one of them (milliseconds each time). Waiting threads give
+  // the core back at once, and are then woken together onto idle cores.
+  std::latch started(1);
   auto work = [&] {
+    started.wait();
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       FileOutcome outcome;
       try {
@@ -54,9 +62,18 @@ void measureAll(const Options& options, std::int32_t jobs,
 
   std::vector<std::thread> pool;
   pool.reserve(workers);
-  for (std::size_t w = 0; w < workers; ++w) {
-    pool.emplace_back(work);
+  try {
+    for (std::size_t w = 0; w < workers; ++w) {
+      pool.emplace_back(work);
+    }
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started do the work, unless there are none.
+    if (pool.empty()) {
+      started.count_down();
+      throw;
+    }
   }
+  started.count_down();
 
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<FileOutcome> outcome;
