@@ -70,12 +70,4 @@ void writeJsonEnd(std::ostream& out) {
   out << "]}\n";
 }
 
-void writeJson(std::ostream& out, std::span<const FileReport> files) {
-  writeJsonStart(out);
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    writeJsonFile(out, files[i], i == 0);
-  }
-  writeJsonEnd(out);
-}
-
 }  // namespace scopedsp::cli

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <span>
 
 #include "Report.h"
 
@@ -22,15 +21,13 @@ void writeTable(std::ostream& out, const FileReport& file);
 void writeCsvHeader(std::ostream& out);
 void writeCsvRows(std::ostream& out, const FileReport& file);
 
-// The whole report as one JSON document:
+// The whole report is one JSON document,
 // {"files": [{"path", "layout", "error", "channels": [{"name", "unit", "samples",
 //   "sample_interval", "start_time", "measurements": {"<name>": {"value", "unit", "count",
-//   "mean", "min", "max", "stddev", "reason" (only when value is null)}}}]}]}
-// Numbers round-trip; a value that is not finite is written null (with the reason).
-void writeJson(std::ostream& out, std::span<const FileReport> files);
-
-// The same document in pieces, for writing each file's entry as soon as it is measured: the
-// opening, each file's entry (preceded by a comma unless it is the first), the closing line.
+//   "mean", "min", "max", "stddev", "reason" (only when value is null)}}}]}]},
+// written in pieces so that each file's entry goes out as soon as it is measured: the opening,
+// each file's entry (preceded by a comma unless it is the first), the closing line. Numbers
+// round-trip; a value that is not finite is written null (with the reason).
 void writeJsonStart(std::ostream& out);
 void writeJsonFile(std::ostream& out, const FileReport& file, bool first);
 void writeJsonEnd(std::ostream& out);
