@@ -21,6 +21,7 @@ void measureAll(const Options& options, std::int32_t jobs,
   std::vector<std::optional<FileOutcome>> outcomes(count);
   std::mutex mutex;
   std::condition_variable finished;
+  std::size_t awaited = 0;  // the file the calling thread waits for (guarded by mutex)
   std::atomic<std::size_t> next{0};
 
   const std::size_t workers =
@@ -56,7 +57,9 @@ void measureAll(const Options& options, std::int32_t jobs,
       }
       const std::lock_guard<std::mutex> lock(mutex);
       outcomes[i] = std::move(outcome);
-      finished.notify_one();
+      if (i == awaited) {
+        finished.notify_one();  // only the file awaited wakes the calling thread
+      }
     }
   };
 
@@ -79,6 +82,7 @@ void measureAll(const Options& options, std::int32_t jobs,
     std::optional<FileOutcome> outcome;
     {
       std::unique_lock<std::mutex> lock(mutex);
+      awaited = i;
       while (!outcomes[i]) {
         finished.wait_for(lock, std::chrono::milliseconds(100));
         if (!outcomes[i]) {
