@@ -8,8 +8,10 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
+#include "detail/RangeThreads.h"
 #include "internal/ArrayMemory.h"
 
 namespace scopedsp {
@@ -97,21 +99,35 @@ RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> 
   return {static_cast<double>(k) + side * found.offset, amplitudes[k] / found.response};
 }
 
-Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice& choice) {
-  Result<MeasurementWindow> window = MeasurementWindow::create(choice, length);
-  if (!window) {
-    return Result<SpectrumPlan>::failure(window.reason());
+Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice& choice,
+                                          PlanThreads threads) {
+  std::optional<Result<MeasurementWindow>> window;
+  std::optional<Result<RealFftPlan>> fft;
+  const auto buildFft = [&] { fft.emplace(RealFftPlan::create(length)); };
+  if (threads.count >= 2 && length > 0 && length <= MeasurementWindow::kMostPoints) {
+    // The transform plan on a thread beside the window, which takes the other threads.
+    const PlanThreads windowThreads{threads.count - 1};
+    detail::runBeside(
+        threads, [&] { window.emplace(MeasurementWindow::create(choice, length, windowThreads)); },
+        buildFft);
+  } else {
+    window.emplace(MeasurementWindow::create(choice, length));
+  }
+  if (!*window) {
+    return Result<SpectrumPlan>::failure(window->reason());
   }
   // Every scale divides by the sum of the weights or of their squares (a symmetric Hann or
   // cosine window of 2 points is all zeros).
-  if (!(window->sum() > 0.0 && window->sumOfSquares() > 0.0)) {
+  if (!((*window)->sum() > 0.0 && (*window)->sumOfSquares() > 0.0)) {
     return Result<SpectrumPlan>::failure("the window's weights sum to zero at this length");
   }
-  Result<RealFftPlan> fft = RealFftPlan::create(length);
   if (!fft) {
-    return Result<SpectrumPlan>::failure(fft.reason());
+    buildFft();
   }
-  return SpectrumPlan(std::move(*window), std::move(*fft));
+  if (!*fft) {
+    return Result<SpectrumPlan>::failure(fft->reason());
+  }
+  return SpectrumPlan(std::move(**window), std::move(**fft));
 }
 
 bool SpectrumPlan::squaredMagnitudes(std::span<const double> record, std::span<double> out) const {
@@ -248,12 +264,12 @@ Result<std::size_t> SpectrumPlan::peaks(std::span<const double> record, double s
 }
 
 Result<WelchPlan> WelchPlan::create(std::size_t segmentLength, double overlap,
-                                    const WindowChoice& choice) {
+                                    const WindowChoice& choice, PlanThreads threads) {
   using R = Result<WelchPlan>;
   if (!(overlap >= 0.0 && overlap <= 0.95)) {
     return R::failure("the overlap must lie in 0 ... 0.95");
   }
-  Result<SpectrumPlan> segment = SpectrumPlan::create(segmentLength, choice);
+  Result<SpectrumPlan> segment = SpectrumPlan::create(segmentLength, choice, threads);
   if (!segment) {
     return R::failure(segment.reason());
   }
