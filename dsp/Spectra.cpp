@@ -103,10 +103,13 @@ Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice
                                           PlanThreads threads) {
   std::optional<Result<MeasurementWindow>> window;
   std::optional<Result<RealFftPlan>> fft;
-  const auto buildFft = [&] { fft.emplace(RealFftPlan::create(length)); };
-  if (threads.count >= 2 && length > 0 && length <= MeasurementWindow::kMostPoints) {
-    // The transform plan on a thread beside the window, which takes the other threads.
-    const PlanThreads windowThreads{threads.count - 1};
+  // With two threads or more the transform plan is built beside the window on a quarter of them
+  // (at least one), the window on the rest.
+  const unsigned total = threads.count < kMostPlanThreads ? threads.count : kMostPlanThreads;
+  const unsigned fftCount = total >= 8 ? total / 4 : 1U;
+  const auto buildFft = [&] { fft.emplace(RealFftPlan::create(length, PlanThreads{fftCount})); };
+  if (total >= 2 && length > 0 && length <= MeasurementWindow::kMostPoints) {
+    const PlanThreads windowThreads{total - fftCount};
     detail::runBeside(
         threads, [&] { window.emplace(MeasurementWindow::create(choice, length, windowThreads)); },
         buildFft);

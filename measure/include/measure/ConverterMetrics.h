@@ -14,6 +14,7 @@
 #include <span>
 
 #include "dsp/MeasurementWindows.h"
+#include "dsp/PlanThreads.h"
 #include "dsp/Result.h"
 #include "dsp/Spectra.h"
 
@@ -33,6 +34,12 @@ struct ConverterTestSettings {
   // The fundamental's frequency in Hz when known (it is then sought within its main lobe of
   // that frequency); 0 takes the largest component above the DC band.
   double fundamentalFrequency = 0.0;
+  // The threads ConverterAnalysis::create (and measureConverter) may use to build the window
+  // and the transform plan (SpectrumPlan::create): default 1, the calling thread alone. The
+  // plan, and so every figure, is bit for bit the same for every count; a thread that cannot be
+  // started leaves its work to the calling thread. The measurement itself runs on the caller's
+  // thread.
+  PlanThreads planThreads{};
 };
 
 // One tone of the record.
