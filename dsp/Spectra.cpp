@@ -8,10 +8,8 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <optional>
 #include <utility>
 
-#include "detail/RangeThreads.h"
 #include "internal/ArrayMemory.h"
 
 namespace scopedsp {
@@ -101,36 +99,20 @@ RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> 
 
 Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice& choice,
                                           PlanThreads threads) {
-  std::optional<Result<MeasurementWindow>> window;
-  std::optional<Result<RealFftPlan>> fft;
-  // With two threads or more the transform plan is built beside the window on a quarter of them
-  // (at least one), the window on the rest.
-  const unsigned total = threads.count < kMostPlanThreads ? threads.count : kMostPlanThreads;
-  const unsigned fftCount = total >= 8 ? total / 4 : 1U;
-  const auto buildFft = [&] { fft.emplace(RealFftPlan::create(length, PlanThreads{fftCount})); };
-  if (total >= 2 && length > 0 && length <= MeasurementWindow::kMostPoints) {
-    const PlanThreads windowThreads{total - fftCount};
-    detail::runBeside(
-        threads, [&] { window.emplace(MeasurementWindow::create(choice, length, windowThreads)); },
-        buildFft);
-  } else {
-    window.emplace(MeasurementWindow::create(choice, length));
-  }
-  if (!*window) {
-    return Result<SpectrumPlan>::failure(window->reason());
+  Result<MeasurementWindow> window = MeasurementWindow::create(choice, length, threads);
+  if (!window) {
+    return Result<SpectrumPlan>::failure(window.reason());
   }
   // Every scale divides by the sum of the weights or of their squares (a symmetric Hann or
   // cosine window of 2 points is all zeros).
-  if (!((*window)->sum() > 0.0 && (*window)->sumOfSquares() > 0.0)) {
+  if (!(window->sum() > 0.0 && window->sumOfSquares() > 0.0)) {
     return Result<SpectrumPlan>::failure("the window's weights sum to zero at this length");
   }
+  Result<RealFftPlan> fft = RealFftPlan::create(length, threads);
   if (!fft) {
-    buildFft();
+    return Result<SpectrumPlan>::failure(fft.reason());
   }
-  if (!*fft) {
-    return Result<SpectrumPlan>::failure(fft->reason());
-  }
-  return SpectrumPlan(std::move(**window), std::move(**fft));
+  return SpectrumPlan(std::move(*window), std::move(*fft));
 }
 
 bool SpectrumPlan::squaredMagnitudes(std::span<const double> record, std::span<double> out) const {

@@ -46,21 +46,4 @@ void runInRanges(std::size_t count, PlanThreads threads, const F& f,
   runInRanges(count, threads.count, task, leastPerRange);
 }
 
-// Runs first() on the calling thread and, with two threads or more, second() beside it on a
-// thread of its own (after first() on the calling thread when that thread cannot be started,
-// or with fewer threads). Returns when both are done.
-template <class First, class Second>
-void runBeside(PlanThreads threads, const First& first, const Second& second) {
-  const auto both = [&first, &second](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (i == 0) {
-        first();
-      } else {
-        second();
-      }
-    }
-  };
-  runInRanges(2, PlanThreads{threads.count >= 2 ? 2U : 1U}, both, 1);
-}
-
 }  // namespace scopedsp::detail

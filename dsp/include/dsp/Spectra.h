@@ -56,11 +56,10 @@ public:
   // length of 0, a window that cannot be built, a window whose weights sum to zero (a symmetric
   // Hann or cosine window of 2 points), or memory that cannot be had.
   //
-  // `threads` (default 1: the calling thread alone) lets the plan be built on that many threads
-  // (at most kMostPlanThreads): with two or more the transform plan (RealFftPlan::create) is
-  // built beside the window, on a quarter of them (at least one), and the window
-  // (MeasurementWindow::create) on the rest. The plan is bit for bit the same for every count;
-  // a thread that cannot be started leaves its work to the calling thread.
+  // `threads` (default 1: the calling thread alone) lets the window and then the transform plan
+  // be built on that many threads (MeasurementWindow::create, RealFftPlan::create). The plan is
+  // bit for bit the same for every count; a thread that cannot be started leaves its work to
+  // the calling thread.
   static Result<SpectrumPlan> create(std::size_t length, const WindowChoice& choice = {},
                                      PlanThreads threads = {});
 
