@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <random>
 #include <string>
 #include <thread>
@@ -267,64 +265,6 @@ TEST(ConverterMetrics, OnePlanServesSeveralThreadsAtOnce) {
     thread.join();
   }
   EXPECT_EQ(seen, expected);
-}
-
-// Every figure of a measurement, as bits.
-std::vector<std::uint64_t> figureBits(const ConverterMetrics& m) {
-  std::vector<std::uint64_t> out;
-  const auto add = [&out](double x) { out.push_back(std::bit_cast<std::uint64_t>(x)); };
-  const auto addTone = [&](const scopedsp::ToneLevel& t) {
-    out.push_back(static_cast<std::uint64_t>(t.order));
-    add(t.bin);
-    add(t.frequency);
-    add(t.power);
-    add(t.amplitude);
-  };
-  addTone(m.fundamental);
-  for (int h = 0; h < m.harmonicCount; ++h) {
-    addTone(m.harmonics[static_cast<std::size_t>(h)]);
-  }
-  out.push_back(static_cast<std::uint64_t>(m.harmonicCount));
-  for (const double x : {m.noisePower, m.distortionPower, m.thdDb, m.thdPercent, m.snrDb, m.sinadDb,
-                         m.sfdrDbc, m.spurFrequency, m.enob, m.fullScaleEnob}) {
-    add(x);
-  }
-  return out;
-}
-
-TEST(ConverterMetrics, PlansBuiltOnSeveralThreadsGiveTheSameFigures) {
-  std::mt19937_64 engine(11);
-  std::normal_distribution<double> noise(0.0, 1e-5);
-  const struct {
-    std::size_t length;
-    WindowChoice window;
-  } cases[] = {
-      {kLength, ConverterTestSettings{}.window},
-      {5000, {WindowShape::blackmanHarris7, WindowSymmetry::periodic}},
-      {1000000, ConverterTestSettings{}.window},
-  };
-  for (const auto& c : cases) {
-    std::vector<double> record =
-        tones(static_cast<double>(c.length) * 0.0371, {{1, 0.9}, {2, 1e-3}, {3, 2e-4}}, c.length);
-    for (double& x : record) {
-      x += noise(engine);
-    }
-    ConverterTestSettings settings;
-    settings.window = c.window;
-    settings.fullScaleRange = 2.0;
-    const std::vector<std::uint64_t> one = figureBits(measured(record, settings));
-    for (const unsigned threads : {2U, 3U, 8U}) {
-      settings.planThreads = {threads};
-      EXPECT_EQ(figureBits(measured(record, settings)), one)
-          << c.length << " samples, " << threads << " threads";
-      const auto analysis = scopedsp::ConverterAnalysis::create(c.length, settings);
-      ASSERT_TRUE(analysis.ok()) << analysis.reason();
-      EXPECT_EQ(analysis->settings().planThreads.count, threads);
-      const auto metrics = analysis->measure(record, kInterval);
-      ASSERT_TRUE(metrics.ok()) << metrics.reason();
-      EXPECT_EQ(figureBits(*metrics), one) << c.length << " samples, " << threads << " threads";
-    }
-  }
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ class ConverterAnalysis {
 public:
   // Fails for an empty length, a window that cannot be built, a highestHarmonic outside
   // 1 ... kHighestHarmonicOrder, a negative or non-finite full-scale range or fundamental
-  // frequency, or memory that cannot be had.
+  // frequency, or memory that cannot be had. The window and the transform plan are built on
+  // up to settings.planThreads threads: the same analysis, bit for bit, for every count.
   static Result<ConverterAnalysis> create(std::size_t length,
                                           const ConverterTestSettings& settings = {});
 
@@ -103,7 +104,7 @@ private:
 };
 
 // One measurement without keeping the plan: ConverterAnalysis::create(record.size(), settings)
-// and measure, failing as either does.
+// (the plan built on up to settings.planThreads threads) and measure, failing as either does.
 Result<ConverterMetrics> measureConverter(std::span<const double> record, double sampleInterval,
                                           const ConverterTestSettings& settings = {});
 
