@@ -4,6 +4,8 @@
 # lines "dsp/SignalDsp.h", "measure/WaveMeasure.h" and "io/Capture.h" the same inside and outside
 # this repository. A static scopedsp::io built with libsndfile links it privately: the package
 # finds libsndfile again through pkg-config, so its consumers get it on their link line.
+# scopedsp::dsp starts threads when a plan is built on several (PlanThreads): it links
+# Threads::Threads, which the package finds again with find_dependency(Threads).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

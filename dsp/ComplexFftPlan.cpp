@@ -23,7 +23,7 @@ struct ComplexFftPlan::State {
   std::size_t scratch = 0;  // complex elements
 };
 
-Result<ComplexFftPlan> ComplexFftPlan::create(std::size_t n) {
+Result<ComplexFftPlan> ComplexFftPlan::create(std::size_t n, PlanThreads threads) {
   if (n == 0) {
     return Result<ComplexFftPlan>::failure("an FFT needs at least one point");
   }
@@ -31,7 +31,8 @@ Result<ComplexFftPlan> ComplexFftPlan::create(std::size_t n) {
     return Result<ComplexFftPlan>::failure("FFT length too large");
   }
   std::unique_ptr<State> state(new (std::nothrow) State);
-  if (!state || !state->fft.init(static_cast<std::int64_t>(n))) {
+  if (!state || !state->fft.init(static_cast<std::int64_t>(n),
+                                 radix_detail::fastestKernels().stages, threads)) {
     return Result<ComplexFftPlan>::failure("out of memory for the FFT tables");
   }
   // The split copy of the data and the transform's own scratch.

@@ -9,6 +9,8 @@
 #include <limits>
 #include <new>
 
+#include "detail/RangeThreads.h"
+#include "detail/WindowRanges.h"
 #include "dsp/SignalDsp.h"
 #include "internal/MathConstants.h"
 
@@ -20,7 +22,7 @@ constexpr double kTwoPi = 2.0 * kPi;
 constexpr double kLargestKaiserBeta = 500.0;
 // The weights are built through the array API, whose counts are 32-bit; a periodic window
 // builds one point more than it keeps.
-constexpr std::size_t kLongestWindow = std::numeric_limits<std::int32_t>::max() - 1;
+static_assert(MeasurementWindow::kMostPoints == std::numeric_limits<std::int32_t>::max() - 1);
 
 // Cosine-sum coefficients a0, a1, ...: w = a0 - a1 cos(theta) + a2 cos(2 theta) - ...
 constexpr double kFlatTop[] = {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368};
@@ -44,11 +46,12 @@ constexpr double kBlackmanNuttall[] = {0.3635819, 0.4891755, 0.1365995, 0.010641
 constexpr double kArrayWindowHalfWidth[] = {2.0, 2.0, 2.0, 1.0, 2.0, 3.0, 20.0,
                                             4.0, 2.0, 4.0, 5.0, 2.0, 1.0};
 
-// w[j] = sum over k of (-1)^k a[k] cos(2 pi k j / denominator). The angle's multiple is reduced
-// modulo the denominator in integers first, so every cosine is taken of an angle below 2 pi.
-void buildCosineSum(double* w, std::span<const double> a, std::size_t count,
-                    std::size_t denominator) {
-  for (std::size_t j = 0; j < count; ++j) {
+// w[j] = sum over k of (-1)^k a[k] cos(2 pi k j / denominator) for j in [begin, end). The angle's
+// multiple is reduced modulo the denominator in integers first, so every cosine is taken of an
+// angle below 2 pi.
+void buildCosineSum(double* w, std::span<const double> a, std::size_t denominator,
+                    std::size_t begin, std::size_t end) {
+  for (std::size_t j = begin; j < end; ++j) {
     double sum = 0.0;
     double sign = 1.0;
     for (std::size_t k = 0; k < a.size(); ++k) {
@@ -73,9 +76,10 @@ double besselI0Series(double x) {
   return sum;
 }
 
-void buildKaiser(double* w, double beta, std::size_t count, std::size_t denominator) {
-  const double scale = 1.0 / besselI0Series(beta);
-  for (std::size_t j = 0; j < count; ++j) {
+// The Kaiser weights w[begin .. end - 1], scale being 1 / I0(beta).
+void buildKaiser(double* w, double beta, double scale, std::size_t denominator, std::size_t begin,
+                 std::size_t end) {
+  for (std::size_t j = begin; j < end; ++j) {
     const double r = 2.0 * static_cast<double>(j) / static_cast<double>(denominator) - 1.0;
     w[j] = besselI0Series(beta * std::sqrt(std::fmax(0.0, 1.0 - r * r))) * scale;
   }
@@ -89,25 +93,45 @@ bool isArrayWindow(WindowShape shape) {
   return static_cast<std::size_t>(shape) < std::size(kArrayWindowHalfWidth);
 }
 
-// Writes `built` weights of the symmetric form (denominator built - 1) into w.
-void buildWeights(double* w, const WindowChoice& choice, std::size_t built) {
+// Writes `built` weights of the symmetric form (denominator built - 1) into w, the per-point
+// shapes in ranges on `threads`, KBD and KBDHN (a running sum) on the calling thread.
+void buildWeights(double* w, const WindowChoice& choice, std::size_t built, PlanThreads threads) {
   if (built == 1 && !isArrayWindow(choice.shape)) {
     w[0] = 1.0;
     return;
   }
   switch (choice.shape) {
     case WindowShape::flatTop:
-      buildCosineSum(w, kFlatTop, built, built - 1);
+      detail::runInRanges(built, threads, [w, built](std::size_t begin, std::size_t end) {
+        buildCosineSum(w, kFlatTop, built - 1, begin, end);
+      });
       break;
     case WindowShape::blackmanHarris7:
-      buildCosineSum(w, kBlackmanHarris7, built, built - 1);
+      detail::runInRanges(built, threads, [w, built](std::size_t begin, std::size_t end) {
+        buildCosineSum(w, kBlackmanHarris7, built - 1, begin, end);
+      });
       break;
-    case WindowShape::kaiser:
-      buildKaiser(w, choice.kaiserBeta, built, built - 1);
+    case WindowShape::kaiser: {
+      const double beta = choice.kaiserBeta;
+      const double scale = 1.0 / besselI0Series(beta);
+      detail::runInRanges(built, threads, [=](std::size_t begin, std::size_t end) {
+        buildKaiser(w, beta, scale, built - 1, begin, end);
+      });
       break;
-    default:
-      (signalDsp.*arrayBuilder(choice.shape))(w, static_cast<std::int32_t>(built));
+    }
+    default: {
+      const auto kind = static_cast<WindowKind>(choice.shape);
+      const auto count = static_cast<std::int32_t>(built);
+      if (!window_detail::buildsInRanges(kind)) {
+        (signalDsp.*arrayBuilder(choice.shape))(w, count);
+        break;
+      }
+      detail::runInRanges(built, threads, [=](std::size_t begin, std::size_t end) {
+        window_detail::buildWindowRange(kind, w, count, static_cast<std::int32_t>(begin),
+                                        static_cast<std::int32_t>(end));
+      });
       break;
+    }
   }
 }
 
@@ -198,10 +222,10 @@ double halfWidth(const WindowChoice& choice) {
 
 }  // namespace
 
-Result<MeasurementWindow> MeasurementWindow::create(const WindowChoice& choice,
-                                                    std::size_t length) {
+Result<MeasurementWindow> MeasurementWindow::create(const WindowChoice& choice, std::size_t length,
+                                                    PlanThreads threads) {
   using R = Result<MeasurementWindow>;
-  if (length == 0 || length > kLongestWindow) {
+  if (length == 0 || length > kMostPoints) {
     return R::failure("window length must be 1 ... 2^31 - 2 points");
   }
   if (choice.shape == WindowShape::kaiser &&
@@ -221,7 +245,7 @@ Result<MeasurementWindow> MeasurementWindow::create(const WindowChoice& choice,
     return R::failure("out of memory for the window weights");
   }
   window.size_ = length;
-  buildWeights(window.weights_.get(), choice, built);
+  buildWeights(window.weights_.get(), choice, built, threads);
   for (std::size_t j = 0; j < length; ++j) {
     const double w = window.weights_[j];
     window.sum_ += w;

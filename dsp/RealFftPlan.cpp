@@ -34,7 +34,7 @@ struct RealFftPlan::State {
                double* scratchDoubles) const;
 };
 
-Result<RealFftPlan> RealFftPlan::create(std::size_t n) {
+Result<RealFftPlan> RealFftPlan::create(std::size_t n, PlanThreads threads) {
   if (n == 0) {
     return Result<RealFftPlan>::failure("an FFT needs at least one sample");
   }
@@ -47,7 +47,7 @@ Result<RealFftPlan> RealFftPlan::create(std::size_t n) {
   }
   state->n = n;
   const auto points = static_cast<std::int64_t>(state->even() ? n / 2 : n);
-  if (!state->fft.init(points)) {
+  if (!state->fft.init(points, radix_detail::fastestKernels().stages, threads)) {
     return Result<RealFftPlan>::failure("out of memory for the FFT tables");
   }
   if (state->even()) {
@@ -55,7 +55,7 @@ Result<RealFftPlan> RealFftPlan::create(std::size_t n) {
     state->wIm = ScratchArray<double>(points);
     if (!state->wRe || !state->wIm ||
         !radix_detail::unitRoots(static_cast<std::int64_t>(n), points, state->wRe.get(),
-                                 state->wIm.get())) {
+                                 state->wIm.get(), threads)) {
       return Result<RealFftPlan>::failure("out of memory for the FFT tables");
     }
   }

@@ -97,8 +97,9 @@ RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> 
   return {static_cast<double>(k) + side * found.offset, amplitudes[k] / found.response};
 }
 
-Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice& choice) {
-  Result<MeasurementWindow> window = MeasurementWindow::create(choice, length);
+Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice& choice,
+                                          PlanThreads threads) {
+  Result<MeasurementWindow> window = MeasurementWindow::create(choice, length, threads);
   if (!window) {
     return Result<SpectrumPlan>::failure(window.reason());
   }
@@ -107,7 +108,7 @@ Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice
   if (!(window->sum() > 0.0 && window->sumOfSquares() > 0.0)) {
     return Result<SpectrumPlan>::failure("the window's weights sum to zero at this length");
   }
-  Result<RealFftPlan> fft = RealFftPlan::create(length);
+  Result<RealFftPlan> fft = RealFftPlan::create(length, threads);
   if (!fft) {
     return Result<SpectrumPlan>::failure(fft.reason());
   }
@@ -248,12 +249,12 @@ Result<std::size_t> SpectrumPlan::peaks(std::span<const double> record, double s
 }
 
 Result<WelchPlan> WelchPlan::create(std::size_t segmentLength, double overlap,
-                                    const WindowChoice& choice) {
+                                    const WindowChoice& choice, PlanThreads threads) {
   using R = Result<WelchPlan>;
   if (!(overlap >= 0.0 && overlap <= 0.95)) {
     return R::failure("the overlap must lie in 0 ... 0.95");
   }
-  Result<SpectrumPlan> segment = SpectrumPlan::create(segmentLength, choice);
+  Result<SpectrumPlan> segment = SpectrumPlan::create(segmentLength, choice, threads);
   if (!segment) {
     return R::failure(segment.reason());
   }

@@ -4,7 +4,10 @@
 
 #include "detail/UnitRoots.h"
 
+#include <cstddef>
 #include <cstdint>
+
+#include "detail/RangeThreads.h"
 
 namespace scopedsp::radix_detail {
 namespace {
@@ -82,7 +85,51 @@ bool MixedRadix::handles(std::int64_t n) noexcept {
   return n == 1 || (n > 1 && factorise(n, radices) > 0);
 }
 
-bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
+namespace {
+
+// One row of twiddles, w^(p u) for p < m with w = e^{-2 pi i / (R m)}: the root of n at
+// p u s (s the stage's stride), which stays below n as u < R and p < m.
+struct TwiddleRow {
+  double* re;
+  double* im;
+  std::int64_t m;
+  std::int64_t multiple;  // u s
+};
+
+// The twiddles p = first .. last - 1 of a row. The root's index k = p u s is kept as a K + b
+// (K the products' step, b < K) and stepped by the row's multiple without a division; while a
+// stays, its coarse root is loaded once.
+void fillTwiddles(const TwiddleRow& row, const RootProducts& roots, std::int64_t first,
+                  std::int64_t last) {
+  const std::int64_t step = roots.step();
+  const std::int64_t wholeSteps = row.multiple / step;
+  const std::int64_t partStep = row.multiple % step;
+  const std::int64_t k = first * row.multiple;
+  std::int64_t a = k / step;
+  std::int64_t b = k % step;
+  std::int64_t p = first;
+  while (p < last) {
+    long double ar = 0.0L;
+    long double ai = 0.0L;
+    roots.coarse(a, ar, ai);
+    // The twiddles that share this coarse root: all of the row's next ones while b stays below
+    // K, when the multiple is below K; else just this one.
+    do {
+      roots.root(ar, ai, b, row.re[p], row.im[p]);
+      ++p;
+      b += partStep;
+    } while (wholeSteps == 0 && b < step && p < last);
+    a += wholeSteps;
+    if (b >= step) {
+      b -= step;
+      ++a;
+    }
+  }
+}
+
+}  // namespace
+
+bool MixedRadix::init(std::int64_t n, StagesRunner runner, PlanThreads threads) {
   std::int64_t radices[64];
   const int count = n == 1 ? 0 : factorise(n, radices);
   if (n < 1 || (n > 1 && count == 0)) {
@@ -91,19 +138,24 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
   // Twiddles R - 1 rows of each part per stage (and the gap between the parts), and R roots of
   // each part for the odd radices above 5.
   std::int64_t doubles = 0;
+  std::int64_t rowCount = 0;
   std::int64_t remaining = n;
   for (int i = 0; i < count; ++i) {
     remaining /= radices[i];
     doubles += 2 * (radices[i] - 1) * twiddlePitch(remaining) + kTwiddleGap +
                (radices[i] > 5 && radices[i] != 8 ? 2 * radices[i] : 0);
+    rowCount += radices[i] - 1;
   }
   ScratchArray<double> tables(doubles);
-  ScratchArray<double> roots(count > 0 ? 2 * n : 0);
-  if (doubles > 0 && (!tables || !roots || !unitRoots(n, n, roots.get(), roots.get() + n))) {
+  ScratchArray<TwiddleRow> rows(rowCount);
+  RootProducts roots;
+  if (doubles > 0 && (!tables || !rows || !roots.init(n, n))) {
     return false;
   }
   double* next = tables.get();
   std::int64_t stride = 1;
+  std::int64_t rowsSet = 0;
+  std::int64_t twiddles = 0;
   for (int i = 0; i < count; ++i) {
     const std::int64_t r = radices[i];
     const std::int64_t m = n / (stride * r);
@@ -115,13 +167,16 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
     double* twRe = next;
     double* twIm = next + (r - 1) * pitch + kTwiddleGap;
     next = twIm + (r - 1) * pitch;
-    // w^(p u) with w = e^{-2 pi i / (R m)}, that is e^{-2 pi i p u s / n}; the gaps at the ends of
-    // the rows are never read.
+    // w^(p u) with w = e^{-2 pi i / (R m)}, that is e^{-2 pi i p u s / n}, filled below; the
+    // gaps at the ends of the rows are never read.
     for (std::int64_t u = 1; u < r; ++u) {
-      for (std::int64_t p = 0; p < pitch; ++p) {
-        const std::int64_t k = (p * u * stride) % n;
-        twRe[(u - 1) * pitch + p] = p < m ? roots[k] : 0.0;
-        twIm[(u - 1) * pitch + p] = p < m ? roots[n + k] : 0.0;
+      double* rowRe = twRe + (u - 1) * pitch;
+      double* rowIm = twIm + (u - 1) * pitch;
+      rows[rowsSet++] = {rowRe, rowIm, m, u * stride};
+      twiddles += m;
+      for (std::int64_t p = m; p < pitch; ++p) {
+        rowRe[p] = 0.0;
+        rowIm[p] = 0.0;
       }
     }
     for (std::int64_t j = 0; j < kTwiddleGap; ++j) {
@@ -152,6 +207,22 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner) {
     }
     stride *= r;
   }
+  // The rows one after the other as one range of twiddles, shared out to the threads.
+  detail::runInRanges(static_cast<std::size_t>(twiddles), threads,
+                      [&](std::size_t first, std::size_t last) {
+                        const auto begin = static_cast<std::int64_t>(first);
+                        const auto end = static_cast<std::int64_t>(last);
+                        std::int64_t rowStart = 0;
+                        for (std::int64_t i = 0; i < rowsSet && rowStart < end; ++i) {
+                          const TwiddleRow& row = rows[i];
+                          const std::int64_t from = begin > rowStart ? begin - rowStart : 0;
+                          const std::int64_t to = end - rowStart < row.m ? end - rowStart : row.m;
+                          if (from < to) {
+                            fillTwiddles(row, roots, from, to);
+                          }
+                          rowStart += row.m;
+                        }
+                      });
   size_ = n;
   count_ = count;
   tables_ = static_cast<ScratchArray<double>&&>(tables);
@@ -169,17 +240,17 @@ Split MixedRadix::run(const double* interleaved, bool swapped, Split data, Split
   return runner_(stages_.data(), count_, {interleaved, swapped, data}, data, work);
 }
 
-bool SplitFft::init(std::int64_t n, StagesRunner runner) {
+bool SplitFft::init(std::int64_t n, StagesRunner runner, PlanThreads threads) {
   if (n < 1) {
     return false;
   }
   size_ = n;
   chirp_ = !MixedRadix::handles(n);
   if (!chirp_) {
-    return direct_.init(n, runner);
+    return direct_.init(n, runner, threads);
   }
   const std::int64_t m = convolutionLength(n);
-  if (!direct_.init(m, runner)) {
+  if (!direct_.init(m, runner, threads)) {
     return false;
   }
   chirpRe_ = ScratchArray<double>(n);
@@ -191,16 +262,19 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner) {
     return false;
   }
   // e^{-pi i j^2 / n} is the root of 2n at j^2 mod 2n, kept exact by stepping
-  // (j + 1)^2 = j^2 + 2j + 1.
-  ScratchArray<double> roots(4 * n);
-  if (!roots || !unitRoots(2 * n, 2 * n, roots.get(), roots.get() + 2 * n)) {
+  // (j + 1)^2 = j^2 + 2j + 1 (both terms below 2n, so one subtraction reduces the sum).
+  RootProducts roots;
+  if (!roots.init(2 * n, 2 * n)) {
     return false;
   }
+  const std::int64_t step = roots.step();
   std::int64_t square = 0;
   for (std::int64_t j = 0; j < n; ++j) {
-    chirpRe_[j] = roots[square];
-    chirpIm_[j] = roots[2 * n + square];
-    square = (square + 2 * j + 1) % (2 * n);
+    roots.root(square / step, square % step, chirpRe_[j], chirpIm_[j]);
+    square += 2 * j + 1;
+    if (square >= 2 * n) {
+      square -= 2 * n;
+    }
   }
   // b_j = conj(w_j) at j and at M - j, zero between; its spectrum divided by M.
   const double scale = 1.0 / static_cast<double>(m);

@@ -2,8 +2,10 @@
 #include "detail/UnitRoots.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
+#include "detail/RangeThreads.h"
 #include "internal/ArrayMemory.h"
 
 namespace scopedsp::radix_detail {
@@ -31,34 +33,57 @@ void unitRoot(std::int64_t k, std::int64_t n, double& re, double& im) {
   im = static_cast<double>(i);
 }
 
-bool unitRoots(std::int64_t n, std::int64_t count, double* re, double* im) {
-  if (count <= 0) {
-    return true;
-  }
+bool RootProducts::init(std::int64_t n, std::int64_t count) {
   std::int64_t step = 1;
   while (step * step < count) {
     ++step;
   }
-  // Fine roots b < step: real parts, then imaginary parts.
+  const std::int64_t blocks = (count + step - 1) / step;
   ScratchArray<long double> fine(2 * step);
-  if (!fine) {
+  ScratchArray<long double> coarse(2 * blocks);
+  if (!fine || !coarse) {
     return false;
   }
   for (std::int64_t b = 0; b < step; ++b) {
     longRoot(b % n, n, fine[b], fine[step + b]);
   }
-  for (std::int64_t start = 0; start < count; start += step) {
-    long double ar = 0.0L;
-    long double ai = 0.0L;
-    longRoot(start % n, n, ar, ai);
-    const std::int64_t end = count - start < step ? count - start : step;
-    for (std::int64_t b = 0; b < end; ++b) {
-      const long double br = fine[b];
-      const long double bi = fine[step + b];
-      re[start + b] = static_cast<double>(ar * br - ai * bi);
-      im[start + b] = static_cast<double>(ar * bi + ai * br);
-    }
+  for (std::int64_t a = 0; a < blocks; ++a) {
+    longRoot(a * step % n, n, coarse[a], coarse[blocks + a]);
   }
+  step_ = step;
+  blocks_ = blocks;
+  fine_ = static_cast<ScratchArray<long double>&&>(fine);
+  coarse_ = static_cast<ScratchArray<long double>&&>(coarse);
+  return true;
+}
+
+bool unitRoots(std::int64_t n, std::int64_t count, double* re, double* im, PlanThreads threads) {
+  if (count <= 0) {
+    return true;
+  }
+  RootProducts roots;
+  if (!roots.init(n, count)) {
+    return false;
+  }
+  const std::int64_t step = roots.step();
+  const auto blocks = static_cast<std::size_t>((count + step - 1) / step);
+  // Whole blocks to a range; a range of blocks should hold about kLeastPointsPerRange roots.
+  const std::size_t leastBlocks = detail::kLeastPointsPerRange / static_cast<std::size_t>(step) + 1;
+  detail::runInRanges(
+      blocks, threads,
+      [&](std::size_t first, std::size_t last) {
+        for (auto a = static_cast<std::int64_t>(first); a < static_cast<std::int64_t>(last); ++a) {
+          const std::int64_t start = a * step;
+          const std::int64_t end = count - start < step ? count - start : step;
+          long double ar = 0.0L;
+          long double ai = 0.0L;
+          roots.coarse(a, ar, ai);
+          for (std::int64_t b = 0; b < end; ++b) {
+            roots.root(ar, ai, b, re[start + b], im[start + b]);
+          }
+        }
+      },
+      leastBlocks);
   return true;
 }
 

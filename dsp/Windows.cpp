@@ -1,5 +1,6 @@
 // Window functions: the twelve weight builders, applyWindow and the I0 approximation behind the
-// Kaiser-Bessel-derived windows.
+// Kaiser-Bessel-derived windows. The builders whose weights are a formula of the point alone
+// write through a range form, which the measurement windows call to build on several threads.
 //
 // Every weight is computed in a fixed order of operations, so a window is reproducible to the
 // last bit: the two-term windows step their angle by one stored s = 2 pi / (N - 1), the
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "detail/WindowRanges.h"
 #include "dsp/SignalDsp.h"
 #include "internal/ArrayMemory.h"
 #include "internal/BlockWalk.h"
@@ -42,13 +44,19 @@ constexpr double kBesselNumerator[] = {
     21641557.2361227,     356644482.244025,     1440482982.27235,
 };
 
-// Takes the counts for which the N - 1 denominators leave no formula: writes nothing for
-// count <= 0 and the single-point weight for count 1. Returns true when it took the count.
-bool writtenWithoutFormula(double* w, std::int32_t count) {
-  if (count == 1) {
+// The single-point window of count 1, where the N - 1 denominators leave no formula: writes its
+// weight when index 0 lies in [begin, end). Returns true when count <= 1 (nothing more to write).
+bool writtenWithoutFormula(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  if (count == 1 && begin == 0 && end > 0) {
     w[0] = kSinglePointWeight;
   }
   return count <= 1;
+}
+
+// Applies op to the indices begin .. end - 1 in the elementwise kernels' walk.
+template <class Op>
+void forEachInRange(std::int32_t begin, std::int32_t end, Op op) {
+  scopedsp::forEachElement(end - begin, [=](std::int32_t i) { op(begin + i); });
 }
 
 struct FourTermCoefficients {
@@ -63,29 +71,148 @@ constexpr FourTermCoefficients kNuttall{0.355768, 0.487396, 0.144232, 0.012604};
 constexpr FourTermCoefficients kBlackmanNuttall{0.3635819, 0.4891755, 0.1365995, 0.0106411};
 
 // w[n] = a0 - a1 cos(n s) with s = 2 pi / (N - 1) formed once.
-void buildTwoTermWindow(double* w, double a0, double a1, std::int32_t count) {
-  if (writtenWithoutFormula(w, count)) {
+void twoTermRange(double* w, double a0, double a1, std::int32_t count, std::int32_t begin,
+                  std::int32_t end) {
+  if (writtenWithoutFormula(w, count, begin, end)) {
     return;
   }
   const double step = kTwoPi / static_cast<double>(count - 1);
-  scopedsp::forEachElement(
-      count, [=](std::int32_t n) { w[n] = a0 - a1 * std::cos(static_cast<double>(n) * step); });
+  forEachInRange(begin, end,
+                 [=](std::int32_t n) { w[n] = a0 - a1 * std::cos(static_cast<double>(n) * step); });
 }
 
 // w[n] = a0 - a1 cos(2 pi n / (N - 1)) + a2 cos(4 pi n / (N - 1)) - a3 cos(6 pi n / (N - 1)).
-void buildFourTermWindow(double* w, const FourTermCoefficients& c, std::int32_t count) {
-  if (writtenWithoutFormula(w, count)) {
+void fourTermRange(double* w, const FourTermCoefficients& c, std::int32_t count, std::int32_t begin,
+                   std::int32_t end) {
+  if (writtenWithoutFormula(w, count, begin, end)) {
     return;
   }
   const double last = static_cast<double>(count - 1);
-  scopedsp::forEachElement(count, [=](std::int32_t n) {
+  forEachInRange(begin, end, [=](std::int32_t n) {
     const double x = static_cast<double>(n);
     w[n] = c.a0 - c.a1 * std::cos(kTwoPi * x / last) + c.a2 * std::cos(kFourPi * x / last) -
            c.a3 * std::cos(kSixPi * x / last);
   });
 }
 
+void rectangularRange(double* w, std::int32_t /*count*/, std::int32_t begin, std::int32_t end) {
+  forEachInRange(begin, end, [=](std::int32_t n) { w[n] = 1.0; });
+}
+
+void cosineRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  twoTermRange(w, 1.0, 1.0, count, begin, end);
+}
+
+void hammingRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  twoTermRange(w, 0.54, 0.46, count, begin, end);
+}
+
+void hannRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  twoTermRange(w, 0.5, 0.5, count, begin, end);
+}
+
+void gaussRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  if (count <= 0) {
+    return;
+  }
+  const double size = static_cast<double>(count);
+  const double b = -115.125 / (size * size);
+  const double centre = size / 2.0;
+  forEachInRange(begin, end, [=](std::int32_t n) {
+    const double d = static_cast<double>(n) - centre;
+    w[n] = std::exp(b * (d * d));
+  });
+}
+
+void blackmanHarrisRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  fourTermRange(w, kBlackmanHarris, count, begin, end);
+}
+
+void blackmanRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  if (writtenWithoutFormula(w, count, begin, end)) {
+    return;
+  }
+  const double last = static_cast<double>(count - 1);
+  // The third term takes the cosine of cos(2 theta); the ends dip just below zero.
+  forEachInRange(begin, end, [=](std::int32_t n) {
+    const double x = static_cast<double>(n);
+    w[n] = 0.454747 - 0.49755 * std::cos(kTwoPi * x / last) +
+           0.07922 * std::cos(std::cos(kFourPi * x / last));
+  });
+}
+
+void nuttallRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  fourTermRange(w, kNuttall, count, begin, end);
+}
+
+void blackmanNuttallRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  fourTermRange(w, kBlackmanNuttall, count, begin, end);
+}
+
+void lanczosRange(double* w, std::int32_t count, std::int32_t begin, std::int32_t end) {
+  if (writtenWithoutFormula(w, count, begin, end)) {
+    return;
+  }
+  const double last = static_cast<double>(count - 1);
+  forEachInRange(begin, end, [=](std::int32_t n) {
+    const double x = (static_cast<double>(n) * 2.0 / last - 1.0) * kPi;
+    w[n] = x == 0.0 ? 1.0 : std::sin(x) / x;
+  });
+}
+
+using RangeBuilder = void (*)(double*, std::int32_t, std::int32_t, std::int32_t);
+
+// Indexed by selector; KBDER and KBDHN have none (their weights come from a running sum).
+constexpr RangeBuilder kRangeBuilders[] = {
+    &cosineRange,
+    &hammingRange,
+    &hannRange,
+    &rectangularRange,
+    nullptr,
+    nullptr,
+    &gaussRange,
+    &blackmanHarrisRange,
+    &blackmanRange,
+    &nuttallRange,
+    &blackmanNuttallRange,
+    &lanczosRange,
+    &rectangularRange,
+};
+
+RangeBuilder rangeBuilder(WindowKind kind) {
+  const std::int32_t selector = kind;
+  if (selector < COSIN || selector > NOWIN) {
+    return nullptr;
+  }
+  return kRangeBuilders[selector];
+}
+
+// The whole window through its range form.
+void buildWhole(WindowKind kind, double* w, std::int32_t count) {
+  if (count > 0) {
+    rangeBuilder(kind)(w, count, 0, count);
+  }
+}
+
 }  // namespace
+
+namespace scopedsp::window_detail {
+
+bool buildsInRanges(WindowKind kind) {
+  return rangeBuilder(kind) != nullptr;
+}
+
+bool buildWindowRange(WindowKind kind, double* w, std::int32_t count, std::int32_t begin,
+                      std::int32_t end) {
+  const RangeBuilder build = rangeBuilder(kind);
+  if (build == nullptr) {
+    return false;
+  }
+  build(w, count, begin, end);
+  return true;
+}
+
+}  // namespace scopedsp::window_detail
 
 WindowBuilder windowBuilder(WindowKind kind) {
   // Indexed by selector; RECTG and NOWIN share the rectangular builder.
@@ -125,15 +252,15 @@ void SignalDsp::applyWindow(double* data, WindowKind kind, std::int32_t count) c
 }
 
 void SignalDsp::buildCosineWindow(double* w, std::int32_t count) const {
-  buildTwoTermWindow(w, 1.0, 1.0, count);
+  buildWhole(COSIN, w, count);
 }
 
 void SignalDsp::buildHammingWindow(double* w, std::int32_t count) const {
-  buildTwoTermWindow(w, 0.54, 0.46, count);
+  buildWhole(HAMMG, w, count);
 }
 
 void SignalDsp::buildHannWindow(double* w, std::int32_t count) const {
-  buildTwoTermWindow(w, 0.5, 0.5, count);
+  buildWhole(HANNG, w, count);
 }
 
 void SignalDsp::buildRectangularWindow(double* w, std::int32_t count) const {
@@ -181,52 +308,27 @@ void SignalDsp::buildKbdHannWindow(double* w, std::int32_t count) const {
 }
 
 void SignalDsp::buildGaussWindow(double* w, std::int32_t count) const {
-  if (count <= 0) {
-    return;
-  }
-  const double size = static_cast<double>(count);
-  const double b = -115.125 / (size * size);
-  const double centre = size / 2.0;
-  scopedsp::forEachElement(count, [=](std::int32_t n) {
-    const double d = static_cast<double>(n) - centre;
-    w[n] = std::exp(b * (d * d));
-  });
+  buildWhole(GAUSS, w, count);
 }
 
 void SignalDsp::buildBlackmanHarrisWindow(double* w, std::int32_t count) const {
-  buildFourTermWindow(w, kBlackmanHarris, count);
+  buildWhole(BKHAR, w, count);
 }
 
 void SignalDsp::buildBlackmanWindow(double* w, std::int32_t count) const {
-  if (writtenWithoutFormula(w, count)) {
-    return;
-  }
-  const double last = static_cast<double>(count - 1);
-  // The third term takes the cosine of cos(2 theta); the ends dip just below zero.
-  scopedsp::forEachElement(count, [=](std::int32_t n) {
-    const double x = static_cast<double>(n);
-    w[n] = 0.454747 - 0.49755 * std::cos(kTwoPi * x / last) +
-           0.07922 * std::cos(std::cos(kFourPi * x / last));
-  });
+  buildWhole(BKMAN, w, count);
 }
 
 void SignalDsp::buildNuttallWindow(double* w, std::int32_t count) const {
-  buildFourTermWindow(w, kNuttall, count);
+  buildWhole(NUTTL, w, count);
 }
 
 void SignalDsp::buildBlackmanNuttallWindow(double* w, std::int32_t count) const {
-  buildFourTermWindow(w, kBlackmanNuttall, count);
+  buildWhole(BKNUT, w, count);
 }
 
 void SignalDsp::buildLanczosWindow(double* w, std::int32_t count) const {
-  if (writtenWithoutFormula(w, count)) {
-    return;
-  }
-  const double last = static_cast<double>(count - 1);
-  scopedsp::forEachElement(count, [=](std::int32_t n) {
-    const double x = (static_cast<double>(n) * 2.0 / last - 1.0) * kPi;
-    w[n] = x == 0.0 ? 1.0 : std::sin(x) / x;
-  });
+  buildWhole(LANCZ, w, count);
 }
 
 double SignalDsp::besselI0(double x) const {

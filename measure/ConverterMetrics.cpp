@@ -117,7 +117,8 @@ Result<ConverterAnalysis> ConverterAnalysis::create(std::size_t length,
   if (!(settings.fundamentalFrequency >= 0.0 && isFinite(settings.fundamentalFrequency))) {
     return R::failure("the fundamental frequency must be 0 (the largest tone) or positive");
   }
-  Result<SpectrumPlan> spectrum = SpectrumPlan::create(length, settings.window);
+  Result<SpectrumPlan> spectrum =
+      SpectrumPlan::create(length, settings.window, settings.planThreads);
   if (!spectrum) {
     return R::failure(spectrum.reason());
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "detail/RadixPaths.h"
+#include "dsp/PlanThreads.h"
 #include "internal/ArrayMemory.h"
 
 namespace scopedsp::radix_detail {
@@ -26,9 +27,10 @@ constexpr std::int64_t splitPitch(std::int64_t n) {
 // A mixed-radix transform of one length: its stages and their twiddle tables.
 class MixedRadix {
 public:
-  // Sets up the transform of n points (n >= 1, no prime factor above kLargestRadix). False when
+  // Sets up the transform of n points (n >= 1, no prime factor above kLargestRadix), its
+  // twiddles computed on up to `threads` threads (the same bits for every count). False when
   // the tables cannot be allocated.
-  bool init(std::int64_t n, StagesRunner runner);
+  bool init(std::int64_t n, StagesRunner runner, PlanThreads threads = {});
   std::int64_t size() const noexcept { return size_; }
   // The stages' ping-pong: data and work (spreadLength(n) points each, not overlapping); the
   // result (n plain points) is in whichever of the two the returned arrays are.
@@ -52,8 +54,10 @@ private:
 
 class SplitFft {
 public:
-  // Sets up the transform of n >= 1 points. False when its tables cannot be allocated.
-  bool init(std::int64_t n, StagesRunner runner = fastestKernels().stages);
+  // Sets up the transform of n >= 1 points, its tables computed on up to `threads` threads (the
+  // same bits for every count). False when its tables cannot be allocated.
+  bool init(std::int64_t n, StagesRunner runner = fastestKernels().stages,
+            PlanThreads threads = {});
   std::int64_t size() const noexcept { return size_; }
   // Doubles of scratch that forward needs (the arrays in it splitPitch apart).
   std::int64_t scratchDoubles() const noexcept;

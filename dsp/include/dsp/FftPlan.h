@@ -21,6 +21,7 @@
 #include <memory>
 #include <span>
 
+#include "dsp/PlanThreads.h"
 #include "dsp/Result.h"
 
 namespace scopedsp {
@@ -31,8 +32,11 @@ namespace scopedsp {
 class ComplexFftPlan {
 public:
   // The plan for n points. Fails (with the reason) for n == 0, for an n too large to index, and
-  // when its tables cannot be allocated.
-  static Result<ComplexFftPlan> create(std::size_t n);
+  // when its tables cannot be allocated. `threads` (default 1: the calling thread alone) lets
+  // the tables be computed on that many threads, in contiguous ranges, each value by the same
+  // expression: the plan gives bit for bit the same transforms for every count. A thread that
+  // cannot be started leaves its range to the calling thread.
+  static Result<ComplexFftPlan> create(std::size_t n, PlanThreads threads = {});
 
   ComplexFftPlan(ComplexFftPlan&&) noexcept;
   ComplexFftPlan& operator=(ComplexFftPlan&&) noexcept;
@@ -76,8 +80,9 @@ private:
 class RealFftPlan {
 public:
   // The plan for n samples. Fails (with the reason) for n == 0, for an n too large to index, and
-  // when its tables cannot be allocated.
-  static Result<RealFftPlan> create(std::size_t n);
+  // when its tables cannot be allocated. `threads` as for ComplexFftPlan::create: the same
+  // transforms, bit for bit, for every count.
+  static Result<RealFftPlan> create(std::size_t n, PlanThreads threads = {});
 
   RealFftPlan(RealFftPlan&&) noexcept;
   RealFftPlan& operator=(RealFftPlan&&) noexcept;

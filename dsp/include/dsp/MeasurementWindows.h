@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 
+#include "dsp/PlanThreads.h"
 #include "dsp/Result.h"
 
 namespace scopedsp {
@@ -48,10 +49,23 @@ struct WindowChoice {
 // the weights themselves. Immutable once built (safe to share between threads); move-only.
 class MeasurementWindow {
 public:
+  // The longest window, 2^31 - 2 points (the array API's counts are 32-bit, and a periodic
+  // window builds one point more than it keeps).
+  static constexpr std::size_t kMostPoints = 2147483646;
+
   // The window `choice` of `length` points. Fails for a length of 0 or above 2^31 - 2, a Kaiser
   // beta outside 0 ... 500 (or NaN), and when the weights' memory cannot be had. The array API's
   // shapes have its builders' weights at every length; the others give a single point 1.0.
-  static Result<MeasurementWindow> create(const WindowChoice& choice, std::size_t length);
+  //
+  // `threads` lets the weights be computed on that many threads (PlanThreads: default 1, the
+  // calling thread alone). Every shape whose weights are a formula of the point alone is split
+  // into contiguous ranges of points; KBD and KBDHN, built from a running sum, stay on the
+  // calling thread. The weights and every figure below are bit for bit the same for every
+  // count: each point is computed by the same expression, and the sums are taken on the calling
+  // thread in index order. A thread that cannot be started leaves its points to the calling
+  // thread; it is not a failure.
+  static Result<MeasurementWindow> create(const WindowChoice& choice, std::size_t length,
+                                          PlanThreads threads = {});
 
   const WindowChoice& choice() const noexcept { return choice_; }
   std::size_t size() const noexcept { return size_; }

@@ -14,6 +14,7 @@
 
 #include "dsp/FftPlan.h"
 #include "dsp/MeasurementWindows.h"
+#include "dsp/PlanThreads.h"
 #include "dsp/Result.h"
 
 namespace scopedsp {
@@ -54,7 +55,13 @@ public:
   // Records of `length` samples windowed by `choice` (default periodic Hann). Fails for a
   // length of 0, a window that cannot be built, a window whose weights sum to zero (a symmetric
   // Hann or cosine window of 2 points), or memory that cannot be had.
-  static Result<SpectrumPlan> create(std::size_t length, const WindowChoice& choice = {});
+  //
+  // `threads` (default 1: the calling thread alone) lets the window and then the transform plan
+  // be built on that many threads (MeasurementWindow::create, RealFftPlan::create). The plan is
+  // bit for bit the same for every count; a thread that cannot be started leaves its work to
+  // the calling thread.
+  static Result<SpectrumPlan> create(std::size_t length, const WindowChoice& choice = {},
+                                     PlanThreads threads = {});
 
   std::size_t length() const noexcept { return window_.size(); }
   std::size_t binCount() const noexcept { return window_.size() / 2 + 1; }
@@ -112,9 +119,10 @@ private:
 class WelchPlan {
 public:
   // Fails for a segment length of 0, an overlap outside 0 ... 0.95 (or NaN), or a window or
-  // plan that cannot be built.
+  // plan that cannot be built. `threads` as for SpectrumPlan::create: the same plan for every
+  // count, built on up to that many threads.
   static Result<WelchPlan> create(std::size_t segmentLength, double overlap = 0.5,
-                                  const WindowChoice& choice = {});
+                                  const WindowChoice& choice = {}, PlanThreads threads = {});
 
   std::size_t segmentLength() const noexcept { return segment_.length(); }
   std::size_t step() const noexcept { return step_; }

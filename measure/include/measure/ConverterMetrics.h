@@ -14,6 +14,7 @@
 #include <span>
 
 #include "dsp/MeasurementWindows.h"
+#include "dsp/PlanThreads.h"
 #include "dsp/Result.h"
 #include "dsp/Spectra.h"
 
@@ -33,6 +34,12 @@ struct ConverterTestSettings {
   // The fundamental's frequency in Hz when known (it is then sought within its main lobe of
   // that frequency); 0 takes the largest component above the DC band.
   double fundamentalFrequency = 0.0;
+  // The threads ConverterAnalysis::create (and measureConverter) may use to build the window
+  // and the transform plan (SpectrumPlan::create): default 1, the calling thread alone. The
+  // plan, and so every figure, is bit for bit the same for every count; a thread that cannot be
+  // started leaves its work to the calling thread. The measurement itself runs on the caller's
+  // thread.
+  PlanThreads planThreads{};
 };
 
 // One tone of the record.
@@ -71,7 +78,8 @@ class ConverterAnalysis {
 public:
   // Fails for an empty length, a window that cannot be built, a highestHarmonic outside
   // 1 ... kHighestHarmonicOrder, a negative or non-finite full-scale range or fundamental
-  // frequency, or memory that cannot be had.
+  // frequency, or memory that cannot be had. The window and the transform plan are built on
+  // up to settings.planThreads threads: the same analysis, bit for bit, for every count.
   static Result<ConverterAnalysis> create(std::size_t length,
                                           const ConverterTestSettings& settings = {});
 
@@ -103,7 +111,7 @@ private:
 };
 
 // One measurement without keeping the plan: ConverterAnalysis::create(record.size(), settings)
-// and measure, failing as either does.
+// (the plan built on up to settings.planThreads threads) and measure, failing as either does.
 Result<ConverterMetrics> measureConverter(std::span<const double> record, double sampleInterval,
                                           const ConverterTestSettings& settings = {});
 
