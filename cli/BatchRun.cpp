@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,13 @@
 #include <vector>
 
 namespace scopedsp::cli {
+
+namespace {
+
+// Beyond this many, starting one more thread costs about what it saves on the longest records.
+constexpr std::size_t kMostSpectralPlanThreads = 8;
+
+}  // namespace
 
 void measureAll(const Options& options, std::int32_t jobs,
                 const std::function<std::string(std::size_t, const FileReport&)>& render,
@@ -26,10 +34,14 @@ void measureAll(const Options& options, std::int32_t jobs,
 
   const std::size_t workers =
       std::min<std::size_t>(count, static_cast<std::size_t>(jobs < 1 ? 1 : jobs));
-  // Fewer files than jobs: each file may use a second core for its spectra.
-  SpectralPlans plans;
+  // Fewer files than jobs: each file may use a second core for its spectrum, and the cores
+  // left over build its spectral plan (a long record's window and transform tables cost more
+  // than measuring it).
+  const std::size_t coresPerFile = static_cast<std::size_t>(jobs < 1 ? 1 : jobs) / workers;
+  SpectralPlans plans(PlanThreads{static_cast<unsigned>(
+      std::clamp<std::size_t>(coresPerFile - 1, 1, kMostSpectralPlanThreads))});
   MeasureContext context;
-  context.spareCores = static_cast<std::size_t>(jobs) >= 2 * workers;
+  context.spareCores = coresPerFile >= 2;
   context.plans = &plans;
 
   // The workers wait until all are started. A new thread is woken on its creator's core and

@@ -18,6 +18,7 @@ bool samePlan(const ConverterTestSettings& a, const ConverterTestSettings& b) {
 SharedConverterPlan SpectralPlans::get(std::size_t length, const ConverterTestSettings& settings) {
   ConverterTestSettings planSettings = settings;
   planSettings.fundamentalFrequency = 0.0;
+  planSettings.planThreads = buildThreads_;
   std::promise<SharedConverterPlan> building;
   std::shared_future<SharedConverterPlan> built;
   bool mine = false;

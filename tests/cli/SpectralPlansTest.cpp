@@ -78,12 +78,22 @@ TEST(SpectralPlans, WorkersAskingAtOnceShareOnePlanThatMeasuresAsAFreshOne) {
   EXPECT_EQ(shared->thdDb, fresh->thdDb);
   EXPECT_EQ(shared->snrDb, fresh->snrDb);
   EXPECT_EQ(shared->fundamental.frequency, fresh->fundamental.frequency);
+  // Plans built on several threads measure the same.
+  SpectralPlans threaded(scopedsp::PlanThreads{4});
+  const SharedConverterPlan four = threaded.get(20000, settings);
+  ASSERT_TRUE(four->ok());
+  EXPECT_EQ((*four)->settings().planThreads.count, 4u);
+  const auto fromFour = (*four)->measure(record, 1e-5, 0.0);
+  ASSERT_TRUE(fromFour.ok());
+  EXPECT_EQ(fromFour->thdDb, fresh->thdDb);
+  EXPECT_EQ(fromFour->snrDb, fresh->snrDb);
+  EXPECT_EQ(fromFour->sfdrDbc, fresh->sfdrDbc);
 }
 
 TEST(SpectralPlans, OlderPlansAreLetGoWithinTheLimitsAndLiveOnWhileHeld) {
   const ConverterTestSettings settings;
   {
-    SpectralPlans plans(2);  // two plans
+    SpectralPlans plans({}, 2);  // two plans
     const SharedConverterPlan a = plans.get(1000, settings);
     const SharedConverterPlan b = plans.get(1001, settings);
     EXPECT_EQ(plans.get(1000, settings), a);                  // a is now the newer one
@@ -95,7 +105,7 @@ TEST(SpectralPlans, OlderPlansAreLetGoWithinTheLimitsAndLiveOnWhileHeld) {
     EXPECT_EQ((*b)->length(), 1001u);  // the one let go still serves its holder
   }
   {
-    SpectralPlans plans(8, 1500);  // up to 1500 samples beside the newest
+    SpectralPlans plans({}, 8, 1500);  // up to 1500 samples beside the newest
     const SharedConverterPlan a = plans.get(1000, settings);
     const SharedConverterPlan b = plans.get(1001, settings);  // a still fits beside it
     EXPECT_EQ(plans.get(1000, settings), a);
