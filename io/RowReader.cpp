@@ -38,23 +38,48 @@ bool isBlankRow(std::string_view line, char delimiter) noexcept {
                      [delimiter](char c) { return c == delimiter || c == ' ' || c == '\t'; });
 }
 
-// The number at p, up to the line end the row is known to reach; nullptr when the short exact
-// path does not take it.
-inline const char* plainNumber(const char* p, double& value) noexcept {
-  return parseShortNumber<TextEnd::terminated>(p, nullptr, value);
+// The first byte from p on that is no blank of a cell (a space, or a tab unless tabs delimit);
+// the line end stops it.
+inline const char* skipPlainBlanks(const char* p, bool skipTabs) noexcept {
+  while (*p == ' ' || (skipTabs && *p == '\t')) {
+    ++p;
+  }
+  return p;
 }
 
-// The end of a plain row from q on, just past the numbers: the empty cells the roles still
-// have (emptyCells delimiters), any further empty cells, then "\n" or "\r\n". Gives the start
-// of the next line, or nullptr when the rest is not that.
-inline const char* plainRowEnd(const char* q, char delimiter, std::size_t emptyCells) noexcept {
+// The number at p with the spaces around it, up to the line end the row is known to reach;
+// nullptr when the short exact path does not take it. Only a space is looked for, one test
+// each side: a row with tabs around its numbers is left to read().
+inline const char* plainNumber(const char* p, bool skipTabs, double& value) noexcept {
+  if (*p == ' ') {
+    p = skipPlainBlanks(p, skipTabs);
+  }
+  const char* q = parseShortNumber<TextEnd::terminated>(p, nullptr, value);
+  if (q != nullptr && *q == ' ') {
+    q = skipPlainBlanks(q, skipTabs);
+  }
+  return q;
+}
+
+// The end of a plain row from q on, just past the numbers and their blanks: the empty cells
+// the roles still have (emptyCells, each after its delimiter, blanks at most), any further
+// delimiters and blanks, then "\n" or "\r\n". Gives the start of the next line, or nullptr
+// when the rest is not that.
+inline const char* plainRowEnd(const char* q, char delimiter, bool skipTabs,
+                               std::size_t emptyCells) noexcept {
   for (std::size_t c = 0; c < emptyCells; ++c) {
     if (*q != delimiter) {
       return nullptr;
     }
-    ++q;
+    q = skipPlainBlanks(q + 1, skipTabs);
   }
   while (*q == delimiter) {
+    ++q;
+  }
+  if (*q == '\n') {
+    return q + 1;
+  }
+  while (*q == delimiter || *q == ' ' || *q == '\t') {
     ++q;
   }
   q += *q == '\r' ? 1 : 0;
@@ -216,6 +241,7 @@ template <RowReader::RowShape kShape>
 const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
                                         std::int64_t& lines) {
   const char delimiter = plan_.delimiter;
+  const bool skipTabs = skipTabs_;
   const std::size_t numbers = numberColumns_;
   const std::size_t emptyCells = emptyColumns_;
   const double timeScale = plan_.timeScale;
@@ -228,7 +254,7 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
     }
     const auto at = static_cast<std::size_t>(rows_);
     double value = 0.0;
-    const char* q = plainNumber(row, value);
+    const char* q = plainNumber(row, skipTabs, value);
     if (q == nullptr) {
       break;
     }
@@ -246,7 +272,7 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
       if (*q != delimiter) {
         break;
       }
-      q = plainNumber(q + 1, value);
+      q = plainNumber(q + 1, skipTabs, value);
       if (q == nullptr) {
         break;
       }
@@ -255,7 +281,7 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
     if (column < numbers) {
       break;
     }
-    const char* const next = plainRowEnd(q, delimiter, emptyCells);
+    const char* const next = plainRowEnd(q, delimiter, skipTabs, emptyCells);
     if (next == nullptr) {
       break;
     }
@@ -273,6 +299,7 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
 const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const end,
                                            std::int64_t& lines) {
   const char delimiter = plan_.delimiter;
+  const bool skipTabs = skipTabs_;
   const std::size_t width = roles_.size();
   const CellRole* const roles = roles_.data();
   double* const* const columns = columns_.data();
@@ -287,9 +314,11 @@ const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const en
     bool plain = true;
     for (std::size_t column = 0; column < width && plain; ++column) {
       const CellRole role = roles[column];
-      if (role != CellRole::empty && role != CellRole::preamble) {
+      if (role == CellRole::empty || role == CellRole::preamble) {
+        q = skipPlainBlanks(q, skipTabs);
+      } else {
         double value = 0.0;
-        q = plainNumber(q, value);
+        q = plainNumber(q, skipTabs, value);
         if (q == nullptr) {
           plain = false;
           break;
@@ -301,13 +330,13 @@ const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const en
           plain = std::isfinite(seconds);
         }
       }
-      // Each cell but the last ends at its delimiter; an empty one has nothing before it.
+      // Each cell but the last ends at its delimiter; an empty one has only blanks before it.
       if (column + 1 < width) {
         plain = plain && *q == delimiter;
         ++q;
       }
     }
-    const char* const next = plain ? plainRowEnd(q, delimiter, 0) : nullptr;
+    const char* const next = plain ? plainRowEnd(q, delimiter, skipTabs, 0) : nullptr;
     if (next == nullptr) {
       break;
     }

@@ -60,6 +60,24 @@ template <TextEnd kEnd>
 inline const char* takeDigits(const char* p, const char* last, std::uint64_t& digits) noexcept {
   // A local sum and one unsigned test per byte keep the loop in registers.
   std::uint64_t sum = digits;
+  if constexpr (kEnd == TextEnd::terminated) {
+    // Two digits a turn: the byte after a digit is still in the text.
+    while (true) {
+      const unsigned high = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+      if (high > 9) {
+        break;
+      }
+      const unsigned low = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+      if (low > 9) {
+        digits = sum * 10 + high;
+        return p + 1;
+      }
+      sum = sum * 100 + (high * 10 + low);
+      p += 2;
+    }
+    digits = sum;
+    return p;
+  }
   for (; before<kEnd>(p, last); ++p) {
     const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
     if (digit > 9) {
@@ -88,7 +106,8 @@ inline const char* parseShortDecimal(const char* first, const char* last, double
     exponent = -static_cast<int>(p - fraction);
     digitCount -= exponent;
   }
-  if (digitCount == 0 || digitCount > kWholeDigits) {
+  // 1 to 19 digits, in one unsigned test.
+  if (static_cast<unsigned>(digitCount - 1) >= unsigned{kWholeDigits}) {
     return nullptr;
   }
   if (before<kEnd>(p, last) && (*p == 'e' || *p == 'E')) {

@@ -26,12 +26,13 @@ public:
   bool read(std::string_view line, std::int64_t lineNumber, bool collectPreamble);
 
   // Reads the rows at the front of [first, end), whole lines of which the last ends with "\n",
-  // as long as they are plain: each cell what its role wants without a blank around it (a
-  // number the short exact path takes, or nothing) and "\n" or "\r\n" right after the last
-  // cell or after empty cells. A plain row gets the values, steps and counts read() gives it,
-  // from one pass over its bytes that finds the cells and the line end together; a row that is
-  // not plain is left to read(), which reads it or says why it is no row. Gives where the first
-  // line that is not plain starts (end when all are); lines gets the rows read.
+  // as long as they are plain: each cell what its role wants (a number the short exact path
+  // takes, or nothing), with blanks at most around it, and "\n" or "\r\n" after the last cell
+  // or after empty cells and blanks. A plain row gets the values, steps and counts read() gives
+  // it, from one pass over its bytes that finds the cells and the line end together; a row that
+  // is not plain (inf or nan, a long or odd number, text, a missing cell, a blank line) is left
+  // to read(), which reads it or says why it is no row. Gives where the first line that is not
+  // plain starts (end when all are); lines gets the rows read.
   const char* readPlainRows(const char* first, const char* end, std::int64_t& lines);
 
   // Cuts the channels to the rows read.
