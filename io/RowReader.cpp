@@ -47,28 +47,35 @@ inline const char* skipPlainBlanks(const char* p, bool skipTabs) noexcept {
   return p;
 }
 
-// The number at p with the spaces around it, up to the line end the row is known to reach;
-// nullptr when the short exact path does not take it. Only a space is looked for, one test
-// each side: a row with tabs around its numbers is left to read().
+// The number at p, spaces before it skipped, up to the line end the row is known to reach;
+// nullptr when the short exact path does not take it. A space is looked for only when the
+// number is not found at once: a row with tabs before its numbers is left to read().
 inline const char* plainNumber(const char* p, bool skipTabs, double& value) noexcept {
-  if (*p == ' ') {
-    p = skipPlainBlanks(p, skipTabs);
-  }
   const char* q = parseShortNumber<TextEnd::terminated>(p, nullptr, value);
-  if (q != nullptr && *q == ' ') {
-    q = skipPlainBlanks(q, skipTabs);
+  if (q == nullptr && *p == ' ') {
+    q = parseShortNumber<TextEnd::terminated>(skipPlainBlanks(p, skipTabs), nullptr, value);
   }
   return q;
 }
 
-// The end of a plain row from q on, just past the numbers and their blanks: the empty cells
+// True when the cell that ends at q (blanks after its number skipped, q moved past them) ends
+// at a delimiter.
+inline bool atDelimiter(const char*& q, char delimiter, bool skipTabs) noexcept {
+  if (*q == delimiter) {
+    return true;
+  }
+  q = skipPlainBlanks(q, skipTabs);
+  return *q == delimiter;
+}
+
+// The end of a plain row from q on, just past its numbers: blanks, the empty cells
 // the roles still have (emptyCells, each after its delimiter, blanks at most), any further
 // delimiters and blanks, then "\n" or "\r\n". Gives the start of the next line, or nullptr
 // when the rest is not that.
 inline const char* plainRowEnd(const char* q, char delimiter, bool skipTabs,
                                std::size_t emptyCells) noexcept {
   for (std::size_t c = 0; c < emptyCells; ++c) {
-    if (*q != delimiter) {
+    if (!atDelimiter(q, delimiter, skipTabs)) {
       return nullptr;
     }
     q = skipPlainBlanks(q + 1, skipTabs);
@@ -269,7 +276,7 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
     }
     std::size_t column = 1;
     for (; column < numbers; ++column) {
-      if (*q != delimiter) {
+      if (!atDelimiter(q, delimiter, skipTabs)) {
         break;
       }
       q = plainNumber(q + 1, skipTabs, value);
@@ -332,7 +339,7 @@ const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const en
       }
       // Each cell but the last ends at its delimiter; an empty one has only blanks before it.
       if (column + 1 < width) {
-        plain = plain && *q == delimiter;
+        plain = plain && atDelimiter(q, delimiter, skipTabs);
         ++q;
       }
     }

@@ -134,12 +134,19 @@ inline const char* parseShortDecimal(const char* first, const char* last, double
       p = q;
     }
   }
+  if (digits > kExactMantissa) {
+    return nullptr;
+  }
+  const auto mantissa = static_cast<double>(digits);
+  // The common case in one test: a power of ten from 10^-22 to 10^22 (zero gives zero then).
+  if (static_cast<unsigned>(exponent + 22) <= 44U) {
+    value = exponent < 0 ? mantissa / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
+                         : mantissa * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
+    return p;
+  }
   if (digits == 0) {
     value = 0.0;
     return p;
-  }
-  if (digits > kExactMantissa) {
-    return nullptr;
   }
   if (exponent > 22) {
     // 12e25 is 12000 * 10^22: exact while the integer stays within 2^53.
@@ -154,9 +161,7 @@ inline const char* parseShortDecimal(const char* first, const char* last, double
   if (exponent < -22) {
     return nullptr;
   }
-  const auto mantissa = static_cast<double>(digits);
-  value = exponent < 0 ? mantissa / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
-                       : mantissa * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
+  value = static_cast<double>(digits) * kExactPowersOfTen[22];
   return p;
 }
 
