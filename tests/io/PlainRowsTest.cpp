@@ -2,6 +2,7 @@
 // plain and line by line when they are not: every layout shape gets the samples strtod gives its
 // cells, and the same time base, warnings and failures as when every row is read line by line.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -313,6 +314,121 @@ TEST(PlainRows, FaultsPastTheHeadAreNamedWithTheirPlace) {
       EXPECT_FALSE(capture);
       if (!capture) {
         EXPECT_EQ(capture.reason(), reason);
+      }
+    }
+  }
+}
+
+// The text with line number from replaced by to wherever a reason names it.
+std::string renumbered(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    const bool whole = (at == 0 || !std::isdigit(static_cast<unsigned char>(text[at - 1]))) &&
+                       (at + from.size() == text.size() ||
+                        !std::isdigit(static_cast<unsigned char>(text[at + from.size()])));
+    if (whole) {
+      text.replace(at, from.size(), to);
+      at += to.size();
+    } else {
+      at += from.size();
+    }
+  }
+  return text;
+}
+
+// Random lines of number-like tokens and separators, each once inside the head (read line by
+// line) and once past it (where plain rows are read from the buffer), amid the same plain rows:
+// the same samples, or the same failure at the same column, every time.
+TEST(PlainRows, RandomLinesReadAsInTheHead) {
+  // Numbers plain and not, parts of numbers, blanks, stray line-end bytes, words.
+  const std::vector<std::string> tokens = {"1",
+                                           "-2.5",
+                                           "3e4",
+                                           "+0.5",
+                                           ".5",
+                                           "5.",
+                                           "1e",
+                                           "e5",
+                                           "inf",
+                                           "nan",
+                                           "-",
+                                           "+-1",
+                                           "007",
+                                           "0x1",
+                                           "1.2.3",
+                                           "",
+                                           " ",
+                                           "\t",
+                                           "\r",
+                                           "\r\r",
+                                           "1\r",
+                                           "x",
+                                           "2mV",
+                                           "9007199254740993",
+                                           "12345678901234567890"};
+  const std::vector<std::string> separators = {",", ",", ",", ",", ";", " ", "\t", ""};
+  struct Layout {
+    const char* label;
+    std::string header;
+    std::string row;
+    ReadOptions options;
+  };
+  ReadOptions noTime;
+  noTime.timeColumn = scopedsp::TimeColumn::none;
+  ReadOptions firstIsTime;
+  firstIsTime.timeColumn = scopedsp::TimeColumn::first;
+  const std::vector<Layout> layouts = {
+      {"channels only", "", "1.5,-2.25,3", noTime},
+      {"time first", "", "1.5,-2.25,3", firstIsTime},
+      {"index and time", "Sample,Time(S),CH1(V),CH2(V)\n", "4,1e-3,-2.25,3", {}},
+      {"a gap", "t,,a\ns,,V\n", "1,,2", {}},
+  };
+  std::mt19937_64 engine(1057);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.label);
+    const auto headerLines =
+        static_cast<int>(std::count(layout.header.begin(), layout.header.end(), '\n'));
+    std::string rows;
+    for (int i = 0; i < 200; ++i) {
+      rows += layout.row + "\n";
+    }
+    const std::string inHead = layout.header + rows;
+    const std::string pastHead = inHead + rows.substr(0, rows.size() / 2);
+    const std::string headLine = std::to_string(headerLines + 201);
+    const std::string pastLine = std::to_string(headerLines + 301);
+    const std::string after = rows.substr(0, 60 * (layout.row.size() + 1));
+    for (int n = 0; n < 6000; ++n) {
+      std::string line;
+      const auto count = static_cast<int>(engine() % 7);
+      for (int t = 0; t < count; ++t) {
+        line += tokens[engine() % tokens.size()];
+        line += t + 1 < count ? separators[engine() % separators.size()] : "";
+      }
+      SCOPED_TRACE("\"" + line + "\"");
+      const auto head = readTextCapture(inHead + line + "\n" + after, "r.csv", layout.options);
+      const auto past = readTextCapture(pastHead + line + "\n" + after, "r.csv", layout.options);
+      ASSERT_EQ(past.ok(), head.ok()) << (head ? past.reason() : head.reason());
+      if (!head) {
+        ASSERT_EQ(past.reason(),
+                  renumbered(renumbered(head.reason(), headLine, pastLine),
+                             std::to_string(headerLines + 202), std::to_string(headerLines + 302)));
+        continue;
+      }
+      ASSERT_EQ(past->channels.size(), head->channels.size());
+      ASSERT_EQ(past->sampleCount(), head->sampleCount() + 100);
+      for (std::size_t c = 0; c < head->channels.size(); ++c) {
+        const std::vector<double>& a = head->channels[c].samples;
+        const std::vector<double>& b = past->channels[c].samples;
+        // The line's samples (when it is a row) and those after it, 100 rows later.
+        for (std::size_t i = 200; i < a.size(); ++i) {
+          ASSERT_TRUE(sameSample(a[i], b[i + 100])) << "channel " << c << " sample " << i;
+        }
+      }
+      std::vector<std::string> renumberedWarnings;
+      for (const std::string& warning : head->warnings) {
+        renumberedWarnings.push_back(renumbered(warning, headLine, pastLine));
+      }
+      if (layout.options.timeColumn == scopedsp::TimeColumn::none) {
+        EXPECT_EQ(past->warnings, renumberedWarnings);
       }
     }
   }
