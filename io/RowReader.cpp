@@ -104,14 +104,14 @@ RowReader::RowReader(const TextPlan& plan, Capture& capture, std::string_view na
       skipTabs_(plan.delimiter != '\t'),
       columns_(plan.roles.size(), nullptr) {
   // The shape: a number first, channels after it, then only empty or preamble cells.
-  std::size_t numbers = 1;
+  std::size_t numbers = std::min<std::size_t>(1, roles_.size());
   while (numbers < roles_.size() && roles_[numbers] == CellRole::channel) {
     ++numbers;
   }
   const bool emptyAfter = std::all_of(
       roles_.begin() + static_cast<std::ptrdiff_t>(numbers), roles_.end(),
       [](CellRole role) { return role == CellRole::empty || role == CellRole::preamble; });
-  if (!roles_.empty() && emptyAfter) {
+  if (numbers > 0 && emptyAfter) {
     numberColumns_ = numbers;
     emptyColumns_ = roles_.size() - numbers;
     shape_ = roles_.front() == CellRole::time      ? RowShape::timeFirst
