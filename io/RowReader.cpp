@@ -254,12 +254,16 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
   const double timeScale = plan_.timeScale;
   const double timeOffset = plan_.timeOffset;
   double* const* const columns = columns_.data();
-  std::int64_t read = 0;
+  // The row count and the room in locals, which stay in registers while the rows are read.
+  const std::int64_t first = rows_;
+  std::int64_t rows = first;
+  std::int64_t capacity = capacity_;
   while (row != end) {
-    if (rows_ == capacity_) {
-      resize(capacity_ + kRowsPerStep);
+    if (rows == capacity) {
+      resize(capacity + kRowsPerStep);
+      capacity = capacity_;
     }
-    const auto at = static_cast<std::size_t>(rows_);
+    const auto at = static_cast<std::size_t>(rows);
     double value = 0.0;
     const char* q = plainNumber(row, skipTabs, value);
     if (q == nullptr) {
@@ -295,11 +299,11 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
     if constexpr (kShape == RowShape::timeFirst) {
       steps_.add(seconds);
     }
-    ++rows_;
-    ++read;
+    ++rows;
     row = next;
   }
-  lines = read;
+  rows_ = rows;
+  lines = rows - first;
   return row;
 }
 
