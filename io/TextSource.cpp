@@ -51,7 +51,24 @@ bool TextSource::refill() {
   }
   cursor_ = buffer_.data();
   end_ = buffer_.data() + kept + got;
+  wholeLinesEnd_ = nullptr;
   return got > 0;
+}
+
+std::string_view TextSource::bufferedLines() {
+  if (!failure_.empty() || lineNumber_ == 0) {
+    return {};
+  }
+  if (wholeLinesEnd_ == nullptr) {
+    const char* last = end_;
+    while (last != cursor_ && last[-1] != '\n') {
+      --last;
+    }
+    wholeLinesEnd_ = last;
+  }
+  return cursor_ < wholeLinesEnd_
+             ? std::string_view(cursor_, static_cast<std::size_t>(wholeLinesEnd_ - cursor_))
+             : std::string_view();
 }
 
 bool TextSource::nextLine(std::string_view& line) {

@@ -21,7 +21,19 @@ public:
   // line); false at the end of the text or on a failure (see failed()). The view stays valid
   // until the next call.
   bool nextLine(std::string_view& line);
-  // The 1-based number of the line last returned.
+  // The whole lines already in the buffer after the last line returned or skipped, each with
+  // its "\n" (a "\r" before it kept): empty when there is none, at the first line (which may
+  // start with a byte-order mark) and after a failure. Reads nothing from the file; the bytes
+  // stay valid until the next call of nextLine. A reader takes what it can from them by itself
+  // and marks it read with skipLines.
+  std::string_view bufferedLines();
+  // Marks the lines up to next (the start of a line within the last bufferedLines(), or its
+  // end) read, as lines lines.
+  void skipLines(const char* next, std::int64_t lines) noexcept {
+    cursor_ = next;
+    lineNumber_ += lines;
+  }
+  // The 1-based number of the line last returned or skipped.
   std::int64_t lineNumber() const noexcept { return lineNumber_; }
   // Why reading stopped early: empty at a normal end; "line longer than ..." or the system's
   // reason for a read error.
@@ -39,6 +51,8 @@ private:
   std::vector<char> buffer_;
   const char* cursor_ = nullptr;
   const char* end_ = nullptr;
+  // The end of the last whole line in the buffer, found once per refill (null until then).
+  const char* wholeLinesEnd_ = nullptr;
   bool atEnd_ = false;
   std::int64_t lineNumber_ = 0;
   std::string failure_;

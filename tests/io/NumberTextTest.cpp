@@ -18,6 +18,7 @@
 namespace {
 
 using scopedsp::io_detail::parseNumber;
+using scopedsp::io_detail::TextEnd;
 
 std::uint64_t bitsOf(double value) {
   std::uint64_t bits = 0;
@@ -47,6 +48,15 @@ void expectAsStrtod(const std::string& text) {
   EXPECT_EQ(static_cast<std::size_t>(end - text.data()), reference.length) << text;
   EXPECT_EQ(bitsOf(value), bitsOf(reference.value))
       << text << ": " << value << " vs " << reference.value;
+  // A row's read of the same text before its line end, where the short path takes it.
+  const std::string row = text + '\n';
+  double rowValue = 0.0;
+  const char* rowEnd =
+      scopedsp::io_detail::parseShortNumber<TextEnd::terminated>(row.data(), nullptr, rowValue);
+  if (rowEnd != nullptr) {
+    EXPECT_EQ(static_cast<std::size_t>(rowEnd - row.data()), reference.length) << text;
+    EXPECT_EQ(bitsOf(rowValue), bitsOf(reference.value)) << text;
+  }
 }
 
 TEST(NumberText, TrickyDecimalsRoundAsStrtod) {
@@ -243,6 +253,138 @@ TEST(NumberText, PrintedDoublesAndHalfwayCasesRoundAsStrtod) {
     expectAsStrtod("0." + std::to_string(odd));
     if (::testing::Test::HasFailure()) {
       return;
+    }
+  }
+}
+
+// A row's numbers are read up to its line end without a bound (TextEnd::terminated): for every
+// text and every byte that ends it, the number is the one the bounded read gives, where the
+// short exact path takes it; the rest (inf, nan, long or huge decimals) it refuses.
+TEST(NumberText, TerminatedReadsAsBoundedBeforeAnyEndingByte) {
+  const std::vector<std::string> texts = {
+      "0",
+      "7",
+      "-7",
+      "+7",
+      "42",
+      "123",
+      "-1234",
+      "12345",
+      "123456",
+      "1234567",
+      "12345678",
+      "123456789",
+      "1234567890",
+      "1.5",
+      "-1.25",
+      ".5",
+      "5.",
+      "-.5e1",
+      "1e5",
+      "1E-5",
+      "2.5e+07",
+      "-4.821250e-13",
+      "+216.1500E-03",
+      "-00.001008000000",
+      "9007199254740992",
+      "9007199254740993",
+      "12e25",
+      "1e22",
+      "1e23",
+      "1e-22",
+      "1e-23",
+      "1234567890123456789",
+      "12345678901234567890",
+      "0e99999",
+      "1e",
+      "1e+",
+      "2.5E-",
+      "7e3.5",
+      "1.2.3",
+      "inf",
+      "nan",
+      "+-1",
+      "--1",
+      "-",
+      ".",
+      "e5",
+
+      "1e1000",
+      "1e0005",
+      "3.0x",
+  };
+  // Bytes that may end a number's text in a row: line ends, delimiters, blanks, the bytes
+  // beside the digits in ASCII, and bytes past it.
+  const std::vector<char> endings = {'\n',
+                                     '\r',
+                                     ',',
+                                     ';',
+                                     '\t',
+                                     ' ',
+                                     '/',
+                                     ':',
+                                     'x',
+                                     static_cast<char>(0x80),
+                                     static_cast<char>(0xFF)};
+  for (const std::string& text : texts) {
+    for (const char ending : endings) {
+      const std::string terminated = text + ending;
+      SCOPED_TRACE("\"" + text + "\" ending " + std::to_string(static_cast<unsigned char>(ending)));
+      double bounded = 0.0;
+      const char* boundedEnd = scopedsp::io_detail::parseShortNumber<TextEnd::bounded>(
+          terminated.data(), terminated.data() + terminated.size(), bounded);
+      double value = 0.0;
+      const char* end = scopedsp::io_detail::parseShortNumber<TextEnd::terminated>(
+          terminated.data(), nullptr, value);
+      ASSERT_EQ(end == nullptr, boundedEnd == nullptr);
+      if (end == nullptr) {
+        continue;
+      }
+      EXPECT_EQ(end, boundedEnd);
+      EXPECT_EQ(bitsOf(value), bitsOf(bounded));
+      // And both as strtod, which reads the text alone.
+      const Reference reference = strtodOf(text);
+      EXPECT_EQ(static_cast<std::size_t>(end - terminated.data()), reference.length);
+      EXPECT_EQ(bitsOf(value), bitsOf(reference.value));
+    }
+  }
+}
+
+// Digit runs of every length up to 21, with and without a point at every place: the two-digit
+// turns of the terminated read end on odd and even counts alike.
+TEST(NumberText, TerminatedDigitRunsOfEveryLengthRoundAsStrtod) {
+  std::mt19937_64 engine(1241);
+  std::uniform_int_distribution<int> digit(0, 9);
+  for (int length = 1; length <= 21; ++length) {
+    for (int point = -1; point <= length; ++point) {
+      std::string text;
+      for (int d = 0; d < length; ++d) {
+        text += d == point ? "." : "";
+        text += static_cast<char>('0' + digit(engine));
+      }
+      text += point == length ? "." : "";
+      for (const char* tail : {"\n", "e-05\n", ",1\n"}) {
+        const std::string row = text + tail;
+        SCOPED_TRACE(row);
+        double value = 0.0;
+        const char* end =
+            scopedsp::io_detail::parseShortNumber<TextEnd::terminated>(row.data(), nullptr, value);
+        if (length > 19) {
+          // More digits than a uint64 holds: left to from_chars.
+          EXPECT_EQ(end, nullptr);
+          continue;
+        }
+        // Up to 15 digits the integer is below 2^53: always the short path's. Past that it
+        // may not be, and from_chars decides.
+        if (length <= 15) {
+          ASSERT_NE(end, nullptr);
+        } else if (end == nullptr) {
+          continue;
+        }
+        const Reference reference = strtodOf(row);
+        EXPECT_EQ(static_cast<std::size_t>(end - row.data()), reference.length);
+        EXPECT_EQ(bitsOf(value), bitsOf(reference.value));
+      }
     }
   }
 }

@@ -1,0 +1,88 @@
+// The rows of a delimited text's data part into the channels of a capture: each line on its
+// own (read), or runs of plain rows straight from the source's buffer (readPlainRows).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "detail/TextLayout.h"
+#include "detail/TimeSteps.h"
+#include "io/Capture.h"
+
+namespace scopedsp::io_detail {
+
+class RowReader {
+public:
+  // Reads the rows plan describes into capture's channels (named, without samples), with room
+  // reserved for rowBound rows; failures name the text name. May throw std::bad_alloc here and
+  // in every member below that adds samples.
+  RowReader(const TextPlan& plan, Capture& capture, std::string_view name, std::int64_t rowBound);
+
+  // Reads one line of the data part (without its line end); false with failure() set when it
+  // is not a row. collectPreamble: the header cells beside the data in the first columns become
+  // metadata.
+  bool read(std::string_view line, std::int64_t lineNumber, bool collectPreamble);
+
+  // Reads the rows at the front of [first, end), whole lines of which the last ends with "\n",
+  // as long as they are plain: each cell what its role wants (a number the short exact path
+  // takes, or nothing), with blanks at most around it, and "\n" or "\r\n" after the last cell
+  // or after empty cells and blanks. A plain row gets the values, steps and counts read() gives
+  // it, from one pass over its bytes that finds the cells and the line end together; a row that
+  // is not plain (inf or nan, a long or odd number, text, a missing cell, a blank line) is left
+  // to read(), which reads it or says why it is no row. Gives where the first line that is not
+  // plain starts (end when all are); lines gets the rows read.
+  const char* readPlainRows(const char* first, const char* end, std::int64_t& lines);
+
+  // Cuts the channels to the rows read.
+  void finish();
+
+  std::int64_t rows() const noexcept { return rows_; }
+  // The channel cells that are inf or nan, and the line of the first of them (0: none).
+  std::int64_t nonFinite() const noexcept { return nonFinite_; }
+  std::int64_t firstNonFiniteLine() const noexcept { return firstNonFiniteLine_; }
+  // The steps of the time column, in seconds (no stamps without one).
+  TimeSteps& steps() noexcept { return steps_; }
+  // "<name>:<line>[:<column>]: <what was expected>" after read() gave false.
+  const std::string& failure() const noexcept { return failure_; }
+
+private:
+  // The layouts readPlainRows has a loop of its own for: a time column, an index checked and
+  // not kept, or a channel first, then channels, then empty cells; any other order of roles.
+  enum class RowShape : std::uint8_t { timeFirst, numberFirst, channelFirst, general };
+
+  template <RowShape kShape>
+  const char* plainRowsOfShape(const char* row, const char* end, std::int64_t& lines);
+  const char* plainRowsOfAnyShape(const char* row, const char* end, std::int64_t& lines);
+
+  const char* skipBlanks(const char* p, const char* end) const noexcept;
+  std::string_view cellText(const char* from, const char* end) const;
+  bool badNumber(std::string_view line, std::int64_t lineNumber, const char* cellStart);
+  void preambleCells(std::string_view line);
+  void resize(std::int64_t rows);
+  bool fail(std::int64_t lineNumber, std::ptrdiff_t column, const std::string& what);
+
+  const TextPlan& plan_;
+  Capture& capture_;
+  std::string_view name_;
+  const std::vector<CellRole>& roles_;
+  bool skipTabs_;
+  RowShape shape_ = RowShape::general;
+  // For the shapes with numbers first: the leading numeric columns, and the empty cells the
+  // roles have after them (each needs its delimiter).
+  std::size_t numberColumns_ = 0;
+  std::size_t emptyColumns_ = 0;
+  // The samples of the channel each column feeds (null for the other columns), and the rows
+  // the channels have room for.
+  std::vector<double*> columns_;
+  std::int64_t capacity_ = 0;
+  TimeSteps steps_;
+  std::int64_t rows_ = 0;
+  std::int64_t nonFinite_ = 0;
+  std::int64_t firstNonFiniteLine_ = 0;
+  std::int64_t blankLine_ = 0;
+  std::string failure_;
+};
+
+}  // namespace scopedsp::io_detail
