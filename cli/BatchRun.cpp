@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
-#include <latch>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -46,11 +45,14 @@ void measureAll(const Options& options, std::int32_t jobs,
 
   // The workers wait until all are started. A new thread is woken on its creator's core and
   // may take it over; if it began working there at once, the thread starting the others would
-  // wait for the scheduler to move one of them (milliseconds each time). Waiting threads give
-  // the core back at once, and are then woken together onto idle cores.
-  std::latch started(1);
+  // wait for the scheduler to move one of them (milliseconds each time). A waiting worker gives
+  // its core back at every turn, and it spins rather than sleeps: starting the workers takes
+  // about a millisecond, and waking a sleeping thread on an idle core can take as long.
+  std::atomic<bool> started{false};
   auto work = [&] {
-    started.wait();
+    while (!started.load(std::memory_order_acquire)) {
+      std::this_thread::yield();
+    }
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       FileOutcome outcome;
       try {
@@ -84,11 +86,11 @@ void measureAll(const Options& options, std::int32_t jobs,
   } catch (const std::system_error&) {
     // No more threads to be had: the ones started do the work, unless there are none.
     if (pool.empty()) {
-      started.count_down();
+      started.store(true, std::memory_order_release);
       throw;
     }
   }
-  started.count_down();
+  started.store(true, std::memory_order_release);
 
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<FileOutcome> outcome;
