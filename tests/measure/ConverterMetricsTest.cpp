@@ -205,8 +205,8 @@ TEST(ConverterMetrics, AGivenFundamentalIsSoughtWithinItsLobe) {
   EXPECT_EQ(perCall->noisePower, given.noisePower);
   EXPECT_EQ(perCall->sfdrDbc, given.sfdrDbc);
   EXPECT_EQ(plan->measure(record, kInterval, 0.0)->sinadDb, largest.sinadDb);
-  for (const double refused : {-1.0, std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity()}) {
+  for (const double refused :
+       {-1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     EXPECT_FALSE(plan->measure(record, kInterval, refused).ok()) << refused;
   }
   // Asked for the smaller tone, the measurement finds it does not dominate the record.
