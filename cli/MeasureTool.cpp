@@ -6,7 +6,6 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "BatchRun.h"
 #include "Options.h"

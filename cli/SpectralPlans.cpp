@@ -24,11 +24,7 @@ SharedConverterPlan SpectralPlans::get(std::size_t length, const ConverterTestSe
   bool mine = false;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
-    auto entry = entries_.begin();
-    while (entry != entries_.end() &&
-           !(entry->length == length && samePlan(entry->settings, planSettings))) {
-      ++entry;
-    }
+    const auto entry = find(length, planSettings);
     if (entry != entries_.end()) {
       entries_.splice(entries_.begin(), entries_, entry);
       built = entries_.front().plan;
@@ -51,14 +47,22 @@ SharedConverterPlan SpectralPlans::get(std::size_t length, const ConverterTestSe
     // Whoever waits for this plan gets the same failure; the next one to ask builds it anew.
     building.set_exception(std::current_exception());
     const std::lock_guard<std::mutex> lock(mutex_);
-    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-      if (entry->length == length && samePlan(entry->settings, planSettings)) {
-        entries_.erase(entry);
-        break;
-      }
+    const auto entry = find(length, planSettings);
+    if (entry != entries_.end()) {
+      entries_.erase(entry);
     }
     throw;
   }
+}
+
+std::list<SpectralPlans::Entry>::iterator SpectralPlans::find(
+    std::size_t length, const ConverterTestSettings& planSettings) {
+  auto entry = entries_.begin();
+  while (entry != entries_.end() &&
+         !(entry->length == length && samePlan(entry->settings, planSettings))) {
+    ++entry;
+  }
+  return entry;
 }
 
 void SpectralPlans::forgetOld() {

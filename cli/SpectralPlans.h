@@ -42,6 +42,8 @@ private:
     std::shared_future<SharedConverterPlan> plan;
   };
 
+  // The entry of that length and plan settings, or entries_.end() (the caller holds mutex_).
+  std::list<Entry>::iterator find(std::size_t length, const ConverterTestSettings& planSettings);
   // Lets go of the oldest plans beyond the limits (the caller holds mutex_).
   void forgetOld();
 
