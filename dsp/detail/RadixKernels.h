@@ -1,5 +1,5 @@
-// The stages of the mixed-radix transform (see RadixPaths.h), written once for W lanes (1, 2 or
-// 4 doubles at a time).
+// The stages of the mixed-radix transform (see RadixPaths.h), written once for W lanes (1, 2, 4
+// or 8 doubles at a time).
 //
 // Included by one source file per instruction set, which defines SCOPEDSP_RADIX_TARGET first (a
 // target attribute, or nothing for the baseline). Everything here has internal linkage, so each

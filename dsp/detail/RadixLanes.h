@@ -1,4 +1,4 @@
-// The vector arithmetic of the mixed-radix stages: W lanes of doubles (W = 1, 2 or 4) as one
+// The vector arithmetic of the mixed-radix stages: W lanes of doubles (W = 1, 2, 4 or 8) as one
 // value, their unaligned loads and stores (interleaved pairs split into two vectors included),
 // and the complex sums, differences and products the butterflies are made of, each lane rounded
 // as one double would be.
@@ -46,6 +46,10 @@ struct Unaligned<2> {
 template <>
 struct Unaligned<4> {
   typedef double V __attribute__((vector_size(4 * sizeof(double)), aligned(8), may_alias));
+};
+template <>
+struct Unaligned<8> {
+  typedef double V __attribute__((vector_size(8 * sizeof(double)), aligned(8), may_alias));
 };
 
 template <class V>
@@ -106,11 +110,16 @@ SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void loadInterleaved(const double* i
     const V b = load<V>(in + 2);
     re = __builtin_shufflevector(a, b, 0, 2);
     im = __builtin_shufflevector(a, b, 1, 3);
-  } else {
+  } else if constexpr (W == 4) {
     const V a = load<V>(in);
     const V b = load<V>(in + 4);
     re = __builtin_shufflevector(a, b, 0, 2, 4, 6);
     im = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+  } else {
+    const V a = load<V>(in);
+    const V b = load<V>(in + 8);
+    re = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+    im = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
   }
 }
 

@@ -20,8 +20,10 @@ SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE typename Lanes<W>::V reverseLanes(
     return v;
   } else if constexpr (W == 2) {
     return __builtin_shufflevector(v, v, 1, 0);
-  } else {
+  } else if constexpr (W == 4) {
     return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+  } else {
+    return __builtin_shufflevector(v, v, 7, 6, 5, 4, 3, 2, 1, 0);
   }
 }
 
@@ -37,9 +39,12 @@ SCOPEDSP_RADIX_TARGET SCOPEDSP_RADIX_INLINE void storeInterleaved(double* out,
   } else if constexpr (W == 2) {
     store<V>(out, __builtin_shufflevector(re, im, 0, 2));
     store<V>(out + 2, __builtin_shufflevector(re, im, 1, 3));
-  } else {
+  } else if constexpr (W == 4) {
     store<V>(out, __builtin_shufflevector(re, im, 0, 4, 1, 5));
     store<V>(out + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
+  } else {
+    store<V>(out, __builtin_shufflevector(re, im, 0, 8, 1, 9, 2, 10, 3, 11));
+    store<V>(out + 8, __builtin_shufflevector(re, im, 4, 12, 5, 13, 6, 14, 7, 15));
   }
 }
 

@@ -118,7 +118,7 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
     const std::int64_t w = (u - 1) * twiddlePitch(m) + p0;
     r[u] = rotate(b[u], load<V>(stage.twiddleRe + w), load<V>(stage.twiddleIm + w));
   }
-  if constexpr (W > 1 && R % W == 0) {
+  if constexpr (W > 1 && W <= 4 && R % W == 0) {
     // Each W x W block of rows u0 .. u0+W-1 and lanes, transposed, is W runs of W outputs.
     for (int u0 = 0; u0 < R; u0 += W) {
       typename Lanes<W>::V re[W];
@@ -136,6 +136,7 @@ SCOPEDSP_RADIX_TARGET __attribute__((always_inline)) inline void pairsAlongP(con
       }
     }
   } else if constexpr (W > 1) {
+    // (Also the eight-lane path's radix 8, which has no 8 x 8 transpose.)
     // The R W outputs y[R p0 + j] = r[j % R][j / R] are contiguous: gathered W at a time into
     // vectors (the indices are constants, so these are shuffles) and stored whole.
     for (int j0 = 0; j0 < R * W; j0 += W) {
@@ -218,7 +219,14 @@ SCOPEDSP_RADIX_TARGET void runStage(const Stage& stage, Source source, Split y) 
     return;
   }
   if (s < W) {
-    // Strides 2 and 3 of the four-lane path go two lanes at a time.
+    // Strides 2 and 3 of the four- and eight-lane paths go two lanes at a time, strides 4 to 7
+    // of the eight-lane path four at a time.
+    if constexpr (W > 4) {
+      if (s >= 4) {
+        runStageLanes<R, 4>(stage, x, y);
+        return;
+      }
+    }
     if constexpr (W > 2) {
       runStageLanes<R, 2>(stage, x, y);
     } else {
