@@ -30,7 +30,8 @@ void keepFreedMemoryForTheNextFile() {
 int main(int argc, char** argv) {
   keepFreedMemoryForTheNextFile();
   try {
-    return scopedsp::cli::runMeasureTool(argc, argv, std::cout, std::cerr, isatty(2) == 1);
+    return scopedsp::cli::runMeasureTool(argc, argv, std::cin, std::cout, std::cerr,
+                                         isatty(2) == 1);
   } catch (const std::exception& error) {
     std::cerr << "scopedsp-measure: internal failure: " << error.what() << '\n';
   } catch (...) {
