@@ -11,6 +11,7 @@
 
 #include "BatchRun.h"
 #include "FileMeasure.h"
+#include "FreedMemory.h"
 #include "Options.h"
 #include "ReportedFigures.h"
 #include "SpectralPlans.h"
@@ -113,6 +114,9 @@ py::list reportRows(const cli::FileReport& report) {
 }
 
 py::list measureSource(const FleetSource& source, const std::vector<std::string>& words) {
+  // A process that measures file after file keeps what it frees, as the program does.
+  static const bool kept = (cli::keepFreedMemoryForTheNextFile(), true);
+  static_cast<void>(kept);
   const cli::Options options = parsedOptions(words);
   cli::MeasureContext context;
   context.plans = &sharedPlans();

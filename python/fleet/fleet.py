@@ -102,13 +102,20 @@ def measure_file(source, *, name=None, **options):
     warnings (a list of str) and error (None). The figures are bit for bit those of
     scopedsp-measure --json with the same options. A source that cannot be read gives one row
     with its error (the program's message, word for word) and the other fields None.
-    The work runs without the GIL."""
+    The work runs without the GIL. Like scopedsp-measure, the first call makes the process keep
+    the memory it frees for the next file (blocks below 32 MiB, the top of the heap up to
+    512 MiB), so that file after file costs no fresh pages."""
     return _measure_words(source, name, _checked_words(options, "measure_file"))
 
 
-def _measure_item(item, words):
-    name, source = item
-    return _measure_words(source, name, words)
+def _measure_partition(items, words):
+    """The rows of a partition's sources as tuples in the order of ROW_COLUMNS (lighter to ship
+    than dicts)."""
+    rows = []
+    for name, source in items:
+        for row in _measure_words(source, name, words):
+            rows.append(tuple(row[column] for column in ROW_COLUMNS))
+    return rows
 
 
 def _sources(sources):
@@ -134,35 +141,40 @@ def measure_files(sources, *, client=None, partition_size=None, progress=False, 
     sources: paths, contents (bytes) or (name, content) pairs; file objects are read here first.
     client: a distributed.Client to run on; without one, Dask's local threaded scheduler (the
     measurements release the GIL). partition_size: sources per task (default: one task per
-    source up to 2,000 tasks). progress: show Dask's progress bar. options: as measure_file
+    about 8 tasks per worker thread, so that a task costs little beside its files and
+    a slow or lost one holds few of them). progress: show Dask's progress bar. options: as measure_file
     (checked here before anything is sent).
 
     A file that cannot be read is an error row, never dropped. When a worker dies, Dask runs
     its tasks again elsewhere: every source still appears exactly once."""
+    import dask
     import dask.bag
     import pandas
 
     words = _checked_words(options, "measure_files")
     items = _sources(sources)
     if partition_size is None:
-        partition_size = max(1, _math.ceil(len(items) / 2000))
+        threads = sum(client.nthreads().values()) if client is not None else _os.cpu_count()
+        partition_size = max(1, _math.ceil(len(items) / (8 * max(1, threads or 1))))
     if not items:
         return pandas.DataFrame([], columns=ROW_COLUMNS)
-    rows = dask.bag.from_sequence(items, partition_size=partition_size).map(
-        _measure_item, words).flatten()
+    # Each partition's rows go straight to the caller, not through one task that gathers them.
+    parts = dask.bag.from_sequence(items, partition_size=partition_size).map_partitions(
+        _measure_partition, words).to_delayed()
     if client is not None:
-        future = client.compute(rows)
+        futures = client.compute(parts)
         if progress:
             import distributed
-            distributed.progress(future)
-        result = future.result()
+            distributed.progress(futures)
+        chunks = client.gather(futures)
     elif progress:
         from dask.diagnostics import ProgressBar
         with ProgressBar():
-            result = rows.compute(scheduler="threads")
+            chunks = dask.compute(*parts, scheduler="threads")
     else:
-        result = rows.compute(scheduler="threads")
-    return pandas.DataFrame(list(result), columns=ROW_COLUMNS)
+        chunks = dask.compute(*parts, scheduler="threads")
+    rows = [row for chunk in chunks for row in chunk]
+    return pandas.DataFrame.from_records(rows, columns=ROW_COLUMNS)
 
 
 # Widths of the text columns in an HDF5 table, generous so that later appends fit.
