@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "detail/TextSource.h"
-#include "dsp/Result.h"
 #include "io/Capture.h"
+#include "result/Result.h"
 
 namespace scopedsp::io_detail {
 

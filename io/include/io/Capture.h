@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/Result.h"
+#include "result/Result.h"
 
 namespace scopedsp {
 
