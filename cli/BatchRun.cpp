@@ -91,7 +91,7 @@ std::optional<std::string> ListedFiles::next() {
 }
 
 std::size_t measureAll(FileSource& source, const Options& options, std::int32_t jobs,
-                       const BatchCallbacks& callbacks) {
+                       const BatchCallbacks& callbacks, const std::string* standardInput) {
   const auto wanted = static_cast<std::size_t>(jobs < 1 ? 1 : jobs);
   // With a known list of fewer files than jobs, each file may use a second core for its
   // spectrum, and the cores left over build its spectral plan (a long record's window and
@@ -104,6 +104,7 @@ std::size_t measureAll(FileSource& source, const Options& options, std::int32_t 
   MeasureContext context;
   context.spareCores = coresPerFile >= 2;
   context.plans = &plans;
+  context.standardInput = standardInput;
 
   Batch batch(source);
   batch.lookAhead = kLookAheadPerWorker * workers;

@@ -113,6 +113,13 @@ ReadOptions readOptionsOf(const Options& options) {
 
 FileOutcome measureFile(const std::string& path, const Options& options,
                         const MeasureContext& context) {
+  if (path == "-" && context.standardInput != nullptr) {
+    const std::string& content = *context.standardInput;
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(content.data()),
+                                           content.size());
+    return measureCapture(path, readCaptureBytes(bytes, "standard input", readOptionsOf(options)),
+                          options, context);
+  }
   return measureCapture(path, readCapture(path, readOptionsOf(options)), options, context);
 }
 

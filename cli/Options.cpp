@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -61,7 +62,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   std::string stateLevels = "histogram";
   std::string only;
   std::string window = options.window;
-  app.add_option("files", options.files, "Capture files to measure");
+  app.add_option("files", options.files, "Capture files to measure ('-': standard input)");
   app.add_option("--files-from", options.filesFrom,
                  "Also measure the files named in LIST, one per line ('-': standard input)")
       ->type_name("LIST");
@@ -117,6 +118,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                                : OutputFormat::table;
   if (options.files.empty() && !options.filesFrom) {
     return failure("files is required (or --files-from LIST)");
+  }
+  const auto fromInput = std::count(options.files.begin(), options.files.end(), "-");
+  if (fromInput > 1) {
+    return failure("'-' (standard input) can be given once");
+  }
+  if (fromInput == 1 && options.filesFrom == "-") {
+    return failure(
+        "standard input cannot hold both a capture ('-') and the list of files "
+        "(--files-from -)");
   }
 
   if (!gate.empty()) {
