@@ -53,15 +53,16 @@ void decodeValues(const char* data, std::size_t count, std::size_t first, std::s
                   Channel& channel) {
   channel.samples.resize(count);
   double* values = channel.samples.data();
+  const double gain = channel.scale.gain;
+  const double centre = channel.scale.centre;
+  const double offset = channel.scale.offset;
   if constexpr (std::is_floating_point_v<Stored>) {
     for (std::size_t i = 0; i < count; ++i) {
-      values[i] = static_cast<double>(loadAt<Stored, kReverse>(data, first + i * stride));
+      const double value = loadAt<Stored, kReverse>(data, first + i * stride);
+      values[i] = gain * (value - centre) + offset;
     }
   } else {
     bool fit = true;
-    const double gain = channel.scale.gain;
-    const double centre = channel.scale.centre;
-    const double offset = channel.scale.offset;
     for (std::size_t i = 0; i < count; ++i) {
       const Stored code = loadAt<Stored, kReverse>(data, first + i * stride);
       if constexpr (std::is_signed_v<Stored>) {
