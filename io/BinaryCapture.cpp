@@ -1,6 +1,7 @@
 // Which binary layout a file starts like, and the helpers every layout's reader shares.
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "detail/BinaryLayouts.h"
@@ -75,8 +76,10 @@ BinaryLayout recogniseBinary(std::string_view head) noexcept {
   return BinaryLayout::none;
 }
 
-Result<Capture> readBinaryCapture(BinaryLayout layout, std::string_view bytes,
-                                  std::string_view name, const ReadOptions& options) {
+namespace {
+
+Result<Capture> readLayout(BinaryLayout layout, std::string_view bytes, std::string_view name,
+                           const ReadOptions& options) {
   switch (layout) {
     case BinaryLayout::cookieRecords:
       return readCookieRecords(bytes, name, options);
@@ -94,6 +97,21 @@ Result<Capture> readBinaryCapture(BinaryLayout layout, std::string_view bytes,
       break;
   }
   return Result<Capture>::failure(std::string(name) + ": not a binary layout this library reads");
+}
+
+}  // namespace
+
+Result<Capture> readBinaryCapture(BinaryLayout layout, std::string_view bytes,
+                                  std::string_view name, const ReadOptions& options) {
+  Result<Capture> capture = readLayout(layout, bytes, name, options);
+  if (capture && !std::isfinite(capture->startTime)) {
+    return Result<Capture>::failure(std::string(name) + ": the time of the first sample (" +
+                                    fieldText(capture->startTime) + ") is not a number");
+  }
+  if (capture && options.sampleInterval > 0.0) {
+    capture->sampleInterval = options.sampleInterval;
+  }
+  return capture;
 }
 
 Result<Capture> refuseLayout(std::string_view name, std::string_view layout,
