@@ -99,14 +99,38 @@ Result<Capture> readLayout(BinaryLayout layout, std::string_view bytes, std::str
   return Result<Capture>::failure(std::string(name) + ": not a binary layout this library reads");
 }
 
+std::string_view letterOf(BinaryLayout layout) noexcept {
+  switch (layout) {
+    case BinaryLayout::cookieRecords:
+      return "P";
+    case BinaryLayout::waveDesc:
+      return "Q";
+    case BinaryLayout::preambleCurve:
+      return "R";
+    case BinaryLayout::wfmDimensions:
+      return "R2";
+    case BinaryLayout::valueUnitHeader:
+      return "S";
+    case BinaryLayout::a5a5Dump:
+      return "T";
+    case BinaryLayout::none:
+      break;
+  }
+  return "?";
+}
+
 }  // namespace
 
 Result<Capture> readBinaryCapture(BinaryLayout layout, std::string_view bytes,
                                   std::string_view name, const ReadOptions& options) {
   Result<Capture> capture = readLayout(layout, bytes, name, options);
+  if (capture && capture->sampleCount() == 0) {
+    return refuseLayout(name, letterOf(layout), "the record holds no samples");
+  }
   if (capture && !std::isfinite(capture->startTime)) {
-    return Result<Capture>::failure(std::string(name) + ": the time of the first sample (" +
-                                    fieldText(capture->startTime) + ") is not a number");
+    return refuseLayout(
+        name, letterOf(layout),
+        "the time of the first sample (" + fieldText(capture->startTime) + ") is not a number");
   }
   if (capture && options.sampleInterval > 0.0) {
     capture->sampleInterval = options.sampleInterval;

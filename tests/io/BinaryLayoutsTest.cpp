@@ -430,6 +430,9 @@ TEST(WfmDimensions, Refusals) {
   Bytes count = r2File(3, false, 0, {{1}});
   count.put<std::int32_t>(11, 1 << 30);
   EXPECT_NE(refusal(count).find("byte count needs"), std::string::npos);
+  // A fuzzing finding: a record whose data start is its post-charge start holds no samples.
+  EXPECT_NE(refusal(r2File(3, false, 0, {{}})).find("layout R2: the record holds no samples"),
+            std::string::npos);
   Bytes frames = r2File(3, false, 0, {{1}});
   frames.put<std::uint32_t>(72, 1000);
   EXPECT_NE(refusal(frames).find("1001 frames"), std::string::npos) << refusal(frames);
