@@ -215,7 +215,14 @@ SCOPEDSP_RADIX_TARGET void runStage(const Stage& stage, Source source, Split y) 
   const std::int64_t s = stage.stride;
   const Split x = source.split;
   if (s == 1) {
-    runFirstStage<R, W>(stage, source, y);
+    // A first stage of radix 4 or 8 on the eight-lane path goes four lanes at a time: its
+    // outputs, R apart in each lane, then become whole vectors by 4 x 4 transposes, which have no
+    // cheap eight-lane form.
+    if constexpr (W > 4 && R % 4 == 0) {
+      runFirstStage<R, 4>(stage, source, y);
+    } else {
+      runFirstStage<R, W>(stage, source, y);
+    }
     return;
   }
   if (s < W) {
