@@ -41,7 +41,7 @@ public:
   KeptScratch(const KeptScratch&) = delete;
   KeptScratch& operator=(const KeptScratch&) = delete;
 
-  explicit operator bool() const noexcept { return !span_.empty(); }
+  explicit operator bool() const noexcept { return static_cast<bool>(block_.memory); }
   std::span<std::complex<double>> span() const noexcept { return span_; }
 
 private:
