@@ -148,3 +148,23 @@ def test_measurement_window_figures_and_weights():
 def test_spectra_refuse_what_makes_no_sense(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def test_calls_from_many_threads_give_the_one_thread_bits():
+    # Plans, frequencies and scratch are kept between calls: threads calling at once (the calls
+    # release the GIL) on lengths that come and go from the caches get what one thread gets.
+    from concurrent.futures import ThreadPoolExecutor
+
+    rng = np.random.default_rng(11)
+    records = [rng.normal(size=n)
+               for n in (1000, 4096, 10007, 777, 65536, 1000, 20, 33, 128, 300, 5000, 999)]
+
+    def results(x):
+        return (scopedsp.rfft(x).tobytes(), scopedsp.amplitude_spectrum(x)[1].tobytes(),
+                scopedsp.welch(x, segment_length=16, detrend="linear")[1].tobytes(),
+                scopedsp.psd(x, 1e-3)[0].tobytes())
+
+    expected = [results(x) for x in records]
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        for _ in range(3):
+            assert list(pool.map(results, records * 4)) == expected * 4
