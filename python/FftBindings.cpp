@@ -27,13 +27,15 @@ namespace {
 using Complex = std::complex<double>;
 
 std::shared_ptr<const RealFftPlan> realPlan(std::size_t n) {
-  static PlanCache<std::size_t, RealFftPlan> cache(16);
-  return cache.get(n, [n] { return RealFftPlan::create(n); });
+  static PlanCache<std::size_t, RealFftPlan> cache(16, kKeptPlanPoints);
+  return cache.get(
+      n, [n] { return RealFftPlan::create(n); }, n);
 }
 
 std::shared_ptr<const ComplexFftPlan> complexPlan(std::size_t n) {
-  static PlanCache<std::size_t, ComplexFftPlan> cache(16);
-  return cache.get(n, [n] { return ComplexFftPlan::create(n); });
+  static PlanCache<std::size_t, ComplexFftPlan> cache(16, kKeptPlanPoints);
+  return cache.get(
+      n, [n] { return ComplexFftPlan::create(n); }, n);
 }
 
 void requireNonEmpty(std::size_t n, const char* what) {
@@ -129,8 +131,8 @@ py::array_t<Complex> complexTransform(const ComplexArray& x, std::optional<std::
 }
 
 const char* const kKeptText =
-    "The plans of the last 16 lengths are kept, and each thread keeps its scratch memory (up\n"
-    "to 64 MiB) from call to call.";
+    "The plans of the last 16 lengths are kept (at most 4,194,304 points together, beside the\n"
+    "last one used), and each thread keeps its scratch memory (up to 64 MiB) between calls.";
 
 }  // namespace
 

@@ -109,18 +109,18 @@ struct PlanKey {
 };
 
 std::shared_ptr<const SpectrumPlan> spectrumPlan(std::size_t length, const WindowChoice& choice) {
-  static PlanCache<PlanKey, SpectrumPlan> cache(8);
+  static PlanCache<PlanKey, SpectrumPlan> cache(8, kKeptPlanPoints);
   return cache.get(
       PlanKey{length, choice.shape, choice.symmetry, choice.kaiserBeta, 0.0, Detrend::none},
-      [&] { return SpectrumPlan::create(length, choice); });
+      [&] { return SpectrumPlan::create(length, choice); }, length);
 }
 
 std::shared_ptr<const WelchPlan> welchPlan(std::size_t segment, double overlap,
                                            const WindowChoice& choice, Detrend detrend) {
-  static PlanCache<PlanKey, WelchPlan> cache(8);
+  static PlanCache<PlanKey, WelchPlan> cache(8, kKeptPlanPoints);
   return cache.get(
       PlanKey{segment, choice.shape, choice.symmetry, choice.kaiserBeta, overlap, detrend},
-      [&] { return WelchPlan::create(segment, overlap, choice, {}, detrend); });
+      [&] { return WelchPlan::create(segment, overlap, choice, {}, detrend); }, segment);
 }
 
 // scipy.signal.welch's detrend argument: 'constant', 'linear', or False for none.
@@ -155,15 +155,18 @@ py::array_t<double> binFrequencies(std::size_t bins, std::size_t length, double 
   struct Frequencies {
     std::vector<double> values;
   };
-  static PlanCache<Key, Frequencies> cache(8);
-  const auto kept = cache.get(Key{bins, length, sampleInterval}, [&] {
-    Frequencies made{std::vector<double>(bins)};
-    const double step = static_cast<double>(length) * sampleInterval;
-    for (std::size_t k = 0; k < bins; ++k) {
-      made.values[k] = static_cast<double>(k) / step;
-    }
-    return Result<Frequencies>(std::move(made));
-  });
+  static PlanCache<Key, Frequencies> cache(8, kKeptPlanPoints);
+  const auto kept = cache.get(
+      Key{bins, length, sampleInterval},
+      [&] {
+        Frequencies made{std::vector<double>(bins)};
+        const double step = static_cast<double>(length) * sampleInterval;
+        for (std::size_t k = 0; k < bins; ++k) {
+          made.values[k] = static_cast<double>(k) / step;
+        }
+        return Result<Frequencies>(std::move(made));
+      },
+      bins);
   py::array_t<double> frequencies(static_cast<py::ssize_t>(bins));
   std::copy(kept->values.begin(), kept->values.end(), frequencies.mutable_data());
   return frequencies;
