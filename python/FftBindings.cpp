@@ -72,7 +72,7 @@ py::array_t<Complex> rfft(const RealArray& x, std::optional<std::size_t> length)
   const auto n = static_cast<std::size_t>(input.size());
   requireNonEmpty(n, "rfft");
   const auto plan = realPlan(n);
-  py::array_t<Complex> out(static_cast<py::ssize_t>(n / 2 + 1));
+  py::array_t<Complex> out = resultArray<Complex>(n / 2 + 1);
   const std::span<Complex> bins(out.mutable_data(), n / 2 + 1);
   bool done = false;
   {
@@ -94,7 +94,7 @@ py::array_t<double> irfft(const ComplexArray& bins, std::optional<std::size_t> l
                           std::to_string(n / 2 + 1) + " bins, got " + std::to_string(bins.size));
   }
   const auto plan = realPlan(n);
-  py::array_t<double> out(static_cast<py::ssize_t>(n));
+  py::array_t<double> out = resultArray<double>(n);
   const std::span<double> samples(out.mutable_data(), n);
   bool done = false;
   {
@@ -114,7 +114,7 @@ py::array_t<Complex> complexTransform(const ComplexArray& x, std::optional<std::
   const auto n = static_cast<std::size_t>(input.size());
   requireNonEmpty(n, inverse ? "ifft" : "fft");
   const auto plan = complexPlan(n);
-  py::array_t<Complex> out(static_cast<py::ssize_t>(n));
+  py::array_t<Complex> out = resultArray<Complex>(n);
   const std::span<Complex> result(out.mutable_data(), n);
   const std::span<const Complex> in(input.data(), n);
   bool done = false;

@@ -167,7 +167,7 @@ py::array_t<double> binFrequencies(std::size_t bins, std::size_t length, double 
         return Result<Frequencies>(std::move(made));
       },
       bins);
-  py::array_t<double> frequencies(static_cast<py::ssize_t>(bins));
+  py::array_t<double> frequencies = resultArray<double>(bins);
   std::copy(kept->values.begin(), kept->values.end(), frequencies.mutable_data());
   return frequencies;
 }
@@ -201,7 +201,7 @@ py::tuple spectrum(const RealArray& x, double sampleInterval, const py::object& 
                    bool symmetric, Run run) {
   const std::size_t n = recordLength(x);
   const auto plan = spectrumPlan(n, windowChoice(window, symmetric));
-  py::array_t<double> values(static_cast<py::ssize_t>(plan->binCount()));
+  py::array_t<double> values = resultArray<double>(plan->binCount());
   const std::span<double> out(values.mutable_data(), plan->binCount());
   Result<std::span<double>> result = Result<std::span<double>>::failure("not computed");
   {
@@ -218,7 +218,7 @@ py::tuple welch(const RealArray& x, double sampleInterval, std::size_t segmentLe
                 const py::object& detrend) {
   const auto plan =
       welchPlan(segmentLength, overlap, windowChoice(window, symmetric), detrendOf(detrend));
-  py::array_t<double> values(static_cast<py::ssize_t>(plan->binCount()));
+  py::array_t<double> values = resultArray<double>(plan->binCount());
   const std::span<double> out(values.mutable_data(), plan->binCount());
   Result<std::span<double>> result = Result<std::span<double>>::failure("not computed");
   {

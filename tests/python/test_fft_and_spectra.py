@@ -168,3 +168,26 @@ def test_calls_from_many_threads_give_the_one_thread_bits():
     with ThreadPoolExecutor(max_workers=6) as pool:
         for _ in range(3):
             assert list(pool.map(results, records * 4)) == expected * 4
+
+
+def test_large_results_reuse_memory_only_once_freed():
+    # Results of at least 256 KiB take memory that earlier results gave back; one still held,
+    # or viewed, keeps its own.
+    rng = np.random.default_rng(12)
+    x, y = rng.normal(size=100_000), rng.normal(size=100_000)
+    kept = scopedsp.rfft(x)
+    view = scopedsp.amplitude_spectrum(x)[1][10:20]
+    expected, expected_view = kept.copy(), view.copy()
+    for _ in range(3):
+        other = scopedsp.rfft(y)
+        assert not np.shares_memory(other, kept)
+        spectrum = scopedsp.amplitude_spectrum(y)[1]
+        assert not np.shares_memory(spectrum, view)
+        del other, spectrum
+    assert kept.tobytes() == expected.tobytes() and view.tobytes() == expected_view.tobytes()
+    assert kept.flags.writeable and kept.flags.c_contiguous
+    kept[0] = 1.0
+    again = scopedsp.rfft(x)
+    assert again.tobytes() == expected.tobytes()
+    f, a = scopedsp.amplitude_spectrum(x, 1e-3)
+    np.testing.assert_array_equal(f, np.arange(50_001) / (100_000 * 1e-3))
