@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "Pictures.h"
+
 namespace scopedsp::cli {
 
 namespace {
@@ -42,6 +44,8 @@ void measureAll(const Options& options, std::int32_t jobs,
   MeasureContext context;
   context.spareCores = coresPerFile >= 2;
   context.plans = &plans;
+  const OutputNames outputNames = outputNamesOf(options);
+  context.outputNames = &outputNames;
 
   // The workers wait until all are started. A new thread is woken on its creator's core and
   // may take it over; if it began working there at once, the thread starting the others would

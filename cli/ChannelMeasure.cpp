@@ -81,12 +81,12 @@ void describeLevels(const PulseAnalysis& analysis, const ChannelSignal& signal,
                     const Options& options, ChannelOverlay& overlay) {
   const StateLevels& levels = analysis.stateLevels();
   const ReferenceValues& references = analysis.referenceValues();
-  overlay.levels.emplace_back(levels.high, levelLabel("high", levels.high, signal.unit));
-  overlay.levels.emplace_back(levels.low, levelLabel("low", levels.low, signal.unit));
+  overlay.levels.push_back({levels.high, levelLabel("high", levels.high, signal.unit), false});
+  overlay.levels.push_back({levels.low, levelLabel("low", levels.low, signal.unit), false});
   if (levels.amplitude > 0.0) {
-    overlay.levels.emplace_back(references.distal, percentLabel(options.highPercent));
-    overlay.levels.emplace_back(references.mesial, percentLabel(options.middlePercent));
-    overlay.levels.emplace_back(references.proximal, percentLabel(options.lowPercent));
+    overlay.levels.push_back({references.distal, percentLabel(options.highPercent), true});
+    overlay.levels.push_back({references.mesial, percentLabel(options.middlePercent), true});
+    overlay.levels.push_back({references.proximal, percentLabel(options.lowPercent), true});
   }
   for (const Transition& transition : analysis.transitions()) {
     if (overlay.crossings.size() == kMarkedCrossings) {

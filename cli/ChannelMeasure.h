@@ -2,7 +2,9 @@
 // and statistics over its occurrences, or the reason it does not apply.
 #pragma once
 
+#include <map>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,9 @@ struct MeasureContext {
   bool spareCores = false;
   // The spectral plans of the run, shared by its workers; never null.
   SpectralPlans* plans = nullptr;
+  // The output name of each input path for --svg and --html (see Pictures.h); null: each
+  // file's own name.
+  const std::map<std::string, std::string, std::less<>>* outputNames = nullptr;
 };
 
 // The selected measurements (options.only, or all) of signal in the order of kMeasurementNames,

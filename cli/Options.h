@@ -31,6 +31,7 @@ struct Options {
   std::vector<std::string> only;         // measurement names; empty: all
   bool info = false;
   std::optional<std::string> svgDirectory;
+  std::optional<std::string> htmlDirectory;
   std::int32_t jobs = 0;  // 0: one per core
 };
 
