@@ -53,15 +53,6 @@ Measurement fromStatistics(const Result<Statistics>& statistics) {
   return m;
 }
 
-PulseOptions pulseOptions(const Options& options) {
-  PulseOptions pulse;
-  pulse.stateLevels = options.stateLevels == StateLevelMethod::minmax
-                          ? scopedsp::StateLevelMethod::minMax
-                          : scopedsp::StateLevelMethod::histogramMode;
-  pulse.levels = {options.lowPercent, options.middlePercent, options.highPercent};
-  return pulse;
-}
-
 Result<PulseAnalysis> analyze(const ChannelSignal& signal, const Options& options) {
   return PulseAnalysis::analyze({signal.samples, signal.sampleInterval, signal.startTime},
                                 pulseOptions(options));
@@ -107,6 +98,15 @@ bool isFundamental(const SpectralFigures& spectrum, double frequency, const Chan
 }
 
 }  // namespace
+
+PulseOptions pulseOptions(const Options& options) {
+  PulseOptions pulse;
+  pulse.stateLevels = options.stateLevels == StateLevelMethod::minmax
+                          ? scopedsp::StateLevelMethod::minMax
+                          : scopedsp::StateLevelMethod::histogramMode;
+  pulse.levels = {options.lowPercent, options.middlePercent, options.highPercent};
+  return pulse;
+}
 
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
                                         const Options& options, const MeasureContext& context,

@@ -11,6 +11,7 @@
 #include "Options.h"
 #include "Report.h"
 #include "SpectralPlans.h"
+#include "measure/Transitions.h"
 
 namespace scopedsp::cli {
 
@@ -34,6 +35,9 @@ struct MeasureContext {
   // file's own name.
   const std::map<std::string, std::string, std::less<>>* outputNames = nullptr;
 };
+
+// The pulse analysis options the command line asks for (state-level method, reference levels).
+PulseOptions pulseOptions(const Options& options);
 
 // The selected measurements (options.only, or all) of signal in the order of kMeasurementNames,
 // with the state levels, reference levels and first crossings in overlay. delay and phase are

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "HtmlReport.h"
 #include "SiFormat.h"
 #include "io/OutputNames.h"
 #include "plot/ChannelPlot.h"
@@ -95,7 +96,39 @@ void addLine(std::string& errors, const std::string& error) {
   }
 }
 
+std::string saveHtmlReport(const FileReport& report, std::span<const ChannelSignal> signals,
+                           const Options& options, SpectralPlans& plans,
+                           const std::string& target) {
+#ifdef SCOPEDSP_HTML_REPORT
+  int errorNumber = 0;
+  const plot::SaveStatus status = plot::saveAtomically(
+      target.c_str(),
+      [&](std::FILE* out) {
+        return writeHtmlReport(out, report, signals, options, plans)
+                   ? plot::SaveStatus::ok
+                   : plot::SaveStatus::writeFailed;
+      },
+      errorNumber);
+  if (status == plot::SaveStatus::ok) {
+    return {};
+  }
+  return target + ": cannot write the report: " +
+         (errorNumber != 0 ? std::strerror(errorNumber) : "unknown error");
+#else
+  (void)report, (void)signals, (void)options, (void)plans;
+  return target + ": this build has no report (the charting library was missing when it was built)";
+#endif
+}
+
 }  // namespace
+
+bool htmlReportBuilt() {
+#ifdef SCOPEDSP_HTML_REPORT
+  return true;
+#else
+  return false;
+#endif
+}
 
 OutputNames outputNamesOf(const Options& options) {
   OutputNames names;
@@ -141,6 +174,11 @@ std::string savePictures(const FileReport& report, std::span<const ChannelSignal
   if (options.svgDirectory) {
     const std::filesystem::path directory(*options.svgDirectory);
     addLine(errors, saveChannelPicture(report, signals, (directory / (name + ".svg")).string()));
+  }
+  if (options.htmlDirectory) {
+    const std::filesystem::path directory(*options.htmlDirectory);
+    addLine(errors, saveHtmlReport(report, signals, options, *context.plans,
+                                   (directory / (name + ".html")).string()));
   }
   return errors;
 }
