@@ -188,27 +188,32 @@ ChannelSpectrum paneSpectrum(const ChannelReport& channel, const ChannelSignal& 
   return spectrum;
 }
 
-// Writes the channel's data blocks and returns its part of the page's configuration.
+// A pyramid level of at most this many buckets goes before the script, so that the first
+// traces are drawn while the browser still reads the finer levels and the samples.
+constexpr std::size_t kEarlyBuckets = 65536;
+
+std::string blockId(std::size_t c, const char* kind, std::size_t index) {
+  return std::string("c").append(std::to_string(c)).append(kind).append(std::to_string(index));
+}
+
+// Writes the channel's coarse pyramid levels and returns its part of the page's configuration
+// (the ids of every block, written early or by writeLateBlocks).
 nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& channel,
                             const ChannelSignal& signal, const Options& options,
                             SpectralPlans& plans) {
-  const std::string prefix = std::string("c").append(std::to_string(c));
   double largestError = 0.0;
-  const std::vector<float> samples = toFloat32(signal.samples, largestError);
+  toFloat32(signal.samples, largestError);
   nlohmann::json blocks = nlohmann::json::array();
-  for (std::size_t first = 0, b = 0; first < samples.size(); first += kSampleBlock, ++b) {
-    const std::string id = prefix + "-s" + std::to_string(b);
-    writeBlock(page, id,
-               float32Base64(std::span(samples).subspan(
-                   first, std::min(kSampleBlock, samples.size() - first))));
-    blocks.push_back(id);
+  for (std::size_t first = 0, b = 0; first < signal.samples.size(); first += kSampleBlock, ++b) {
+    blocks.push_back(blockId(c, "-s", b));
   }
   nlohmann::json pyramid = nlohmann::json::array();
   const std::vector<PyramidLevel> levels = minMaxPyramid(signal.samples);
   for (std::size_t l = 0; l < levels.size(); ++l) {
-    const std::string id = prefix + "-p" + std::to_string(l);
-    writeBlock(page, id, float32Base64(levels[l].extremes));
-    pyramid.push_back({{"bucket", levels[l].bucket}, {"id", id}});
+    if (levels[l].extremes.size() / 2 <= kEarlyBuckets) {
+      writeBlock(page, blockId(c, "-p", l), float32Base64(levels[l].extremes));
+    }
+    pyramid.push_back({{"bucket", levels[l].bucket}, {"id", blockId(c, "-p", l)}});
   }
   nlohmann::json overlay = nlohmann::json::array();
   for (const OverlayLevel& level : channel.overlay.levels) {
@@ -220,7 +225,7 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& chan
                           {"colour", kTraceColours[c % 4]},
                           {"start", signal.startTime},
                           {"interval", signal.sampleInterval},
-                          {"count", samples.size()},
+                          {"count", signal.samples.size()},
                           {"block", kSampleBlock},
                           {"blocks", blocks},
                           {"pyramid", pyramid},
@@ -235,6 +240,23 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& chan
   }
   entry["spectrum"] = spectrumJson(paneSpectrum(channel, signal, options, plans));
   return entry;
+}
+
+// The channel's finer pyramid levels and its samples, after the script.
+void writeLateBlocks(Page& page, std::size_t c, const ChannelSignal& signal) {
+  const std::vector<PyramidLevel> levels = minMaxPyramid(signal.samples);
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    if (levels[l].extremes.size() / 2 > kEarlyBuckets) {
+      writeBlock(page, blockId(c, "-p", l), float32Base64(levels[l].extremes));
+    }
+  }
+  double largestError = 0.0;
+  const std::vector<float> samples = toFloat32(signal.samples, largestError);
+  for (std::size_t first = 0, b = 0; first < samples.size(); first += kSampleBlock, ++b) {
+    writeBlock(page, blockId(c, "-s", b),
+               float32Base64(std::span(samples).subspan(
+                   first, std::min(kSampleBlock, samples.size() - first))));
+  }
 }
 
 void writeHead(Page& page, const FileReport& report, const std::string& title) {
@@ -280,8 +302,11 @@ bool writeHtmlReport(std::FILE* out, const FileReport& report,
     page << std::string_view(text).substr(from, at - from) << "<\\/";
   }
   page << std::string_view(text).substr(from) << "</script>\n"
-       << "<script>" << kChartScript << "</script>\n<script>" << kReportScript
-       << "</script>\n</body></html>\n";
+       << "<script>" << kChartScript << "</script>\n<script>" << kReportScript << "</script>\n";
+  for (std::size_t c = 0; c < signals.size(); ++c) {
+    writeLateBlocks(page, c, signals[c]);
+  }
+  page << "</body></html>\n";
   return page.ok();
 }
 

@@ -19,18 +19,27 @@
     return base64Bytes(document.getElementById(id).textContent);
   }
   function base64Bytes(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text).buffer;
     const binary = atob(text);
     const out = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
     return out.buffer;
   }
+  // The block's values, or null while the browser has not read it yet (the finer pyramid
+  // levels and the samples come after this script).
   function array(id, Type) {
     let values = decoded.get(id);
     if (!values) {
+      if (!document.getElementById(id)) return null;
       values = new Type(bytes(id));
       decoded.set(id, values);
     }
     return values;
+  }
+  let complete = false;
+  document.addEventListener("DOMContentLoaded", () => { complete = true; setView(view[0], view[1]); });
+  function available(id) {
+    return complete || document.getElementById(id) !== null;
   }
   function sample(channel, index) {
     const block = array(channel.blocks[Math.floor(index / channel.block)], Float32Array);
@@ -84,7 +93,13 @@
     const perPixel = (last - first) / Math.max(width, 1);
     const times = [];
     const values = [];
-    if (perPixel < RAW_PER_PIXEL) {
+    const blocksThere = () => {
+      for (let b = Math.floor(first / channel.block); b * channel.block < last; b++) {
+        if (!available(channel.blocks[b])) return false;
+      }
+      return true;
+    };
+    if (perPixel < RAW_PER_PIXEL && blocksThere()) {
       for (let i = first; i < last; i++) {
         const v = sample(channel, i);
         times.push(channel.start + i * dt);
@@ -92,8 +107,11 @@
       }
       return [times, values];
     }
-    let level = channel.pyramid[0];
-    for (const candidate of channel.pyramid) {
+    // The coarsest level with buckets of at most perPixel samples among those the browser has
+    // read (the coarse ones are there before this script; else the finest there is).
+    const usable = channel.pyramid.filter(candidate => available(candidate.id));
+    let level = usable[0];
+    for (const candidate of usable) {
       if (candidate.bucket <= perPixel) level = candidate;
     }
     const extremes = array(level.id, Float32Array);
