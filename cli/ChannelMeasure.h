@@ -2,7 +2,6 @@
 // and statistics over its occurrences, or the reason it does not apply.
 #pragma once
 
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,8 @@
 #include "measure/Transitions.h"
 
 namespace scopedsp::cli {
+
+class OutputNames;
 
 // The samples of one channel (non-empty, gated already), seconds between them and the time of
 // the first one, and the unit of the samples.
@@ -33,7 +34,10 @@ struct MeasureContext {
   SpectralPlans* plans = nullptr;
   // The output name of each input path for --svg and --html (see Pictures.h); null: each
   // file's own name.
-  const std::map<std::string, std::string, std::less<>>* outputNames = nullptr;
+  const OutputNames* outputNames = nullptr;
+  // The content of standard input, read whole before the run, for the file named "-"; null
+  // when no file is.
+  const std::string* standardInput = nullptr;
 };
 
 // The pulse analysis options the command line asks for (state-level method, reference levels).

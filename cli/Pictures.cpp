@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -120,6 +121,10 @@ std::string saveHtmlReport(const FileReport& report, std::span<const ChannelSign
 #endif
 }
 
+std::string normalPath(const std::string& path) {
+  return std::filesystem::path(path).lexically_normal().string();
+}
+
 }  // namespace
 
 bool htmlReportBuilt() {
@@ -130,26 +135,54 @@ bool htmlReportBuilt() {
 #endif
 }
 
-OutputNames outputNamesOf(const Options& options) {
-  OutputNames names;
+OutputNames::OutputNames(const Options& options) {
   if (!options.svgDirectory && !options.htmlDirectory) {
-    return names;
+    return;
   }
   Result<std::vector<std::string>> distinct = distinctOutputNames(options.files);
   if (!distinct) {
     throw std::bad_alloc();
   }
   for (std::size_t i = 0; i < options.files.size(); ++i) {
-    names.emplace(options.files[i], (*distinct)[i]);
+    names_.emplace(normalPath(options.files[i]), (*distinct)[i]);
+    taken_.insert((*distinct)[i]);
   }
-  return names;
 }
 
-std::string outputNameOf(const OutputNames* names, const std::string& path) {
-  if (names != nullptr) {
-    if (const auto found = names->find(path); found != names->end()) {
-      return found->second;
+void OutputNames::assign(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const std::string key = normalPath(path);
+  if (names_.count(key) != 0) {
+    return;
+  }
+  std::vector<std::string> parts;
+  for (const auto& part : std::filesystem::path(key).relative_path()) {
+    parts.push_back(part.string() == ".." ? std::string("up") : part.string());
+  }
+  std::string name;
+  for (std::size_t tail = 1; tail <= parts.size() && name.empty(); ++tail) {
+    std::string candidate;
+    for (std::size_t i = parts.size() - tail; i < parts.size(); ++i) {
+      candidate += (candidate.empty() ? "" : "-") + parts[i];
     }
+    name = taken_.count(candidate) == 0 ? candidate : std::string();
+  }
+  for (int n = 2; name.empty(); ++n) {
+    const std::string candidate = std::accumulate(
+        parts.begin(), parts.end(), std::string(),
+        [](const std::string& a, const std::string& b) { return a.empty() ? b : a + "-" + b; });
+    name = taken_.count(candidate + "-" + std::to_string(n)) == 0
+               ? candidate + "-" + std::to_string(n)
+               : std::string();
+  }
+  taken_.insert(name);
+  names_.emplace(key, name);
+}
+
+std::string OutputNames::nameOf(const std::string& path) const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (const auto found = names_.find(normalPath(path)); found != names_.end()) {
+    return found->second;
   }
   return std::filesystem::path(path).filename().string();
 }
@@ -169,7 +202,9 @@ std::string pictureSubtitle(const FileReport& report) {
 
 std::string savePictures(const FileReport& report, std::span<const ChannelSignal> signals,
                          const Options& options, const MeasureContext& context) {
-  const std::string name = outputNameOf(context.outputNames, report.path);
+  const std::string name = context.outputNames != nullptr
+                               ? context.outputNames->nameOf(report.path)
+                               : std::filesystem::path(report.path).filename().string();
   std::string errors;
   if (options.svgDirectory) {
     const std::filesystem::path directory(*options.svgDirectory);

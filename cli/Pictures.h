@@ -4,6 +4,8 @@
 #pragma once
 
 #include <map>
+#include <mutex>
+#include <set>
 #include <span>
 #include <string>
 
@@ -13,14 +15,25 @@
 
 namespace scopedsp::cli {
 
-// Output name (without suffix) of each input path of the run, from distinctOutputNames.
-using OutputNames = std::map<std::string, std::string, std::less<>>;
+// The output name (without suffix) of each input of the run. The files given on the command
+// line are named all at once by distinctOutputNames (io/OutputNames.h): inputs with the same
+// file name get the shortest tails of their paths that tell them apart. Files read from a list
+// (--files-from) are named as they are taken, in list order: one whose path was named before
+// keeps that name, a new one gets the shortest tail of its path ("b-scope.csv") that no other
+// input has taken, or its whole path with "-2", "-3", ... after it. Thread-safe.
+class OutputNames {
+public:
+  explicit OutputNames(const Options& options);
+  // Names path if it has no name yet. Call in input order (the names depend on it).
+  void assign(const std::string& path);
+  // The name of path, or its file name when it was never named.
+  std::string nameOf(const std::string& path) const;
 
-// The output names of options.files; empty when neither --svg nor --html is given.
-OutputNames outputNamesOf(const Options& options);
-
-// The output name of path: its entry in names, or its file name when it has none.
-std::string outputNameOf(const OutputNames* names, const std::string& path);
+private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> names_;  // by lexically normal path
+  std::set<std::string, std::less<>> taken_;
+};
 
 // Writes, for report (measured from signals, one per channel of the report):
 //   with options.svgDirectory   DIR/NAME.svg (channels) and DIR/NAME.spectrum.svg (spectra);

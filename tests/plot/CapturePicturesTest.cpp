@@ -113,6 +113,21 @@ TEST(CapturePictures, InputsWithOneFileNameGetPicturesOfTheirOwn) {
             (std::vector<std::string>{"a-scope.csv.svg", "b-scope.csv.svg"}));
   EXPECT_NE(test_files::readFile(fs::path(pictures) / "a-scope.csv.svg"),
             test_files::readFile(fs::path(pictures) / "b-scope.csv.svg"));
+  // Read from a list as the run goes, they are named in list order: the first keeps its file
+  // name, the next the shortest tail of its path no other has, the repeated one its name.
+  const std::string list = (directory / "list").string();
+  test_files::writeFile(list, (a / "scope.csv").string() + "\n" + (b / "scope.csv").string() +
+                                  "\n" + (a / "scope.csv").string() + "\n");
+  const std::string listed = (directory / "listed").string();
+  for (const char* jobs : {"1", "4"}) {
+    fs::remove_all(listed);
+    const ToolRun fromList = runTool({"--svg", listed, "--jobs", jobs, "--files-from", list});
+    ASSERT_EQ(fromList.exitStatus, 0) << fromList.err;
+    EXPECT_EQ(viewer_test::directoryEntries(listed),
+              (std::vector<std::string>{"b-scope.csv.svg", "scope.csv.svg"}));
+    EXPECT_EQ(test_files::readFile(fs::path(listed) / "scope.csv.svg"),
+              test_files::readFile(fs::path(pictures) / "a-scope.csv.svg"));
+  }
   // The title is still the file's own name.
   EXPECT_EQ(textsOfClass(test_files::readFile(fs::path(pictures) / "b-scope.csv.svg"), "title"),
             std::vector<std::string>{"scope.csv"});
