@@ -167,27 +167,6 @@ nlohmann::json spectrumJson(const ChannelSpectrum& spectrum) {
           {"reason", spectrum.reason}};
 }
 
-// The spectrum of the pane, its tones marked only where the measurement found its fundamental
-// (at the frequency it found it at), so that the pane never names a tone the table does not.
-ChannelSpectrum paneSpectrum(const ChannelReport& channel, const ChannelSignal& signal,
-                             const Options& options, SpectralPlans& plans) {
-  const Measurement* fundamental = nullptr;
-  for (const Measurement& m : channel.measurements) {
-    fundamental = m.name == "fundamental_frequency" ? &m : fundamental;
-  }
-  const double hint = fundamental != nullptr && fundamental->value ? *fundamental->value : 0.0;
-  ChannelSpectrum spectrum = channelSpectrum(signal, options, hint, plans);
-  if (hint == 0.0) {
-    spectrum.tones.clear();
-    if (spectrum.reason.empty()) {
-      spectrum.reason = fundamental != nullptr
-                            ? "no fundamental: " + fundamental->reason
-                            : std::string("the spectral figures were not asked for");
-    }
-  }
-  return spectrum;
-}
-
 // A pyramid level of at most this many buckets goes before the script, so that the first
 // traces are drawn while the browser still reads the finer levels and the samples.
 constexpr std::size_t kEarlyBuckets = 65536;
@@ -238,7 +217,7 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& chan
     entry["transitions"] = transitionsJson(*analysis);
     entry["occurrences"] = occurrencesJson(*analysis, channel);
   }
-  entry["spectrum"] = spectrumJson(paneSpectrum(channel, signal, options, plans));
+  entry["spectrum"] = spectrumJson(shownSpectrum(channel, signal, options, plans));
   return entry;
 }
 

@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -7,9 +9,11 @@
 #include <vector>
 
 #include "HtmlReport.h"
+#include "ReportData.h"
 #include "SiFormat.h"
 #include "io/OutputNames.h"
 #include "plot/ChannelPlot.h"
+#include "plot/SpectrumPlot.h"
 
 namespace scopedsp::cli {
 
@@ -86,6 +90,74 @@ std::string saveChannelPicture(const FileReport& report, std::span<const Channel
   int errorNumber = 0;
   const plot::SaveStatus status = plot::saveAtomically(
       target.c_str(), [&](std::FILE* out) { return plot::writeChannelPicture(out, text, traces); },
+      errorNumber);
+  return describeFailure(target, status, errorNumber);
+}
+
+// Texts and points the spectrum picture points into, kept alive while it is written.
+struct SpectrumTexts {
+  ChannelSpectrum spectrum;
+  std::string levelUnit;
+  std::vector<plot::ToneMark> tones;
+  std::vector<std::string> labels;
+  std::vector<plot::FigureRow> figures;
+};
+
+std::string fixedText(double value, int decimals, const char* unit) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f %s", decimals, value, unit);
+  return text;
+}
+
+void describeSpectrum(const ChannelReport& channel, SpectrumTexts& texts) {
+  const ChannelSpectrum& spectrum = texts.spectrum;
+  texts.levelUnit = "dB re 1 " + (channel.unit.empty() ? std::string("unit") : channel.unit);
+  // Two texts per tone and two for the noise floor; the rows point into them.
+  texts.labels.reserve(2 * spectrum.tones.size() + 2);
+  for (const SpectrumTone& tone : spectrum.tones) {
+    texts.tones.push_back({tone.frequency, tone.level, tone.order});
+    texts.labels.push_back(std::string("H")
+                               .append(std::to_string(tone.order))
+                               .append(" ")
+                               .append(formatSi(tone.frequency, "Hz")));
+    texts.labels.push_back(tone.order == 1 ? fixedText(tone.level, 2, "dB")
+                                           : fixedText(tone.dbc, 2, "dBc"));
+  }
+  if (!spectrum.frequencies.empty()) {
+    texts.labels.emplace_back("noise floor");
+    texts.labels.push_back(fixedText(spectrum.noiseFloor, 1, "dB"));
+  }
+  for (std::size_t i = 0; i + 1 < texts.labels.size(); i += 2) {
+    texts.figures.push_back({texts.labels[i], texts.labels[i + 1]});
+  }
+}
+
+std::string saveSpectrumPicture(const FileReport& report, std::span<const ChannelSignal> signals,
+                                const Options& options, SpectralPlans& plans,
+                                const std::string& target) {
+  std::vector<SpectrumTexts> texts(signals.size());
+  std::vector<plot::SpectrumTrace> traces;
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    texts[i].spectrum = shownSpectrum(report.channels[i], signals[i], options, plans);
+    describeSpectrum(report.channels[i], texts[i]);
+    const ChannelSpectrum& spectrum = texts[i].spectrum;
+    plot::SpectrumTrace trace;
+    trace.name = report.channels[i].name;
+    trace.levelUnit = texts[i].levelUnit;
+    trace.frequencies = spectrum.frequencies;
+    trace.levels = spectrum.levels;
+    trace.tones = texts[i].tones;
+    trace.noiseFloor = spectrum.frequencies.empty() ? NAN : spectrum.noiseFloor;
+    trace.figures = texts[i].figures;
+    trace.note = spectrum.reason;
+    traces.push_back(trace);
+  }
+  const std::string title = std::filesystem::path(report.path).filename().string();
+  const std::string subtitle = "spectra: " + pictureSubtitle(report);
+  const plot::PictureText text{title, subtitle, {}};
+  int errorNumber = 0;
+  const plot::SaveStatus status = plot::saveAtomically(
+      target.c_str(), [&](std::FILE* out) { return plot::writeSpectrumPicture(out, text, traces); },
       errorNumber);
   return describeFailure(target, status, errorNumber);
 }
@@ -209,6 +281,8 @@ std::string savePictures(const FileReport& report, std::span<const ChannelSignal
   if (options.svgDirectory) {
     const std::filesystem::path directory(*options.svgDirectory);
     addLine(errors, saveChannelPicture(report, signals, (directory / (name + ".svg")).string()));
+    addLine(errors, saveSpectrumPicture(report, signals, options, *context.plans,
+                                        (directory / (name + ".spectrum.svg")).string()));
   }
   if (options.htmlDirectory) {
     const std::filesystem::path directory(*options.htmlDirectory);

@@ -195,4 +195,23 @@ ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& opti
   return spectrum;
 }
 
+ChannelSpectrum shownSpectrum(const ChannelReport& channel, const ChannelSignal& signal,
+                              const Options& options, SpectralPlans& plans) {
+  const Measurement* fundamental = nullptr;
+  for (const Measurement& m : channel.measurements) {
+    fundamental = m.name == "fundamental_frequency" ? &m : fundamental;
+  }
+  const double hint = fundamental != nullptr && fundamental->value ? *fundamental->value : 0.0;
+  ChannelSpectrum spectrum = channelSpectrum(signal, options, hint, plans);
+  if (hint == 0.0) {
+    spectrum.tones.clear();
+    if (spectrum.reason.empty()) {
+      spectrum.reason = fundamental != nullptr
+                            ? "no fundamental: " + fundamental->reason
+                            : std::string("the spectral figures were not asked for");
+    }
+  }
+  return spectrum;
+}
+
 }  // namespace scopedsp::cli

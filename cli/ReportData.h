@@ -10,6 +10,7 @@
 
 #include "ChannelMeasure.h"
 #include "Options.h"
+#include "Report.h"
 #include "SpectralPlans.h"
 
 namespace scopedsp::cli {
@@ -69,5 +70,11 @@ struct ChannelSpectrum {
 // largest component).
 ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& options,
                                 double fundamentalHint, SpectralPlans& plans);
+
+// The spectrum the pictures and the report show of channel: its tones marked only where the
+// measurement found its fundamental (and sought at the frequency it found it at), so that no
+// picture names a tone the table does not; otherwise reason says why there are none.
+ChannelSpectrum shownSpectrum(const ChannelReport& channel, const ChannelSignal& signal,
+                              const Options& options, SpectralPlans& plans);
 
 }  // namespace scopedsp::cli

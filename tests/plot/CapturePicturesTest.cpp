@@ -110,7 +110,8 @@ TEST(CapturePictures, InputsWithOneFileNameGetPicturesOfTheirOwn) {
                                (b / "scope.csv").string(), (a / "scope.csv").string()});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(viewer_test::directoryEntries(pictures),
-            (std::vector<std::string>{"a-scope.csv.svg", "b-scope.csv.svg"}));
+            (std::vector<std::string>{"a-scope.csv.spectrum.svg", "a-scope.csv.svg",
+                                      "b-scope.csv.spectrum.svg", "b-scope.csv.svg"}));
   EXPECT_NE(test_files::readFile(fs::path(pictures) / "a-scope.csv.svg"),
             test_files::readFile(fs::path(pictures) / "b-scope.csv.svg"));
   // Read from a list as the run goes, they are named in list order: the first keeps its file
@@ -124,7 +125,8 @@ TEST(CapturePictures, InputsWithOneFileNameGetPicturesOfTheirOwn) {
     const ToolRun fromList = runTool({"--svg", listed, "--jobs", jobs, "--files-from", list});
     ASSERT_EQ(fromList.exitStatus, 0) << fromList.err;
     EXPECT_EQ(viewer_test::directoryEntries(listed),
-              (std::vector<std::string>{"b-scope.csv.svg", "scope.csv.svg"}));
+              (std::vector<std::string>{"b-scope.csv.spectrum.svg", "b-scope.csv.svg",
+                                        "scope.csv.spectrum.svg", "scope.csv.svg"}));
     EXPECT_EQ(test_files::readFile(fs::path(listed) / "scope.csv.svg"),
               test_files::readFile(fs::path(pictures) / "a-scope.csv.svg"));
   }
