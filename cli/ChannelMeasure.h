@@ -35,6 +35,9 @@ struct MeasureContext {
   // The output name of each input path for --svg and --html (see Pictures.h); null: each
   // file's own name.
   const OutputNames* outputNames = nullptr;
+  // When set, the report of --html goes to this path instead of DIR/NAME.html (one file
+  // measured, as the Python module's write_report does).
+  const std::string* reportPath = nullptr;
   // The content of standard input, read whole before the run, for the file named "-"; null
   // when no file is.
   const std::string* standardInput = nullptr;

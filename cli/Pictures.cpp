@@ -287,7 +287,9 @@ std::string savePictures(const FileReport& report, std::span<const ChannelSignal
   if (options.htmlDirectory) {
     const std::filesystem::path directory(*options.htmlDirectory);
     addLine(errors, saveHtmlReport(report, signals, options, *context.plans,
-                                   (directory / (name + ".html")).string()));
+                                   context.reportPath != nullptr
+                                       ? *context.reportPath
+                                       : (directory / (name + ".html")).string()));
   }
   return errors;
 }
