@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <numeric>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -147,7 +147,8 @@ std::string saveSpectrumPicture(const FileReport& report, std::span<const Channe
     trace.frequencies = spectrum.frequencies;
     trace.levels = spectrum.levels;
     trace.tones = texts[i].tones;
-    trace.noiseFloor = spectrum.frequencies.empty() ? NAN : spectrum.noiseFloor;
+    trace.noiseFloor = spectrum.frequencies.empty() ? std::numeric_limits<double>::quiet_NaN()
+                                                    : spectrum.noiseFloor;
     trace.figures = texts[i].figures;
     trace.note = spectrum.reason;
     traces.push_back(trace);
@@ -235,17 +236,18 @@ void OutputNames::assign(const std::string& path) {
   for (std::size_t tail = 1; tail <= parts.size() && name.empty(); ++tail) {
     std::string candidate;
     for (std::size_t i = parts.size() - tail; i < parts.size(); ++i) {
-      candidate += (candidate.empty() ? "" : "-") + parts[i];
+      candidate.append(candidate.empty() ? "" : "-").append(parts[i]);
     }
     name = taken_.count(candidate) == 0 ? candidate : std::string();
   }
+  std::string whole;
+  for (const std::string& part : parts) {
+    whole.append(whole.empty() ? "" : "-").append(part);
+  }
   for (int n = 2; name.empty(); ++n) {
-    const std::string candidate = std::accumulate(
-        parts.begin(), parts.end(), std::string(),
-        [](const std::string& a, const std::string& b) { return a.empty() ? b : a + "-" + b; });
-    name = taken_.count(candidate + "-" + std::to_string(n)) == 0
-               ? candidate + "-" + std::to_string(n)
-               : std::string();
+    std::string candidate = whole;
+    candidate.append("-").append(std::to_string(n));
+    name = taken_.count(candidate) == 0 ? candidate : std::string();
   }
   taken_.insert(name);
   names_.emplace(key, name);

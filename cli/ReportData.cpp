@@ -166,7 +166,8 @@ ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& opti
     bin = end;
   }
   std::vector<double> sorted(bins.begin() + 1, bins.end());
-  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                   sorted.end());
   spectrum.noiseFloor = sorted[sorted.size() / 2];
 
   ConverterTestSettings settings;

@@ -168,8 +168,9 @@ bool writePanel(XmlWriter& svg, const detail::PictureLayout& picture,
   const PanelLayout layout = detail::layoutPanel(trace);
   const char* colour = kTraceColours[index % kColourCount];
   char title[detail::kLabelCapacity];
+  const std::size_t titleLength = detail::channelTitle(trace, title, sizeof title);
   detail::text(svg, "channel", frame.left, frame.top - 8, detail::kChannelFont, Anchor::start,
-               {title, detail::channelTitle(trace, title, sizeof title)}, colour);
+               {title, titleLength}, colour);
   if (layout.hasData) {
     const std::int64_t count = static_cast<std::int64_t>(trace.values.size());
     const ScratchArray<EnvelopePoint> points(envelopeCapacity(count, detail::kPlotColumns));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "detail/ChannelLayout.h"
 #include "detail/SvgParts.h"
@@ -49,8 +50,8 @@ FrequencyAxis frequencyAxis(const SpectrumTrace& trace) {
 }
 
 Axis levelAxis(const SpectrumTrace& trace) {
-  double lowest = INFINITY;
-  double highest = -INFINITY;
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -std::numeric_limits<double>::infinity();
   for (const double level : trace.levels) {
     if (std::isfinite(level)) {
       lowest = std::fmin(lowest, level);
@@ -91,10 +92,11 @@ void writeAxes(XmlWriter& svg, const detail::PanelFrame& frame, const FrequencyA
     svg.raw("\"/>\n");
   };
   char label[64];
-  const double firstDecade = std::pow(10.0, std::ceil(std::log10(axis.low)));
+  const int firstDecade = static_cast<int>(std::ceil(std::log10(axis.low)));
+  const int lastDecade = static_cast<int>(std::floor(std::log10(axis.high) + 1e-12));
   if (axis.logarithmic) {
-    for (double f = firstDecade; f <= axis.high * (1 + 1e-12); f *= 10.0) {
-      vertical(f);
+    for (int decade = firstDecade; decade <= lastDecade; ++decade) {
+      vertical(std::pow(10.0, decade));
     }
   } else {
     forEachTick(axis.linear, [&](double f, double) { vertical(f); });
@@ -114,10 +116,11 @@ void writeAxes(XmlWriter& svg, const detail::PanelFrame& frame, const FrequencyA
   svg.raw("</g>\n");
   const double tickY = frame.top + frame.height + detail::kTickRow;
   if (axis.logarithmic) {
-    for (double f = firstDecade; f <= axis.high * (1 + 1e-12); f *= 10.0) {
+    for (int decade = firstDecade; decade <= lastDecade; ++decade) {
+      const double f = std::pow(10.0, decade);
+      const std::size_t length = decadeLabel(f, label, sizeof label);
       detail::text(svg, "xtick", frame.left + axis.fraction(f) * frame.width, tickY,
-                   detail::kTickFont, Anchor::middle, {label, decadeLabel(f, label, sizeof label)},
-                   "#303030");
+                   detail::kTickFont, Anchor::middle, {label, length}, "#303030");
     }
   } else {
     forEachTick(axis.linear, [&](double f, double) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -34,7 +35,7 @@ struct SpectrumTrace {
   std::span<const double> frequencies;
   std::span<const double> levels;
   std::span<const ToneMark> tones;
-  double noiseFloor = NAN;
+  double noiseFloor = std::numeric_limits<double>::quiet_NaN();
   std::span<const FigureRow> figures;
   std::string_view note;
 };
