@@ -36,27 +36,11 @@ void writeGrid(XmlWriter& svg, const detail::PanelFrame& frame, const PanelLayou
   svg.raw("<g stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
   forEachTick(layout.timeAxis, [&](double value, double) {
     const double x = frame.x(layout.timeAxis, value);
-    svg.raw("<line x1=\"");
-    svg.fixed(x, 1);
-    svg.raw("\" y1=\"");
-    svg.fixed(frame.top, 1);
-    svg.raw("\" x2=\"");
-    svg.fixed(x, 1);
-    svg.raw("\" y2=\"");
-    svg.fixed(frame.top + frame.height + 4, 1);
-    svg.raw("\"/>\n");
+    detail::gridLine(svg, x, frame.top, x, frame.top + frame.height + 4);
   });
   forEachTick(layout.valueAxis, [&](double value, double) {
     const double y = frame.y(layout.valueAxis, value);
-    svg.raw("<line x1=\"");
-    svg.fixed(frame.left - 4, 1);
-    svg.raw("\" y1=\"");
-    svg.fixed(y, 1);
-    svg.raw("\" x2=\"");
-    svg.fixed(frame.left + frame.width, 1);
-    svg.raw("\" y2=\"");
-    svg.fixed(y, 1);
-    svg.raw("\"/>\n");
+    detail::gridLine(svg, frame.left - 4, y, frame.left + frame.width, y);
   });
   svg.raw("</g>\n");
   forEachTick(layout.timeAxis, [&](double value, double) {
@@ -139,17 +123,6 @@ void writeMarkers(XmlWriter& svg, const detail::PanelFrame& frame, const Trace& 
   }
 }
 
-void writeFigures(XmlWriter& svg, const Trace& trace, double left, double width, double top) {
-  const std::size_t rows = std::min(trace.figures.size(), detail::kMaxFigureRows);
-  for (std::size_t i = 0; i < rows; ++i) {
-    const double y = top + detail::kRow * static_cast<double>(i + 1);
-    detail::text(svg, "figure-name", left, y, detail::kTableFont, Anchor::start,
-                 trace.figures[i].label, "#505050");
-    detail::text(svg, "figure-value", left + width, y, detail::kTableFont, Anchor::end,
-                 trace.figures[i].value, "#202020");
-  }
-}
-
 // Writes the warnings as lines starting at baseline y; returns the baseline after the last.
 double writeWarnings(XmlWriter& svg, std::span<const std::string_view> warnings, double x, double y,
                      std::size_t maxChars) {
@@ -196,7 +169,8 @@ bool writePanel(XmlWriter& svg, const detail::PictureLayout& picture,
                  Anchor::middle, "no data", "#909090");
   }
   detail::frame(svg, frame.left, frame.top, frame.width, frame.height, "#404040");
-  writeFigures(svg, trace, picture.tableLeft, picture.tableWidth, frame.top);
+  detail::writeFigureTable(svg, trace.figures, detail::kMaxFigureRows, picture.tableLeft,
+                           picture.tableWidth, frame.top);
   double y = frame.top + frame.height + detail::kTickRow + detail::kRow;
   if (index + 1 == picture.traceCount) {
     char axis[detail::kLabelCapacity];
@@ -240,14 +214,7 @@ SaveStatus writeChannelPicture(std::FILE* out, const PictureText& text,
   const detail::PictureLayout picture = detail::layoutPicture(text, traces);
   XmlWriter svg(out);
   detail::documentStart(svg, picture.width, picture.height, text.title);
-  double y = detail::kTitleBaseline;
-  detail::text(svg, "title", picture.width / 2, y, detail::kTitleFont, Anchor::middle, text.title,
-               "#000000");
-  if (!text.subtitle.empty()) {
-    y += detail::kSubtitleRow;
-    detail::text(svg, "subtitle", picture.width / 2, y, detail::kChannelFont, Anchor::middle,
-                 text.subtitle, "#404040");
-  }
+  double y = detail::writeTitles(svg, picture.width, text);
   if (picture.legendCount > 0) {
     y += detail::kSubtitleRow;
     writeLegend(svg, picture, y);

@@ -81,15 +81,7 @@ void writeAxes(XmlWriter& svg, const detail::PanelFrame& frame, const FrequencyA
   svg.raw("<g stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
   const auto vertical = [&](double f) {
     const double x = frame.left + axis.fraction(f) * frame.width;
-    svg.raw("<line x1=\"");
-    svg.fixed(x, 1);
-    svg.raw("\" y1=\"");
-    svg.fixed(frame.top, 1);
-    svg.raw("\" x2=\"");
-    svg.fixed(x, 1);
-    svg.raw("\" y2=\"");
-    svg.fixed(frame.top + frame.height + 4, 1);
-    svg.raw("\"/>\n");
+    detail::gridLine(svg, x, frame.top, x, frame.top + frame.height + 4);
   };
   char label[64];
   const int firstDecade = static_cast<int>(std::ceil(std::log10(axis.low)));
@@ -103,15 +95,7 @@ void writeAxes(XmlWriter& svg, const detail::PanelFrame& frame, const FrequencyA
   }
   forEachTick(levels, [&](double value, double) {
     const double y = frame.y(levels, value);
-    svg.raw("<line x1=\"");
-    svg.fixed(frame.left - 4, 1);
-    svg.raw("\" y1=\"");
-    svg.fixed(y, 1);
-    svg.raw("\" x2=\"");
-    svg.fixed(frame.left + frame.width, 1);
-    svg.raw("\" y2=\"");
-    svg.fixed(y, 1);
-    svg.raw("\"/>\n");
+    detail::gridLine(svg, frame.left - 4, y, frame.left + frame.width, y);
   });
   svg.raw("</g>\n");
   const double tickY = frame.top + frame.height + detail::kTickRow;
@@ -290,14 +274,8 @@ void writePanel(XmlWriter& svg, const Layout& l, const detail::PanelFrame& frame
   }
   y += last ? detail::kRow + 4.0 : 0.0;
   detail::frame(svg, frame.left, frame.top, frame.width, frame.height, "#404040");
-  const std::size_t rows = std::min(trace.figures.size(), detail::kMaxFigureRows);
-  for (std::size_t i = 0; i < rows; ++i) {
-    const double rowY = frame.top + detail::kRow * static_cast<double>(i + 1);
-    detail::text(svg, "figure-name", l.tableLeft, rowY, detail::kTableFont, Anchor::start,
-                 trace.figures[i].label, "#505050");
-    detail::text(svg, "figure-value", l.tableLeft + l.tableWidth, rowY, detail::kTableFont,
-                 Anchor::end, trace.figures[i].value, "#202020");
-  }
+  detail::writeFigureTable(svg, trace.figures, detail::kMaxFigureRows, l.tableLeft, l.tableWidth,
+                           frame.top);
   detail::forEachWrappedLine(trace.note, l.noteChars, [&](std::size_t, std::string_view part) {
     detail::text(svg, "warning", frame.left, y, detail::kTableFont, Anchor::start, part, "#a04000");
     y += detail::kRow;
@@ -311,14 +289,7 @@ SaveStatus writeSpectrumPicture(std::FILE* out, const PictureText& text,
   const Layout l = layout(text, traces);
   XmlWriter svg(out);
   detail::documentStart(svg, l.width, l.height, text.title);
-  double y = detail::kTitleBaseline;
-  detail::text(svg, "title", l.width / 2, y, detail::kTitleFont, Anchor::middle, text.title,
-               "#000000");
-  if (!text.subtitle.empty()) {
-    y += detail::kSubtitleRow;
-    detail::text(svg, "subtitle", l.width / 2, y, detail::kChannelFont, Anchor::middle,
-                 text.subtitle, "#404040");
-  }
+  const double y = detail::writeTitles(svg, l.width, text);
   writeLegend(svg, y + detail::kSubtitleRow);
   double top = l.headerBottom;
   for (std::size_t c = 0; c < traces.size(); ++c) {

@@ -16,6 +16,19 @@ const char* anchorName(Anchor anchor) {
   return "start";
 }
 
+// The attributes x1 y1 x2 y2 of a line, each after a space.
+void ends(XmlWriter& svg, double x1, double y1, double x2, double y2) {
+  svg.raw(" x1=\"");
+  svg.fixed(x1, 1);
+  svg.raw("\" y1=\"");
+  svg.fixed(y1, 1);
+  svg.raw("\" x2=\"");
+  svg.fixed(x2, 1);
+  svg.raw("\" y2=\"");
+  svg.fixed(y2, 1);
+  svg.raw("\"");
+}
+
 bool startsCharacter(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
@@ -54,15 +67,9 @@ void line(XmlWriter& svg, std::string_view cls, double x1, double y1, double x2,
           std::string_view stroke, std::string_view dash, double width) {
   svg.raw("<line class=\"");
   svg.raw(cls);
-  svg.raw("\" x1=\"");
-  svg.fixed(x1, 1);
-  svg.raw("\" y1=\"");
-  svg.fixed(y1, 1);
-  svg.raw("\" x2=\"");
-  svg.fixed(x2, 1);
-  svg.raw("\" y2=\"");
-  svg.fixed(y2, 1);
-  svg.raw("\" stroke=\"");
+  svg.raw("\"");
+  ends(svg, x1, y1, x2, y2);
+  svg.raw(" stroke=\"");
   svg.raw(stroke);
   if (!dash.empty()) {
     svg.raw("\" stroke-dasharray=\"");
@@ -71,6 +78,35 @@ void line(XmlWriter& svg, std::string_view cls, double x1, double y1, double x2,
   svg.raw("\" stroke-width=\"");
   svg.fixed(width, 1);
   svg.raw("\"/>\n");
+}
+
+void gridLine(XmlWriter& svg, double x1, double y1, double x2, double y2) {
+  svg.raw("<line");
+  ends(svg, x1, y1, x2, y2);
+  svg.raw("/>\n");
+}
+
+double writeTitles(XmlWriter& svg, double width, const PictureText& text) {
+  double y = kTitleBaseline;
+  detail::text(svg, "title", width / 2, y, kTitleFont, Anchor::middle, text.title, "#000000");
+  if (!text.subtitle.empty()) {
+    y += kSubtitleRow;
+    detail::text(svg, "subtitle", width / 2, y, kSubtitleFont, Anchor::middle, text.subtitle,
+                 "#404040");
+  }
+  return y;
+}
+
+void writeFigureTable(XmlWriter& svg, std::span<const FigureRow> rows, std::size_t maxRows,
+                      double left, double width, double top) {
+  const std::size_t count = rows.size() < maxRows ? rows.size() : maxRows;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double y = top + kTableRow * static_cast<double>(i + 1);
+    detail::text(svg, "figure-name", left, y, kTableFontSize, Anchor::start, rows[i].label,
+                 "#505050");
+    detail::text(svg, "figure-value", left + width, y, kTableFontSize, Anchor::end, rows[i].value,
+                 "#202020");
+  }
 }
 
 void frame(XmlWriter& svg, double x, double y, double width, double height,

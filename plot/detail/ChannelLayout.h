@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "detail/SvgParts.h"
 #include "plot/ChannelPlot.h"
 #include "plot/LabelLayout.h"
 #include "plot/PlotAxis.h"
@@ -13,14 +14,11 @@
 
 namespace scopedsp::plot::detail {
 
-inline constexpr double kTitleFont = 16.0;
-inline constexpr double kChannelFont = 13.0;
+inline constexpr double kChannelFont = kSubtitleFont;
 inline constexpr double kTickFont = 11.0;
 inline constexpr double kLabelFont = 11.0;
-inline constexpr double kTableFont = 11.0;
-inline constexpr double kTitleBaseline = 22.0;
-inline constexpr double kSubtitleRow = 18.0;
-inline constexpr double kRow = 14.0;          // between lines of 11 px text
+inline constexpr double kTableFont = kTableFontSize;
+inline constexpr double kRow = kTableRow;     // between lines of 11 px text
 inline constexpr double kTickRow = 15.0;      // plot bottom to the time tick labels' baseline
 inline constexpr double kLabelHeight = 13.0;  // room of a level label along the value axis
 inline constexpr double kLeader = 6.0;        // length of the line from a level to its label

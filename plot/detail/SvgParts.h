@@ -6,11 +6,21 @@
 #include <cstddef>
 #include <string_view>
 
+#include "plot/ChannelPlot.h"
 #include "plot/XmlWriter.h"
 
 namespace scopedsp::plot::detail {
 
 enum class Anchor { start, middle, end };
+
+// Sizes the pictures share (pixels): the title's font and baseline, the subtitle's font and
+// row, and the tables' font and row.
+inline constexpr double kTitleFont = 16.0;
+inline constexpr double kTitleBaseline = 22.0;
+inline constexpr double kSubtitleFont = 13.0;
+inline constexpr double kSubtitleRow = 18.0;
+inline constexpr double kTableFontSize = 11.0;
+inline constexpr double kTableRow = 14.0;
 
 // The part of a text's box above its baseline and below it, in em.
 inline constexpr double kAscent = 0.8;
@@ -24,6 +34,18 @@ void text(XmlWriter& svg, std::string_view cls, double x, double y, double fontS
 // <line class x1 y1 x2 y2 stroke [stroke-dasharray] stroke-width/>
 void line(XmlWriter& svg, std::string_view cls, double x1, double y1, double x2, double y2,
           std::string_view stroke, std::string_view dash = {}, double width = 1.0);
+
+// <line x1 y1 x2 y2/> inside a group that gives the stroke (the grids).
+void gridLine(XmlWriter& svg, double x1, double y1, double x2, double y2);
+
+// The picture's title centred at the top of a picture width wide, and the subtitle under it
+// when there is one; returns the baseline of the last.
+double writeTitles(XmlWriter& svg, double width, const PictureText& text);
+
+// A table of rows (at most maxRows) beside a panel: names from left, values ending at
+// left + width, one row per line from top.
+void writeFigureTable(XmlWriter& svg, std::span<const FigureRow> rows, std::size_t maxRows,
+                      double left, double width, double top);
 
 // <rect x y width height fill="none" stroke/>
 void frame(XmlWriter& svg, double x, double y, double width, double height,

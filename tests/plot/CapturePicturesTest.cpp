@@ -36,16 +36,6 @@ std::vector<std::string> sharedCaptures() {
   return files;
 }
 
-// The texts of the elements of class cls.
-std::vector<std::string> textsOfClass(const std::string& svg, const std::string& cls) {
-  std::vector<std::string> texts;
-  const std::regex element("<text class=\"" + cls + "\"[^>]*>([^<]*)</text>");
-  for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
-    texts.push_back(viewer_test::unescapeXml((*it)[1].str()));
-  }
-  return texts;
-}
-
 TEST(CapturePictures, NoTextCoversAnotherInAnyPictureOfTheSharedCaptures) {
   const std::vector<std::string> files = sharedCaptures();
   if (files.empty()) {
@@ -70,12 +60,12 @@ TEST(CapturePictures, NoTextCoversAnotherInAnyPictureOfTheSharedCaptures) {
       continue;
     }
     // Titled with the file's name, not the path as given.
-    const std::vector<std::string> titles = textsOfClass(svg, "title");
+    const std::vector<std::string> titles = plot_test::textsOfClass(svg, "title");
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0] + ".svg", entry.path().filename().string());
-    EXPECT_EQ(textsOfClass(svg, "subtitle").size(), 1u);
+    EXPECT_EQ(plot_test::textsOfClass(svg, "subtitle").size(), 1u);
     // Each figure shown is a value of the text table, as the table writes it.
-    for (const std::string& value : textsOfClass(svg, "figure-value")) {
+    for (const std::string& value : plot_test::textsOfClass(svg, "figure-value")) {
       if (value != "n/a") {
         EXPECT_NE(run.out.find("  " + value), std::string::npos) << value;
       }
@@ -131,7 +121,8 @@ TEST(CapturePictures, InputsWithOneFileNameGetPicturesOfTheirOwn) {
               test_files::readFile(fs::path(pictures) / "a-scope.csv.svg"));
   }
   // The title is still the file's own name.
-  EXPECT_EQ(textsOfClass(test_files::readFile(fs::path(pictures) / "b-scope.csv.svg"), "title"),
+  EXPECT_EQ(plot_test::textsOfClass(test_files::readFile(fs::path(pictures) / "b-scope.csv.svg"),
+                                    "title"),
             std::vector<std::string>{"scope.csv"});
 }
 

@@ -155,16 +155,6 @@ TEST(ChannelPicture, EdgesStayWellFormed) {
   EXPECT_EQ(viewer_test::xmlWellFormednessError(picture("no channels", {})), "");
 }
 
-// The texts of the elements of class cls, in document order.
-std::vector<std::string> texts(const std::string& svg, const std::string& cls) {
-  std::vector<std::string> found;
-  const std::regex element("<text class=\"" + cls + "\"[^>]*>([^<]*)</text>");
-  for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
-    found.push_back(viewer_test::unescapeXml((*it)[1].str()));
-  }
-  return found;
-}
-
 TEST(ChannelPicture, CloseLevelsShareALabelAndNoTextCoversAnother) {
   // A record barely above its noise: its five levels lie within a few pixels of each other,
   // as on a capture of a flat line with two codes.
@@ -200,21 +190,25 @@ TEST(ChannelPicture, CloseLevelsShareALabelAndNoTextCoversAnother) {
   EXPECT_EQ(plot_test::textBoxFaults(svg), std::vector<std::string>{});
   // The high state and the 90 % line are closer than a label is high: one label; the 10 % line
   // and the low state likewise; the 50 % line keeps its own.
-  EXPECT_EQ(texts(svg, "level-label"),
+  EXPECT_EQ(plot_test::textsOfClass(svg, "level-label"),
             (std::vector<std::string>{"high 19.20 V, 90 %", "50 %", "10 %, low 9.200 V"}));
-  EXPECT_EQ(texts(svg, "figure-name"), (std::vector<std::string>{"frequency", "amplitude"}));
-  EXPECT_EQ(texts(svg, "figure-value"), (std::vector<std::string>{"1.000 kHz", "10.00 V"}));
-  const std::vector<std::string> shown = texts(svg, "warning");
+  EXPECT_EQ(plot_test::textsOfClass(svg, "figure-name"),
+            (std::vector<std::string>{"frequency", "amplitude"}));
+  EXPECT_EQ(plot_test::textsOfClass(svg, "figure-value"),
+            (std::vector<std::string>{"1.000 kHz", "10.00 V"}));
+  const std::vector<std::string> shown = plot_test::textsOfClass(svg, "warning");
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_EQ(shown[0], "no time base in the file");
   EXPECT_EQ(shown[1] + " " + shown[2], warnings[0]);
-  EXPECT_EQ(texts(svg, "subtitle"), std::vector<std::string>{"generic-csv, 1 channel"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "subtitle"),
+            std::vector<std::string>{"generic-csv, 1 channel"});
   // Both kinds of level are drawn, so both are in the legend; no crossing is marked.
-  EXPECT_EQ(texts(svg, "legend"), (std::vector<std::string>{"state level", "reference level"}));
+  EXPECT_EQ(plot_test::textsOfClass(svg, "legend"),
+            (std::vector<std::string>{"state level", "reference level"}));
   // The time axis (32 ms) is in milliseconds and says so; the value axis in volts.
-  EXPECT_EQ(texts(svg, "xtitle"), std::vector<std::string>{"time (ms)"});
-  EXPECT_EQ(texts(svg, "ytitle"), std::vector<std::string>{"V"});
-  EXPECT_EQ(texts(svg, "xtick").back(), "30");
+  EXPECT_EQ(plot_test::textsOfClass(svg, "xtitle"), std::vector<std::string>{"time (ms)"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "ytitle"), std::vector<std::string>{"V"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "xtick").back(), "30");
 }
 
 }  // namespace

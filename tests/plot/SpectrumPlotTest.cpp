@@ -16,15 +16,6 @@ using scopedsp::plot::SaveStatus;
 using scopedsp::plot::SpectrumTrace;
 using scopedsp::plot::ToneMark;
 
-std::vector<std::string> texts(const std::string& svg, const std::string& cls) {
-  std::vector<std::string> found;
-  const std::regex element("<text class=\"" + cls + "\"[^>]*>([^<]*)</text>");
-  for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
-    found.push_back(viewer_test::unescapeXml((*it)[1].str()));
-  }
-  return found;
-}
-
 std::string picture(const std::vector<SpectrumTrace>& traces) {
   return viewer_test::writtenToStream([&](std::FILE* out) {
     EXPECT_EQ(scopedsp::plot::writeSpectrumPicture(out, {"tone.csv", "spectra", {}}, traces),
@@ -67,11 +58,11 @@ TEST(SpectrumPicture, TheAxisIsLogarithmicWhenTheHarmonicsWouldCrowdALinearOne) 
   std::string svg = picture({trace});
   EXPECT_EQ(viewer_test::xmlWellFormednessError(svg), "");
   EXPECT_EQ(plot_test::textBoxFaults(svg), std::vector<std::string>{});
-  EXPECT_EQ(texts(svg, "xtick"),
+  EXPECT_EQ(plot_test::textsOfClass(svg, "xtick"),
             (std::vector<std::string>{"100 Hz", "1 kHz", "10 kHz", "100 kHz"}));
-  EXPECT_EQ(texts(svg, "xtitle"), std::vector<std::string>{"frequency (Hz)"});
-  EXPECT_EQ(texts(svg, "tone-label"), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_EQ(texts(svg, "figure-value"), std::vector<std::string>{"-3.00 dB"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "xtitle"), std::vector<std::string>{"frequency (Hz)"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "tone-label"), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(plot_test::textsOfClass(svg, "figure-value"), std::vector<std::string>{"-3.00 dB"});
   EXPECT_NE(svg.find("class=\"noise-floor\""), std::string::npos);
 
   trace.frequencies = highSpectrum.frequencies;
@@ -79,8 +70,8 @@ TEST(SpectrumPicture, TheAxisIsLogarithmicWhenTheHarmonicsWouldCrowdALinearOne) 
   trace.tones = high;
   svg = picture({trace});
   EXPECT_EQ(plot_test::textBoxFaults(svg), std::vector<std::string>{});
-  EXPECT_EQ(texts(svg, "xtitle"), std::vector<std::string>{"frequency (kHz)"});
-  EXPECT_EQ(texts(svg, "xtick").front(), "0");
+  EXPECT_EQ(plot_test::textsOfClass(svg, "xtitle"), std::vector<std::string>{"frequency (kHz)"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "xtick").front(), "0");
   // The tones are circled where their peaks are: the fundamental above the others.
   const std::regex circle("<circle class=\"tone\" cx=\"([0-9.]+)\" cy=\"([0-9.]+)\"");
   std::vector<double> ys;
@@ -99,8 +90,9 @@ TEST(SpectrumPicture, WithoutPointsThePanelSaysSoAndWhy) {
   const std::string svg = picture({trace});
   EXPECT_EQ(viewer_test::xmlWellFormednessError(svg), "");
   EXPECT_EQ(plot_test::textBoxFaults(svg), std::vector<std::string>{});
-  EXPECT_EQ(texts(svg, "nodata"), std::vector<std::string>{"no spectrum"});
-  EXPECT_EQ(texts(svg, "warning"), std::vector<std::string>{"too few samples for a spectrum"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "nodata"), std::vector<std::string>{"no spectrum"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "warning"),
+            std::vector<std::string>{"too few samples for a spectrum"});
 }
 
 }  // namespace

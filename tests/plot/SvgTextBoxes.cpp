@@ -67,6 +67,15 @@ std::vector<TextBox> textBoxes(const std::string& svg) {
   return boxes;
 }
 
+std::vector<std::string> textsOfClass(const std::string& svg, const std::string& cls) {
+  std::vector<std::string> texts;
+  const std::regex element("<text class=\"" + cls + "\"[^>]*>([^<]*)</text>");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
+    texts.push_back(viewer_test::unescapeXml((*it)[1].str()));
+  }
+  return texts;
+}
+
 std::vector<std::string> textBoxFaults(const std::string& svg) {
   std::vector<std::string> faults;
   const std::regex viewBox("viewBox=\"0 0 ([0-9.]+) ([0-9.]+)\"");

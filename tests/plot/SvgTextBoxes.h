@@ -21,6 +21,9 @@ struct TextBox {
 // text-anchor attributes; content without markup).
 std::vector<TextBox> textBoxes(const std::string& svg);
 
+// The text of every <text> element of class cls, in document order (entities replaced).
+std::vector<std::string> textsOfClass(const std::string& svg, const std::string& cls);
+
 // One line per pair of boxes that intersect (by more than 0.01 px either way) and per box
 // outside the picture's viewBox; empty when there is none.
 std::vector<std::string> textBoxFaults(const std::string& svg);
