@@ -109,8 +109,8 @@ void perSample(benchmark::State& state, std::int64_t samples) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_BinaryRead(benchmark::State& state) {
-  const std::filesystem::path& path = files().binary;
+// Reads the file at path on every iteration: its bytes per second and time per sample.
+void readEach(benchmark::State& state, const std::filesystem::path& path, std::int64_t samples) {
   for (auto _ : state) {
     const auto capture = scopedsp::readCapture(path);
     if (!capture) {
@@ -119,8 +119,13 @@ void BM_BinaryRead(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(capture->channels.front().samples.data());
   }
-  state.SetBytesProcessed(state.iterations() * (std::int64_t{kSamples} * 2 + 346));
-  perSample(state, kSamples);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(std::filesystem::file_size(path)));
+  perSample(state, samples);
+}
+
+void BM_BinaryRead(benchmark::State& state) {
+  readEach(state, files().binary, kSamples);
 }
 
 void BM_MemcpyOfTheDoubles(benchmark::State& state) {
@@ -135,18 +140,7 @@ void BM_MemcpyOfTheDoubles(benchmark::State& state) {
 }
 
 void BM_CsvReadOfTheSameCapture(benchmark::State& state) {
-  const std::filesystem::path& path = files().csv;
-  for (auto _ : state) {
-    const auto capture = scopedsp::readCapture(path);
-    if (!capture) {
-      state.SkipWithError(capture.reason().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(capture->channels.front().samples.data());
-  }
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(std::filesystem::file_size(path)));
-  perSample(state, kCsvSamples);
+  readEach(state, files().csv, kCsvSamples);
 }
 
 BENCHMARK(BM_BinaryRead)->Unit(benchmark::kMillisecond)->UseRealTime();

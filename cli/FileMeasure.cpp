@@ -267,7 +267,10 @@ FileOutcome measureFile(const std::string& path, const Options& options,
       const std::string error =
           gatherChannels(view, capture, selected, options, segmentSignals, segment.channels);
       if (!error.empty()) {
-        report.error = path + ": segment " + std::to_string(k + 1) + ": " + error;
+        std::string message = path;
+        message += ": segment " + std::to_string(k + 1) + ": ";
+        message += error;
+        report.error = std::move(message);
         return outcome;
       }
       if (!options.info) {
