@@ -159,17 +159,31 @@ void measureChannels(const std::vector<ChannelSignal>& signals, std::vector<Chan
 
 }  // namespace
 
-FileOutcome measureFile(const std::string& path, const Options& options,
-                        const MeasureContext& context) {
-  FileOutcome outcome;
-  FileReport& report = outcome.report;
-  report.path = path;
-
+ReadOptions readOptionsOf(const Options& options) {
   ReadOptions readOptions;
   if (options.sampleInterval) {
     readOptions.sampleInterval = *options.sampleInterval;
   }
-  Result<Capture> read = readCapture(path, readOptions);
+  return readOptions;
+}
+
+FileOutcome measureFile(const std::string& path, const Options& options,
+                        const MeasureContext& context) {
+  if (path == "-" && context.standardInput != nullptr) {
+    const std::string& content = *context.standardInput;
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(content.data()),
+                                           content.size());
+    return measureCapture(path, readCaptureBytes(bytes, "standard input", readOptionsOf(options)),
+                          options, context);
+  }
+  return measureCapture(path, readCapture(path, readOptionsOf(options)), options, context);
+}
+
+FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
+                           const Options& options, const MeasureContext& context) {
+  FileOutcome outcome;
+  FileReport& report = outcome.report;
+  report.path = path;
   if (!read) {
     report.error = read.reason();
     return outcome;

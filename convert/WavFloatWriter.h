@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "dsp/Result.h"
 #include "io/Capture.h"
+#include "result/Result.h"
 
 namespace scopedsp::convert {
 

@@ -21,22 +21,10 @@ namespace scopedsp {
 namespace {
 
 using io_detail::FileHandle;
+using io_detail::looksLikeGraphData;
 
 // Bytes looked at to tell the formats apart.
 constexpr std::size_t kSignatureBytes = 64;
-
-// A graph data file starts with its header prefix or with a first row "0<TAB>".
-bool looksLikeGraphData(std::string_view bytes) {
-  const std::string_view prefix = graphformat::kHeaderPrefix;
-  if (bytes.substr(0, prefix.size()) == prefix) {
-    return true;
-  }
-  std::size_t digits = 0;
-  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
-    ++digits;
-  }
-  return digits > 0 && digits < bytes.size() && bytes[digits] == graphformat::kRowSeparator;
-}
 
 Result<Capture> graphCapture(std::string_view text, std::string_view name,
                              const ReadOptions& options) {
@@ -139,6 +127,18 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
 
 namespace io_detail {
 
+bool looksLikeGraphData(std::string_view bytes) {
+  const std::string_view prefix = graphformat::kHeaderPrefix;
+  if (bytes.substr(0, prefix.size()) == prefix) {
+    return true;
+  }
+  std::size_t digits = 0;
+  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
+    ++digits;
+  }
+  return digits > 0 && digits < bytes.size() && bytes[digits] == graphformat::kRowSeparator;
+}
+
 bool hasAudioSignature(std::string_view bytes) noexcept {
   const auto at = [&](std::size_t offset, std::string_view tag) {
     return bytes.size() >= offset + tag.size() && bytes.substr(offset, tag.size()) == tag;
@@ -163,6 +163,13 @@ Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions
   }
 }
 
+Result<Capture> readCaptureBytes(std::span<const std::byte> content, std::string_view name,
+                                 const ReadOptions& options) {
+  return readCaptureBytes(
+      std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), name,
+      options);
+}
+
 Result<Capture> readCaptureBytes(std::string_view bytes, std::string_view name,
                                  const ReadOptions& options) {
   try {
@@ -171,8 +178,7 @@ Result<Capture> readCaptureBytes(std::string_view bytes, std::string_view name,
     }
     const std::string_view head = bytes.substr(0, kSignatureBytes);
     if (io_detail::hasAudioSignature(head)) {
-      return Result<Capture>::failure(std::string(name) +
-                                      ": audio files are read from a path, not from memory");
+      return io_detail::readAudioBytes(bytes, name, options);
     }
     const io_detail::BinaryLayout binary = io_detail::recogniseBinary(head);
     if (binary != io_detail::BinaryLayout::none) {
