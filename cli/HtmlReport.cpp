@@ -59,10 +59,11 @@ std::string shortest(double value) {
   return {text, end.ptr};
 }
 
-// At least four significant digits: formatSi where the unit takes a prefix, else "%#.4g"
-// ("0.7660 bits", "-45.21 dB").
+// At least four significant digits: formatSi where the unit takes a prefix and the value lies
+// within its prefixes (p to T), else "%#.4g" ("0.7660 bits", "-45.21 dB", "1.234e-15 V").
 std::string fourSignificant(double value, const std::string& unit) {
-  if (takesPrefix(unit)) {
+  const double magnitude = std::fabs(value);
+  if (takesPrefix(unit) && (value == 0.0 || (magnitude >= 1e-12 && magnitude < 1e15))) {
     return formatSi(value, unit);
   }
   char text[64];
@@ -177,9 +178,9 @@ std::string blockId(std::size_t c, const char* kind, std::size_t index) {
 
 // Writes the channel's coarse pyramid levels and returns its part of the page's configuration
 // (the ids of every block, written early or by writeLateBlocks).
-nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& channel,
-                            const ChannelSignal& signal, const Options& options,
-                            SpectralPlans& plans) {
+nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
+                            const ChannelReport& channel, const ChannelSignal& signal,
+                            const Options& options, SpectralPlans& plans) {
   double largestError = 0.0;
   toFloat32(signal.samples, largestError);
   nlohmann::json blocks = nlohmann::json::array();
@@ -217,7 +218,7 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& chan
     entry["transitions"] = transitionsJson(*analysis);
     entry["occurrences"] = occurrencesJson(*analysis, channel);
   }
-  entry["spectrum"] = spectrumJson(shownSpectrum(channel, signal, options, plans));
+  entry["spectrum"] = spectrumJson(shownSpectrum(report, channel, signal, options, plans));
   return entry;
 }
 
@@ -270,9 +271,10 @@ bool writeHtmlReport(std::FILE* out, const FileReport& report,
   page << "<div id=\"occurrences\"></div>\n";
   nlohmann::json channels = nlohmann::json::array();
   for (std::size_t c = 0; c < signals.size(); ++c) {
-    channels.push_back(writeChannel(page, c, report.channels[c], signals[c], options, plans));
+    channels.push_back(
+        writeChannel(page, c, report, report.channels[c], signals[c], options, plans));
   }
-  const nlohmann::json config = {{"title", title}, {"channels", channels}};
+  const nlohmann::json config = {{"title", title}, {"xUnit", report.xUnit}, {"channels", channels}};
   const std::string text = config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   page << "<script type=\"application/json\" id=\"report-config\">";
   // "</" would end the script element early; "<\/" is the same JSON string.

@@ -63,6 +63,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   std::string stateLevels = "histogram";
   std::string only;
   std::string window = options.window;
+  std::string segment;
   app.add_option("files", options.files, "Capture files to measure ('-': standard input)");
   app.add_option("--files-from", options.filesFrom,
                  "Also measure the files named in LIST, one per line ('-': standard input)")
@@ -94,6 +95,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--only", only, "Measurements to report, comma separated (default: all)")
       ->type_name("NAME,...");
   app.add_flag("--info", options.info, "Describe what was read; measure nothing");
+  app.add_option("--segment", segment,
+                 "Segment of a segmented capture to measure, from 1, or all of them with the "
+                 "statistics across them (default: the first)")
+      ->type_name("K|all");
   app.add_option("--svg", options.svgDirectory,
                  "Write a picture of each file's channels and what was measured into DIR")
       ->type_name("DIR");
@@ -186,6 +191,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure("--window: unknown window '" + window + "'; known: " + spectralWindowNames());
   }
   options.window = window;
+
+  if (segment == "all") {
+    options.allSegments = true;
+  } else if (!segment.empty()) {
+    const std::optional<double> number = parseNumber(segment);
+    if (!number || *number < 1 || *number > 1e9 || *number != std::floor(*number)) {
+      return failure("--segment: expected a segment number from 1 or 'all', got '" + segment + "'");
+    }
+    options.segment = static_cast<std::int64_t>(*number);
+  }
 
   if (!only.empty()) {
     for (const std::string& name : splitList(only, ',')) {

@@ -77,6 +77,7 @@ std::string saveChannelPicture(const FileReport& report, std::span<const Channel
     trace.values = signals[i].samples;
     trace.startTime = signals[i].startTime;
     trace.sampleInterval = signals[i].sampleInterval;
+    trace.xUnit = report.xUnit;
     trace.levels = texts[i].levels;
     trace.markers = channel.overlay.crossings;
     trace.figures = texts[i].figures;
@@ -138,7 +139,7 @@ std::string saveSpectrumPicture(const FileReport& report, std::span<const Channe
   std::vector<SpectrumTexts> texts(signals.size());
   std::vector<plot::SpectrumTrace> traces;
   for (std::size_t i = 0; i < signals.size(); ++i) {
-    texts[i].spectrum = shownSpectrum(report.channels[i], signals[i], options, plans);
+    texts[i].spectrum = shownSpectrum(report, report.channels[i], signals[i], options, plans);
     describeSpectrum(report.channels[i], texts[i]);
     const ChannelSpectrum& spectrum = texts[i].spectrum;
     plot::SpectrumTrace trace;

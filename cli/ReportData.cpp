@@ -196,8 +196,14 @@ ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& opti
   return spectrum;
 }
 
-ChannelSpectrum shownSpectrum(const ChannelReport& channel, const ChannelSignal& signal,
-                              const Options& options, SpectralPlans& plans) {
+ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& channel,
+                              const ChannelSignal& signal, const Options& options,
+                              SpectralPlans& plans) {
+  if (report.xUnit != "s") {
+    ChannelSpectrum none;
+    none.reason = "the record's x axis is not time (" + report.xUnit + ")";
+    return none;
+  }
   const Measurement* fundamental = nullptr;
   for (const Measurement& m : channel.measurements) {
     fundamental = m.name == "fundamental_frequency" ? &m : fundamental;

@@ -74,7 +74,9 @@ ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& opti
 // The spectrum the pictures and the report show of channel: its tones marked only where the
 // measurement found its fundamental (and sought at the frequency it found it at), so that no
 // picture names a tone the table does not; otherwise reason says why there are none.
-ChannelSpectrum shownSpectrum(const ChannelReport& channel, const ChannelSignal& signal,
-                              const Options& options, SpectralPlans& plans);
+// A record whose x axis is not time has none (reason says so).
+ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& channel,
+                              const ChannelSignal& signal, const Options& options,
+                              SpectralPlans& plans);
 
 }  // namespace scopedsp::cli

@@ -93,7 +93,9 @@ PanelLayout layoutPanel(const Trace& trace) {
                               : trace.startTime + 1.0;
   layout.timeAxis = makeAxis(trace.startTime, lastTime, 0.0);
   layout.valueAxis = makeValueAxis(lowest, highest);
-  layout.timeScale = siScaleFor(layout.timeAxis, "s", -12, 0);
+  // Seconds stop at "s" (a 1725 s record is not written in kiloseconds).
+  layout.timeScale = trace.xUnit == "s" ? siScaleFor(layout.timeAxis, "s", -12, 0)
+                                        : siScaleFor(layout.timeAxis, trace.xUnit);
   layout.valueScale = siScaleFor(layout.valueAxis, trace.unit);
   forEachTick(layout.valueAxis, [&](double value, double) {
     layout.yTickWidth =

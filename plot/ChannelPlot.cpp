@@ -174,8 +174,11 @@ bool writePanel(XmlWriter& svg, const detail::PictureLayout& picture,
   double y = frame.top + frame.height + detail::kTickRow + detail::kRow;
   if (index + 1 == picture.traceCount) {
     char axis[detail::kLabelCapacity];
-    const std::size_t length = axisTitle("time", layout.hasData ? layout.timeScale : SiScale{0, ""},
-                                         "s", axis, sizeof axis);
+    const std::string_view quantity =
+        trace.xUnit == "s" ? "time" : (trace.xUnit == "Hz" ? "frequency" : "x");
+    const std::size_t length =
+        axisTitle(quantity, layout.hasData ? layout.timeScale : SiScale{0, ""}, trace.xUnit, axis,
+                  sizeof axis);
     detail::text(svg, "xtitle", frame.left + frame.width / 2, y + 2, detail::kChannelFont,
                  Anchor::middle, {axis, length}, "#202020");
     y += detail::kRow + 4;

@@ -232,7 +232,7 @@
       title: channel.name + (channel.unit ? " (" + channel.unit + ")" : ""),
       scales: { x: { time: false, range: () => view }, y: { range: () => range } },
       series: [{}, { label: channel.name, stroke: channel.colour, width: 1, points: { show: false } }],
-      axes: [{ values: ticks("s"), size: 40 }, { values: ticks(channel.unit), size: 70 }],
+      axes: [{ values: ticks(config.xUnit || "s"), size: 40 }, { values: ticks(channel.unit), size: 70 }],
       legend: { show: false },
       cursor: { drag: { x: true, y: false, setScale: false } },
       hooks: {

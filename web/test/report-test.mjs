@@ -78,9 +78,19 @@ function compareTable(rows, file, name) {
 async function testReport(browser, capture) {
   const name = basename(capture);
   const folder = join(out, "html");
-  const json = JSON.parse(execFileSync(tool, ["--json", "--html", folder, capture], { maxBuffer: 1 << 28 }).toString());
-  const file = json.files[0];
-  if (file.error) { check(false, `${name}: ${file.error}`); return; }
+  let output;
+  try {
+    output = execFileSync(tool, ["--json", "--html", folder, capture], { maxBuffer: 1 << 28, stdio: ["ignore", "pipe", "pipe"] });
+  } catch (failure) {
+    output = failure.stdout;  // status 2: the file could not be read; its entry says why
+  }
+  const file = JSON.parse(output.toString()).files[0];
+  if (file.error) {
+    // A capture the reader refuses (the shared folders hold broken files on purpose) has no
+    // report; the reader's own tests check those messages.
+    console.log(`skip ${name}: ${file.error}`);
+    return "skipped";
+  }
   const page = await browser.newPage();
   const problems = [];
   page.on("console", message => { if (message.type() === "error") problems.push("console: " + message.text()); });
@@ -153,8 +163,9 @@ const { browser, close } = await startBrowser(executable);
 try {
   for (const capture of captures) {
     const before = failures.length;
-    await testReport(browser, capture);
-    console.log(`${failures.length === before ? "ok  " : "FAIL"} ${basename(capture)}`);
+    if (await testReport(browser, capture) !== "skipped") {
+      console.log(`${failures.length === before ? "ok  " : "FAIL"} ${basename(capture)}`);
+    }
   }
 } finally {
   await close();

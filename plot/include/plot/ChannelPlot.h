@@ -43,13 +43,16 @@ inline constexpr std::size_t kMaxLevelLines = 16;
 
 // One channel: its samples, the time of the first one and the spacing (seconds, > 0), and what
 // to mark on it. Non-finite samples are left out of the line; non-finite overlays are skipped.
-// unit may be empty (the value axis then has no unit).
+// unit may be empty (the value axis then has no unit). A trace whose x axis is not time names
+// its unit in xUnit ("Hz": the axis is then "frequency", any other "x"; startTime and
+// sampleInterval are then in that unit).
 struct Trace {
   std::string_view name;
   std::string_view unit;
   std::span<const double> values;
   double startTime = 0.0;
   double sampleInterval = 1.0;
+  std::string_view xUnit = "s";
   std::span<const LevelLine> levels;
   std::span<const Marker> markers;
   std::span<const FigureRow> figures;
