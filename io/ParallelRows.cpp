@@ -99,13 +99,38 @@ struct Piece {
   bool outOfMemory = false;
 };
 
+// The line ends in bytes, counted in byte-wide lanes (a loop the compiler makes wide).
+std::int64_t countLineEnds(std::string_view bytes) noexcept {
+  constexpr std::size_t kLanes = 16;
+  // A lane's count fits a byte for this many rounds.
+  constexpr std::size_t kRounds = 255;
+  std::int64_t count = 0;
+  std::size_t i = 0;
+  while (bytes.size() - i >= kLanes) {
+    unsigned char lanes[kLanes] = {};
+    const std::size_t rounds = std::min(kRounds, (bytes.size() - i) / kLanes);
+    for (std::size_t r = 0; r < rounds; ++r, i += kLanes) {
+      for (std::size_t k = 0; k < kLanes; ++k) {
+        lanes[k] = static_cast<unsigned char>(lanes[k] + (bytes[i + k] == '\n' ? 1 : 0));
+      }
+    }
+    for (const unsigned char lane : lanes) {
+      count += lane;
+    }
+  }
+  for (; i < bytes.size(); ++i) {
+    count += bytes[i] == '\n' ? 1 : 0;
+  }
+  return count;
+}
+
 // Counts the line ends of the piece.
 void countLines(const TextBytes& text, Piece& piece) {
   try {
     TextSource lines = text.source(piece.begin, piece.end, 1);
     while (lines.fillLines()) {
       const std::string_view block = lines.bufferedLines();
-      const auto count = std::count(block.begin(), block.end(), '\n');
+      const std::int64_t count = countLineEnds(block);
       lines.skipLines(block.data() + block.size(), count);
       piece.lines += count;
     }
@@ -270,9 +295,20 @@ bool readRowsInParallel(TextSource& source, const TextPlan& plan, RowReader& row
   }
   // The line ends of each piece first, while room is made for the rows likely to come; then
   // each piece's rows straight into the channels, where they go when every line is a row.
+  const std::int64_t roomFrom = rows.rows();
+  // The room is asked for in shares, one for each thread and one for this one.
+  const auto shares = static_cast<std::int64_t>(pieces.size()) + 1;
+  const auto prefaultShare = [&](std::int64_t i) {
+    rows.prefault(roomFrom + (expectedRows - roomFrom) * i / shares,
+                  roomFrom + (expectedRows - roomFrom) * (i + 1) / shares);
+  };
   forEachPiece(
-      pieces, [&text](Piece& piece) { countLines(text, piece); },
-      [&] { rows.makeRoom(expectedRows); });
+      pieces,
+      [&](Piece& piece) {
+        countLines(text, piece);
+        prefaultShare(&piece - pieces.data());
+      },
+      [&] { prefaultShare(shares - 1); });
   std::int64_t firstRow = rows.rows();
   for (Piece& piece : pieces) {
     if (pieceFault(piece, name, failure)) {

@@ -1,7 +1,10 @@
 #include "detail/RowReader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "detail/NumberText.h"
@@ -452,6 +455,30 @@ void RowReader::writeInto(const RowReader& whole, std::int64_t firstRow, std::in
   if (keepTimes_ && plan_.hasTime) {
     times_.resize(static_cast<std::size_t>(rows));
   }
+}
+
+void RowReader::prefault(std::int64_t fromRow, std::int64_t toRow) const noexcept {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kPage = 4096;
+  for (const Channel& channel : capture_.channels) {
+    const auto capacity = static_cast<std::int64_t>(channel.samples.capacity());
+    const std::int64_t to = std::min(toRow, capacity);
+    if (fromRow >= to) {
+      continue;
+    }
+    const auto first = reinterpret_cast<std::uintptr_t>(channel.samples.data() + fromRow);
+    const auto last = reinterpret_cast<std::uintptr_t>(channel.samples.data() + to);
+    const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = last & ~(kPage - 1);
+    if (begin < end) {
+      // A kernel without it refuses: then the pages come when they are first written.
+      ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+  }
+#else
+  (void)fromRow;
+  (void)toRow;
+#endif
 }
 
 void RowReader::adoptRows(const std::vector<const RowReader*>& pieces) {

@@ -54,6 +54,11 @@ public:
   // Takes the rows pieces wrote into this reader's channels (writeInto, one after the other
   // from row rows()) as read here: their count, and their time stamps into steps() in order.
   void adoptRows(const std::vector<const RowReader*>& pieces);
+  // Asks the system for the pages of the room the channels have reserved for the rows
+  // [fromRow, toRow) (those within the reservation), so that making room for them later only
+  // writes them: a hint that changes no sample, and several threads may ask for several ranges
+  // at once.
+  void prefault(std::int64_t fromRow, std::int64_t toRow) const noexcept;
   // Room for at least rows rows (a resize of the channels, done ahead of the rows).
   void makeRoom(std::int64_t rows) {
     if (rows > capacity_) {
