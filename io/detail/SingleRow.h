@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "dsp/Result.h"
 #include "io/Capture.h"
+#include "result/Result.h"
 
 namespace scopedsp::io_detail {
 

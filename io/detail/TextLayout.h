@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/Result.h"
 #include "io/Capture.h"
+#include "result/Result.h"
 
 namespace scopedsp::io_detail {
 

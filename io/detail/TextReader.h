@@ -7,8 +7,8 @@
 
 #include "detail/RowReader.h"
 #include "detail/TextSource.h"
-#include "dsp/Result.h"
 #include "io/Capture.h"
+#include "result/Result.h"
 
 namespace scopedsp::io_detail {
 
