@@ -181,6 +181,10 @@ struct ReadOptions {
 // data, has more than 1024 channels (the count named), is comma-delimited with decimal commas,
 // needs more memory than memoryLimit or than can be had, or (audio) the build has no audio support
 // ("built without audio support").
+// Binary files: the signature or header of one of the binary layouts listed at Capture::layout
+// is recognised before text. Such a file is mapped (or read whole) once and decoded from memory;
+// one that starts like a layout and fails its checks is refused with
+// "<file>: layout <letter>: <the field and the numbers that disagree>".
 Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // Reads a capture from a file's bytes in memory, as readCapture reads the file: binary layouts
