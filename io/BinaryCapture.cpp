@@ -132,6 +132,9 @@ Result<Capture> readBinaryCapture(BinaryLayout layout, std::string_view bytes,
         name, letterOf(layout),
         "the time of the first sample (" + fieldText(capture->startTime) + ") is not a number");
   }
+  if (capture && capture->startTime == 0.0) {
+    capture->startTime = 0.0;  // not -0 (from "-x_origin" or "XZERO - PT_OFF * XINCR")
+  }
   if (capture && options.sampleInterval > 0.0) {
     capture->sampleInterval = options.sampleInterval;
   }

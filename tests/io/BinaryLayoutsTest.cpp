@@ -290,6 +290,12 @@ TEST(PreambleCurve, KeySpellingsFormatsByteOrdersAndEnvelopes) {
     EXPECT_EQ(c.channels[0].samples, test.values);
     EXPECT_DOUBLE_EQ(c.startTime, -2e-3);
   }
+  // A fuzzing finding: a first sample at -0 (XZERO 0 minus PT_OFF 0 x XINCR) is at +0, so that
+  // the capture written as CSV reads back with the same start.
+  Bytes zero;
+  zero.append(
+      rFile(":WFMPRE:BYT_NR 1;BN_FMT RI;NR_PT 1;YMULT 1;YOFF 0;YZERO 0;XINCR 1;XZERO -0", "a"));
+  EXPECT_FALSE(std::signbit(readOk(zero, "zero.isf").startTime));
   Bytes envelope;
   envelope.append(rFile(":WFMPRE:BYT_NR 1;BN_FMT RI;BYT_OR MSB;NR_PT 4;PT_FMT ENV" + common,
                         std::string("\x01\x03\x05\x07", 4)));
