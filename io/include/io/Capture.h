@@ -157,6 +157,11 @@ struct ReadOptions {
   // bookkeeping); 0: no limit but memory. A file whose size implies more is refused before
   // anything is allocated for its samples.
   std::uint64_t memoryLimit = 0;
+  // Threads that read the rows of a long text file or text in memory (a stream is read on the
+  // calling thread): 1 (or 0) reads on the calling thread. The text is split between them at
+  // line ends; the capture, its warnings and a failure's reason are the same bit for bit for
+  // any count. A text of less than 1 MiB per thread after its head is read on fewer threads.
+  unsigned threads = 1;
 };
 
 // Reads the capture in the file at path. The format is found from the content (the RIFF, RF64,
