@@ -154,6 +154,16 @@ TEST(CookieRecords, SegmentsWarningsAndRefusals) {
   EXPECT_EQ(c.segments[1].startTime, -2e-6);
   EXPECT_TRUE(warns(c, "file size field says 999"));
 
+  // A fuzzing finding: a label of control bytes and delimiters is no name a CSV header keeps;
+  // such bytes become '_', and a label of blanks gives the default name.
+  Bytes labels = pFile("AG10", false, 2);
+  std::size_t labelAt = 12;
+  pRecord(labels, labelAt, false, 1, "\x01,b", {{1, {1.0F}}}, 0.0);
+  pRecord(labels, labelAt, false, 1, "  ", {{1, {1.0F}}}, 0.0);
+  const Capture named = readOk(labels, "labels.bin");
+  EXPECT_EQ(named.channels[0].name, "__b");
+  EXPECT_EQ(named.channels[1].name, "CH2");
+
   Bytes extra = f;
   extra.append("xy");
   EXPECT_NE(refusal(extra).find("layout P: 2 records end at byte"), std::string::npos);
