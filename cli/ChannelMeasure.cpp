@@ -174,7 +174,11 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     m.name = std::string(entry.name);
     m.unit = unitText(entry.unit, signal.unit);
     if (m.value && !std::isfinite(*m.value)) {
-      m = Measurement{m.name, m.unit, std::nullopt, 0, {}, {}, {}, {}, "the value is not finite"};
+      Measurement notFinite;
+      notFinite.name = m.name;
+      notFinite.unit = m.unit;
+      notFinite.reason = "the value is not finite";
+      m = std::move(notFinite);
     }
     measurements.push_back(std::move(m));
   }
