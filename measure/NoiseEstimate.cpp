@@ -1,0 +1,158 @@
+// The noise estimate and the quantisation test.
+#include "detail/NoiseEstimate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace scopedsp::pulse {
+
+namespace {
+
+// The median of values (the upper one of an even count); reorders them. values is not empty.
+double median(std::vector<double>& values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The scale from a median absolute deviation to the standard deviation of Gaussian noise.
+constexpr double kMadToSigma = 1.482602218505602;
+
+// The pooled robust spread of the halves about their mode levels, and the share of all samples
+// within half the amplitude between the mode levels of them.
+struct FlatSpread {
+  double noise = 0.0;
+  double inside = 0.0;
+};
+
+FlatSpread flatStateSpread(std::span<const double> samples, const SampleHistogram& histogram,
+                           const HistogramStates& states) {
+  const BinOf binOf(histogram);
+  const double margin = (states.highMode - states.lowMode) / 2.0;
+  const double bottom = states.lowMode - margin;
+  const double top = states.highMode + margin;
+  std::vector<double> lower;
+  std::vector<double> upper;
+  std::size_t inside = 0;
+  for (const double x : samples) {
+    inside += bottom <= x && x <= top ? 1 : 0;
+    if (binOf(x) < states.splitBin) {
+      lower.push_back(std::abs(x - states.lowMode));
+    } else {
+      upper.push_back(std::abs(x - states.highMode));
+    }
+  }
+  double squares = 0.0;
+  for (std::vector<double>* half : {&lower, &upper}) {
+    if (!half->empty()) {
+      const double sigma = kMadToSigma * median(*half);
+      squares += static_cast<double>(half->size()) * sigma * sigma;
+    }
+  }
+  const auto count = static_cast<double>(samples.size());
+  return {std::sqrt(squares / count), static_cast<double>(inside) / count};
+}
+
+// 1 / (0.6745 * sqrt(70)): sqrt(70) is the norm of the residual's weights 1 -4 6 -4 1.
+constexpr double kResidualToSigma = 1.0 / (0.6744897501960817 * 8.366600265340756);
+
+double localFitNoise(std::span<const double> x) {
+  if (x.size() < 5) {
+    return 0.0;
+  }
+  std::vector<double> residuals;
+  residuals.reserve(x.size() - 4);
+  for (std::size_t k = 2; k + 2 < x.size(); ++k) {
+    const double r = (x[k - 2] + x[k + 2]) - 4.0 * (x[k - 1] + x[k + 1]) + 6.0 * x[k];
+    residuals.push_back(std::abs(r));
+  }
+  return kResidualToSigma * median(residuals);
+}
+
+// Whether a quarter of the inner runs of equal samples are one sample long.
+bool toggles(std::span<const double> x) {
+  std::size_t runs = 0;
+  std::size_t single = 0;
+  std::size_t runStart = 0;
+  bool first = true;
+  for (std::size_t k = 1; k < x.size(); ++k) {
+    if (x[k] != x[k - 1]) {
+      if (!first) {
+        ++runs;
+        single += k - runStart == 1 ? 1 : 0;
+      }
+      first = false;
+      runStart = k;
+    }
+  }
+  return runs > 0 && 4 * single >= runs;
+}
+
+// The smallest difference between the distinct values, when it is at least minimum; 0 when a
+// smaller one is found.
+double codeStepAtLeast(std::span<const double> x, double minimum) {
+  // A few distinct values are kept sorted; more than fit in the range at a spacing of minimum
+  // prove a smaller step without sorting the record.
+  const auto [lowest, highest] = std::minmax_element(x.begin(), x.end());
+  const double fitting = (*highest - *lowest) / minimum + 2.0;
+  constexpr double kKept = 64.0;
+  std::vector<double> distinct;
+  if (fitting < kKept) {
+    for (const double v : x) {
+      const auto at = std::lower_bound(distinct.begin(), distinct.end(), v);
+      if (at == distinct.end() || *at != v) {
+        distinct.insert(at, v);
+        if (static_cast<double>(distinct.size()) > fitting) {
+          return 0.0;
+        }
+      }
+    }
+  } else {
+    distinct.assign(x.begin(), x.end());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  }
+  double step = *highest - *lowest;
+  for (std::size_t k = 1; k < distinct.size(); ++k) {
+    step = std::min(step, distinct[k] - distinct[k - 1]);
+  }
+  return step >= minimum ? step : 0.0;
+}
+
+}  // namespace
+
+NoiseEstimate estimateNoise(std::span<const double> samples, const SampleHistogram& histogram,
+                            const HistogramStates& states) {
+  const double fitted = localFitNoise(samples);
+  if (!states.candidate) {
+    return {fitted, false};
+  }
+  const FlatSpread spread = flatStateSpread(samples, histogram, states);
+  // Nine tenths of the samples within half an amplitude of the states, and a spread about them
+  // that noise explains: within 4 times the local fit's noise, or a hundredth of the amplitude
+  // (what is left of a settling edge or of ringing).
+  constexpr double kInside = 0.9;
+  constexpr double kSpreadOverFit = 4.0;
+  constexpr double kSpreadOverAmplitude = 0.01;
+  const double amplitude = states.highMode - states.lowMode;
+  const bool flat =
+      spread.inside >= kInside &&
+      spread.noise <= std::max(kSpreadOverFit * fitted, kSpreadOverAmplitude * amplitude);
+  return {flat ? spread.noise : fitted, flat};
+}
+
+std::optional<double> quantisationStep(std::span<const double> samples, double amplitude) {
+  // Levels that are means of the samples near them can sit a rounding off the codes.
+  constexpr double kTolerance = 1e-9;
+  if (!(amplitude > 0.0) || !toggles(samples)) {
+    return std::nullopt;
+  }
+  const double step = codeStepAtLeast(samples, amplitude / 2.0 * (1.0 - kTolerance));
+  if (step > 0.0) {
+    return step;
+  }
+  return std::nullopt;
+}
+
+}  // namespace scopedsp::pulse
