@@ -2,6 +2,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ReportWriters.h"
 
@@ -35,15 +36,28 @@ std::string field(const std::string& text) {
   return quoted;
 }
 
+// The warnings of several lists joined with "; ".
+std::string joined(std::initializer_list<const std::vector<std::string>*> lists) {
+  std::string text;
+  for (const std::vector<std::string>* list : lists) {
+    for (const std::string& warning : *list) {
+      text += text.empty() ? "" : "; ";
+      text += warning;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 void writeCsvHeader(std::ostream& out) {
-  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason\n";
+  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,warnings\n";
 }
 
 void writeCsvRows(std::ostream& out, const FileReport& file) {
   if (file.error) {
-    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << '\n';
+    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ','
+        << field(joined({&file.warnings})) << '\n';
     return;
   }
   for (const ChannelReport& channel : file.channels) {
@@ -53,9 +67,27 @@ void writeCsvRows(std::ostream& out, const FileReport& file) {
           << number(m.value) << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ','
           << number(m.mean) << ',' << number(m.min) << ',' << number(m.max) << ','
           << number(m.stddev) << ','
-          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason))
-          << '\n';
+          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
+          << field(joined({&file.warnings, &channel.warnings, &m.warnings})) << '\n';
     }
+  }
+}
+
+void writeCsvInfoHeader(std::ostream& out) {
+  out << "path,layout,channel,unit,samples,sample_interval,start_time,error,warnings\n";
+}
+
+void writeCsvInfoRows(std::ostream& out, const FileReport& file) {
+  const std::string warnings = field(joined({&file.warnings}));
+  if (file.error || file.channels.empty()) {
+    out << field(file.path) << ',' << field(file.layout) << ",,,,,,"
+        << field(file.error.value_or(std::string())) << ',' << warnings << '\n';
+    return;
+  }
+  for (const ChannelReport& channel : file.channels) {
+    out << field(file.path) << ',' << field(file.layout) << ',' << field(channel.name) << ','
+        << field(channel.unit) << ',' << channel.samples << ',' << number(channel.sampleInterval)
+        << ',' << number(channel.startTime) << ",," << warnings << '\n';
   }
 }
 

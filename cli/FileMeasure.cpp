@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ChannelMeasure.h"
+#include "SiFormat.h"
 #include "io/Capture.h"
 #include "plot/ChannelPlot.h"
 
@@ -56,6 +57,36 @@ SampleRange gateRange(const Capture& capture, const Options& options) {
     return {0, 0};
   }
   return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+}
+
+// The interval --sample-interval gives, and the warnings of an assumed or a replaced time base.
+void applyTimeBase(Capture& capture, const Options& options, std::vector<std::string>& warnings) {
+  if (!options.sampleInterval) {
+    if (!capture.statedTimeBase) {
+      warnings.emplace_back(
+          "no time base in the file: 1 s per sample assumed; give --sample-interval");
+    }
+    return;
+  }
+  if (capture.statedTimeBase) {
+    warnings.push_back("--sample-interval " + formatSi(*options.sampleInterval, "s") +
+                       " is used in place of the file's own interval of " +
+                       formatSi(capture.sampleInterval, "s"));
+  }
+  capture.sampleInterval = *options.sampleInterval;
+}
+
+// The units --unit gives; the problem when one names a channel the file does not have.
+std::optional<std::string> applyUnits(Capture& capture, const Options& options) {
+  for (const auto& [name, unit] : options.units) {
+    const std::optional<std::size_t> index = findChannel(capture, name);
+    if (!index) {
+      return "--unit: no channel '" + name + "' (it has " +
+             std::to_string(capture.channels.size()) + ")";
+    }
+    capture.channels[*index].unit = unit;
+  }
+  return std::nullopt;
 }
 
 std::string pictureName(const std::string& path) {
@@ -109,19 +140,22 @@ FileOutcome measureFile(const std::string& path, const Options& options,
   FileReport& report = outcome.report;
   report.path = path;
 
-  ReadOptions readOptions;
-  if (options.sampleInterval) {
-    readOptions.sampleInterval = *options.sampleInterval;
-  }
-  Result<Capture> read = readCapture(path, readOptions);
+  // The file's own time base is read first, so that a --sample-interval replacing it can say
+  // what it replaced.
+  Result<Capture> read = readCapture(path, ReadOptions{});
   if (!read) {
     report.error = read.reason();
     return outcome;
   }
-  const Capture& capture = *read;
+  Capture& capture = *read;
   report.layout = capture.layout;
   report.metadata = capture.metadata;
   report.warnings = capture.warnings;
+  applyTimeBase(capture, options, report.warnings);
+  if (const std::optional<std::string> problem = applyUnits(capture, options)) {
+    report.error = path + ": " + *problem;
+    return outcome;
+  }
 
   std::vector<std::size_t> selected;
   if (options.channels.empty()) {
@@ -174,8 +208,9 @@ FileOutcome measureFile(const std::string& path, const Options& options,
 
   if (!options.info) {
     for (std::size_t i = 0; i < signals.size(); ++i) {
-      report.channels[i].measurements = measureChannel(
-          signals[i], i == 0 ? nullptr : &signals[0], options, context, report.channels[i].overlay);
+      ChannelReport& channel = report.channels[i];
+      channel.measurements = measureChannel(signals[i], i == 0 ? nullptr : &signals[0], options,
+                                            context, channel.overlay, channel.warnings);
     }
   }
   if (options.svgDirectory) {

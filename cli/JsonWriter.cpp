@@ -29,34 +29,50 @@ nlohmann::json measurementJson(const Measurement& m) {
   if (!finite) {
     entry["reason"] = !m.value ? m.reason : "the value is not finite";
   }
+  entry["warnings"] = m.warnings;
   return entry;
 }
 
-}  // namespace
-
-void writeJsonStart(std::ostream& out) {
-  out << R"({"files":[)";
-}
-
-void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
-  nlohmann::json entry = nlohmann::json::object();
-  entry["path"] = file.path;
-  entry["layout"] = file.layout;
-  entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
-  nlohmann::json channels = nlohmann::json::array();
-  for (const ChannelReport& channel : file.channels) {
-    nlohmann::json c = nlohmann::json::object();
-    c["name"] = channel.name;
-    c["unit"] = channel.unit;
-    c["samples"] = channel.samples;
-    c["sample_interval"] = channel.sampleInterval;
-    c["start_time"] = channel.startTime;
+nlohmann::json channelJson(const ChannelReport& channel, bool info) {
+  nlohmann::json c = nlohmann::json::object();
+  c["name"] = channel.name;
+  c["unit"] = channel.unit;
+  c["samples"] = channel.samples;
+  c["sample_interval"] = channel.sampleInterval;
+  c["start_time"] = channel.startTime;
+  c["warnings"] = channel.warnings;
+  if (!info) {
     nlohmann::json measurements = nlohmann::json::object();
     for (const Measurement& m : channel.measurements) {
       measurements[m.name] = measurementJson(m);
     }
     c["measurements"] = std::move(measurements);
-    channels.push_back(std::move(c));
+  }
+  return c;
+}
+
+}  // namespace
+
+void writeJsonStart(std::ostream& out) {
+  out << R"({"schema_version":)" << kJsonSchemaVersion << R"(,"files":[)";
+}
+
+void writeJsonFile(std::ostream& out, const FileReport& file, bool first, bool info) {
+  nlohmann::json entry = nlohmann::json::object();
+  entry["path"] = file.path;
+  entry["layout"] = file.layout;
+  entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
+  entry["warnings"] = file.warnings;
+  if (info) {
+    nlohmann::json preamble = nlohmann::json::array();
+    for (const auto& [key, value] : file.metadata) {
+      preamble.push_back({{"key", key}, {"value", value}});
+    }
+    entry["preamble"] = std::move(preamble);
+  }
+  nlohmann::json channels = nlohmann::json::array();
+  for (const ChannelReport& channel : file.channels) {
+    channels.push_back(channelJson(channel, info));
   }
   entry["channels"] = std::move(channels);
   if (!first) {

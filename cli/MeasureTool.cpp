@@ -81,20 +81,21 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::ostream& out
   std::int32_t status = kExitMeasured;
   ProgressLine progress(errors, errorsIsTerminal, options.files.size());
   const bool json = options.format == OutputFormat::json;
+  const bool csv = options.format == OutputFormat::csv;
   if (json) {
     writeJsonStart(out);
-  } else if (options.format == OutputFormat::csv && !options.info) {
-    writeCsvHeader(out);
+  } else if (csv) {
+    (options.info ? writeCsvInfoHeader : writeCsvHeader)(out);
   }
   // Each file's part of the output is formatted by the worker that measured it.
-  const auto render = [&options, json](std::size_t index, const FileReport& report) {
+  const auto render = [&options, json, csv](std::size_t index, const FileReport& report) {
     std::ostringstream text;
     if (json) {
-      writeJsonFile(text, report, index == 0);
+      writeJsonFile(text, report, index == 0, options.info);
+    } else if (csv) {
+      (options.info ? writeCsvInfoRows : writeCsvRows)(text, report);
     } else if (options.info) {
       writeInfo(text, report);
-    } else if (options.format == OutputFormat::csv) {
-      writeCsvRows(text, report);
     } else {
       writeTable(text, report);
     }
