@@ -11,10 +11,14 @@
 namespace cli_test {
 
 ToolRun runTool(const std::vector<std::string>& arguments) {
+  return runProgram(SCOPEDSP_MEASURE_PROGRAM, arguments);
+}
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
   const test_files::TemporaryDirectory directory;
   const std::string outPath = (directory / "out").string();
   const std::string errPath = (directory / "err").string();
-  std::vector<std::string> words{SCOPEDSP_MEASURE_PROGRAM};
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) {

@@ -16,4 +16,7 @@ struct ToolRun {
 // Runs the program built as scopedsp-measure with arguments, standard input closed.
 ToolRun runTool(const std::vector<std::string>& arguments);
 
+// Runs program (a path) with arguments the same way.
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments);
+
 }  // namespace cli_test
