@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -20,11 +21,19 @@ double fillBins(std::span<const double> samples, double mean, SampleHistogram& h
   constexpr std::size_t kLanes = 4;
   std::array<std::array<std::size_t, kHistogramBins>, kLanes> counts{};
   std::array<std::array<double, kHistogramBins>, kLanes> sums{};
+  std::array<std::array<double, kHistogramBins>, kLanes> lowest;
+  std::array<std::array<double, kHistogramBins>, kLanes> highest;
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    lowest[lane].fill(std::numeric_limits<double>::infinity());
+    highest[lane].fill(-std::numeric_limits<double>::infinity());
+  }
   std::array<double, kLanes> squares{};
   const auto add = [&](std::size_t lane, double x) {
     const std::size_t bin = binOf(x);
     ++counts[lane][bin];
     sums[lane][bin] += x;
+    lowest[lane][bin] = x < lowest[lane][bin] ? x : lowest[lane][bin];
+    highest[lane][bin] = x > highest[lane][bin] ? x : highest[lane][bin];
     squares[lane] += (x - mean) * (x - mean);
   };
   const std::size_t blocks = samples.size() / kLanes * kLanes;
@@ -39,6 +48,10 @@ double fillBins(std::span<const double> samples, double mean, SampleHistogram& h
   for (std::size_t bin = 0; bin < kHistogramBins; ++bin) {
     histogram.counts[bin] = (counts[0][bin] + counts[1][bin]) + (counts[2][bin] + counts[3][bin]);
     histogram.sums[bin] = (sums[0][bin] + sums[1][bin]) + (sums[2][bin] + sums[3][bin]);
+    histogram.lowest[bin] = std::min(std::min(lowest[0][bin], lowest[1][bin]),
+                                     std::min(lowest[2][bin], lowest[3][bin]));
+    histogram.highest[bin] = std::max(std::max(highest[0][bin], highest[1][bin]),
+                                      std::max(highest[2][bin], highest[3][bin]));
   }
   return (squares[0] + squares[1]) + (squares[2] + squares[3]);
 }
@@ -93,17 +106,19 @@ ModeRegion modeRegion(const SampleHistogram& histogram, Half half) {
   }
   double sum = 0.0;
   std::size_t count = 0;
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -lowest;
   for (std::size_t bin = region.first; bin < region.end; ++bin) {
     sum += histogram.sums[bin];
     count += histogram.counts[bin];
+    lowest = std::min(lowest, histogram.lowest[bin]);
+    highest = std::max(highest, histogram.highest[bin]);
   }
   const std::size_t width = half.end - half.first;
   region.flat = total > 0 && count * kFlatShareDivisor >= total && peak * width >= 2 * total;
-  // The mean of the region's samples lies among them; rounding must not move it out of the
-  // record's range.
-  region.level =
-      count > 0 ? std::clamp(sum / static_cast<double>(count), histogram.minimum, histogram.maximum)
-                : 0.0;
+  // The mean of the region's samples lies among them; rounding must not move it out of their
+  // range (samples all of one value give that value).
+  region.level = count > 0 ? std::clamp(sum / static_cast<double>(count), lowest, highest) : 0.0;
   return region;
 }
 

@@ -15,12 +15,14 @@ inline constexpr std::size_t kHistogramBins = 100;
 
 // Equal bins between the minimum and the maximum of the samples: sample x falls into bin
 // floor((x - minimum) / (maximum - minimum) * 100), the maximum into the top bin. Each bin holds
-// the number of its samples and their sum.
+// the number of its samples, their sum and their extremes (+inf and -inf for an empty bin).
 struct SampleHistogram {
   double minimum = 0.0;
   double maximum = 0.0;
   std::array<std::size_t, kHistogramBins> counts{};
   std::array<double, kHistogramBins> sums{};
+  std::array<double, kHistogramBins> lowest{};
+  std::array<double, kHistogramBins> highest{};
 };
 
 // The bin of a sample, as the histogram pass computes it. Below a range of about 1e-306,

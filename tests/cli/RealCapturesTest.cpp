@@ -156,7 +156,8 @@ TEST(RealCaptures, CaptureMeasureExampleAgreesWithTheFrontPanel) {
   }
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    const cli_test::ToolRun example = cli_test::runProgram(SCOPEDSP_CAPTURE_MEASURE_EXAMPLE, {file});
+    const cli_test::ToolRun example =
+        cli_test::runProgram(SCOPEDSP_CAPTURE_MEASURE_EXAMPLE, {file});
     ASSERT_EQ(example.exitStatus, 0) << example.err;
     const cli_test::ToolRun tool = cli_test::runTool(
         {"--json", "--only", "frequency,period,rise_time,fall_time,amplitude,overshoot", file});
