@@ -104,6 +104,54 @@ TEST(RealCaptures, SignalsMeasureAsDescribed) {
   }
 }
 
+// The captures whose old answers were confident and wrong: a flat line toggling between two
+// codes and a millivolt of noise have no frequency and say why, a triangle current has no
+// overshoot, and a channel without a unit is measured in none.
+TEST(RealCaptures, DoubtfulSignalsSayWhatTheyAre) {
+  struct Case {
+    const char* file;
+    std::size_t channel;
+    const char* measurement;
+    const char* reasonStart;
+  };
+  const Case cases[] = {
+      {"layout-B-4ch.csv", 3, "frequency",
+       "the record's two levels are no more than two code steps apart (amplitude 400 mV, code "
+       "step 400 mV)"},
+      {"layout-J-sine-3ch.csv", 2, "frequency",
+       "the record's two levels are not separated from its noise: amplitude "},
+      {"layout-J-sine-3ch.csv", 2, "overshoot",
+       "the record's two levels are not separated from its noise: amplitude "},
+      {"layout-F-4ch.csv", 2, "overshoot", "no flat states: the levels come from the extremes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " channel " + std::to_string(c.channel + 1));
+    const std::filesystem::path path = kCaptures / c.file;
+    if (!std::filesystem::exists(path)) {
+      GTEST_SKIP() << "no " << path;
+    }
+    const cli_test::ToolRun run = cli_test::runTool({"--json", path.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json m = json::parse(run.out)["files"][0]["channels"][c.channel]["measurements"];
+    EXPECT_TRUE(m[c.measurement]["value"].is_null()) << m[c.measurement].dump();
+    EXPECT_EQ(m[c.measurement]["reason"].get<std::string>().rfind(c.reasonStart, 0), 0u)
+        << m[c.measurement].dump();
+  }
+  const std::filesystem::path unitless = kCaptures / "layout-H-1ch.csv";
+  if (!std::filesystem::exists(unitless)) {
+    GTEST_SKIP() << "no " << unitless;
+  }
+  const cli_test::ToolRun run = cli_test::runTool({"--json", unitless.string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const json channel = json::parse(run.out)["files"][0]["channels"][0];
+  EXPECT_EQ(channel["unit"], "");
+  for (const char* name : {"maximum", "amplitude", "high", "cycle_rms"}) {
+    EXPECT_EQ(channel["measurements"][name]["unit"], "") << name;
+  }
+  EXPECT_EQ(channel["measurements"]["rise_time"]["unit"], "s");
+  EXPECT_EQ(channel["measurements"]["rise_slew_rate"]["unit"], "1/s");
+}
+
 // What the capture-measure example printed for one measurement of one channel.
 struct ExampleFigure {
   std::string channel;
