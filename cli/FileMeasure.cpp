@@ -59,16 +59,17 @@ SampleRange gateRange(const Capture& capture, const Options& options) {
   return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
 }
 
-// The interval --sample-interval gives, and the warnings of an assumed or a replaced time base.
+// The interval --sample-interval gives, with the warning of a replaced time base. (The reader
+// warns of a file without a time base; with an interval given, nothing is assumed.)
 void applyTimeBase(Capture& capture, const Options& options, std::vector<std::string>& warnings) {
   if (!options.sampleInterval) {
-    if (!capture.statedTimeBase) {
-      warnings.emplace_back(
-          "no time base in the file: 1 s per sample assumed; give --sample-interval");
-    }
     return;
   }
-  if (capture.statedTimeBase) {
+  if (!capture.statedTimeBase) {
+    std::erase_if(warnings, [](const std::string& warning) {
+      return warning.find("1 s per sample assumed") != std::string::npos;
+    });
+  } else {
     warnings.push_back("--sample-interval " + formatSi(*options.sampleInterval, "s") +
                        " is used in place of the file's own interval of " +
                        formatSi(capture.sampleInterval, "s"));
@@ -134,15 +135,29 @@ std::string savePicture(const FileReport& report, const std::vector<ChannelSigna
 
 }  // namespace
 
+// The file's own time base is always read, so that a --sample-interval replacing it can say
+// what it replaced (see applyTimeBase).
+ReadOptions readOptionsOf(const Options&) {
+  return ReadOptions{};
+}
+
 FileOutcome measureFile(const std::string& path, const Options& options,
                         const MeasureContext& context) {
+  if (path == "-" && context.standardInput != nullptr) {
+    const std::string& content = *context.standardInput;
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(content.data()),
+                                           content.size());
+    return measureCapture(path, readCaptureBytes(bytes, "standard input", readOptionsOf(options)),
+                          options, context);
+  }
+  return measureCapture(path, readCapture(path, readOptionsOf(options)), options, context);
+}
+
+FileOutcome measureCapture(const std::string& path, Result<Capture> read, const Options& options,
+                           const MeasureContext& context) {
   FileOutcome outcome;
   FileReport& report = outcome.report;
   report.path = path;
-
-  // The file's own time base is read first, so that a --sample-interval replacing it can say
-  // what it replaced.
-  Result<Capture> read = readCapture(path, ReadOptions{});
   if (!read) {
     report.error = read.reason();
     return outcome;

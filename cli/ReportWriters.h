@@ -50,6 +50,10 @@ void writeJsonStart(std::ostream& out);
 void writeJsonFile(std::ostream& out, const FileReport& file, bool first, bool info);
 void writeJsonEnd(std::ostream& out);
 
+// One file's entry of the JSON document (the same object, with "schema_version" too) on a line
+// of its own, for --jsonl.
+void writeJsonLine(std::ostream& out, const FileReport& file, bool info);
+
 // What was read: layout, channels with unit, samples, interval and start time, the preamble's
 // key/value pairs and the warnings.
 void writeInfo(std::ostream& out, const FileReport& file);

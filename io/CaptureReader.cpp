@@ -19,22 +19,10 @@ namespace scopedsp {
 namespace {
 
 using io_detail::FileHandle;
+using io_detail::looksLikeGraphData;
 
 // Bytes looked at to tell the formats apart.
 constexpr std::size_t kSignatureBytes = 64;
-
-// A graph data file starts with its header prefix or with a first row "0<TAB>".
-bool looksLikeGraphData(std::string_view bytes) {
-  const std::string_view prefix = graphformat::kHeaderPrefix;
-  if (bytes.substr(0, prefix.size()) == prefix) {
-    return true;
-  }
-  std::size_t digits = 0;
-  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
-    ++digits;
-  }
-  return digits > 0 && digits < bytes.size() && bytes[digits] == graphformat::kRowSeparator;
-}
 
 Result<Capture> graphCapture(std::string_view text, std::string_view name,
                              const ReadOptions& options) {
@@ -114,6 +102,18 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
 
 namespace io_detail {
 
+bool looksLikeGraphData(std::string_view bytes) {
+  const std::string_view prefix = graphformat::kHeaderPrefix;
+  if (bytes.substr(0, prefix.size()) == prefix) {
+    return true;
+  }
+  std::size_t digits = 0;
+  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
+    ++digits;
+  }
+  return digits > 0 && digits < bytes.size() && bytes[digits] == graphformat::kRowSeparator;
+}
+
 bool hasAudioSignature(std::string_view bytes) noexcept {
   const auto at = [&](std::size_t offset, std::string_view tag) {
     return bytes.size() >= offset + tag.size() && bytes.substr(offset, tag.size()) == tag;
@@ -136,6 +136,21 @@ Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions
   } catch (const std::exception& error) {
     return Result<Capture>::failure(name + ": " + error.what());
   }
+}
+
+Result<Capture> readCaptureBytes(std::span<const std::byte> content, std::string_view name,
+                                 const ReadOptions& options) {
+  const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+  try {
+    if (io_detail::hasAudioSignature(bytes.substr(0, kSignatureBytes))) {
+      return io_detail::readAudioBytes(bytes, name, options);
+    }
+  } catch (const std::bad_alloc&) {
+    return Result<Capture>::failure(std::string(name) + ": out of memory");
+  } catch (const std::exception& error) {
+    return Result<Capture>::failure(std::string(name) + ": " + error.what());
+  }
+  return readTextCapture(bytes, name, options);
 }
 
 Result<Capture> readTextCapture(std::string_view text, std::string_view name,

@@ -57,17 +57,19 @@ FlatSpread flatStateSpread(std::span<const double> samples, const SampleHistogra
 // 1 / (0.6745 * sqrt(70)): sqrt(70) is the norm of the residual's weights 1 -4 6 -4 1.
 constexpr double kResidualToSigma = 1.0 / (0.6744897501960817 * 8.366600265340756);
 
-double localFitNoise(std::span<const double> x) {
+// scale: a power of two that keeps the residuals of samples near the largest double finite.
+double localFitNoise(std::span<const double> x, double scale) {
   if (x.size() < 5) {
     return 0.0;
   }
   std::vector<double> residuals;
   residuals.reserve(x.size() - 4);
   for (std::size_t k = 2; k + 2 < x.size(); ++k) {
-    const double r = (x[k - 2] + x[k + 2]) - 4.0 * (x[k - 1] + x[k + 1]) + 6.0 * x[k];
+    const double r = (scale * x[k - 2] + scale * x[k + 2]) -
+                     4.0 * (scale * x[k - 1] + scale * x[k + 1]) + 6.0 * (scale * x[k]);
     residuals.push_back(std::abs(r));
   }
-  return kResidualToSigma * median(residuals);
+  return kResidualToSigma * median(residuals) / scale;
 }
 
 // Whether a quarter of the inner runs of equal samples are one sample long.
@@ -124,7 +126,9 @@ double codeStepAtLeast(std::span<const double> x, double minimum) {
 
 NoiseEstimate estimateNoise(std::span<const double> samples, const SampleHistogram& histogram,
                             const HistogramStates& states) {
-  const double fitted = localFitNoise(samples);
+  // The residual's weights sum to 16 in magnitude: a sixteenth of the sums' scale keeps it
+  // finite.
+  const double fitted = localFitNoise(samples, histogram.sumScale / 16.0);
   if (!states.candidate) {
     return {fitted, false};
   }

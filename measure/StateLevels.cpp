@@ -18,6 +18,7 @@ namespace {
 // flat parts of a pulse) do not wait on each other's counter updates.
 double fillBins(std::span<const double> samples, double mean, SampleHistogram& histogram) {
   const BinOf binOf(histogram);
+  const double scale = histogram.sumScale;
   constexpr std::size_t kLanes = 4;
   std::array<std::array<std::size_t, kHistogramBins>, kLanes> counts{};
   std::array<std::array<double, kHistogramBins>, kLanes> sums{};
@@ -31,7 +32,7 @@ double fillBins(std::span<const double> samples, double mean, SampleHistogram& h
   const auto add = [&](std::size_t lane, double x) {
     const std::size_t bin = binOf(x);
     ++counts[lane][bin];
-    sums[lane][bin] += x;
+    sums[lane][bin] += x * scale;
     lowest[lane][bin] = x < lowest[lane][bin] ? x : lowest[lane][bin];
     highest[lane][bin] = x > highest[lane][bin] ? x : highest[lane][bin];
     squares[lane] += (x - mean) * (x - mean);
@@ -117,8 +118,10 @@ ModeRegion modeRegion(const SampleHistogram& histogram, Half half) {
   const std::size_t width = half.end - half.first;
   region.flat = total > 0 && count * kFlatShareDivisor >= total && peak * width >= 2 * total;
   // The mean of the region's samples lies among them; rounding must not move it out of their
-  // range (samples all of one value give that value).
-  region.level = count > 0 ? std::clamp(sum / static_cast<double>(count), lowest, highest) : 0.0;
+  // range (samples all of one value give that value); a sum that overflows stays for the
+  // analysis to refuse.
+  const double mean = count > 0 ? sum / static_cast<double>(count) / histogram.sumScale : 0.0;
+  region.level = std::isfinite(mean) && count > 0 ? std::clamp(mean, lowest, highest) : mean;
   return region;
 }
 
@@ -129,7 +132,16 @@ double halfMean(const SampleHistogram& histogram, Half half) {
     sum += histogram.sums[bin];
     count += histogram.counts[bin];
   }
-  return sum / static_cast<double>(count);
+  return sum / static_cast<double>(count) / histogram.sumScale;
+}
+
+// A level held inside the samples' range. A bin centre, minimum + (bin + 1/2) width, rounds
+// past the maximum when the range is below about 10^4 subnormal steps (the width rounds to a whole
+// step), and a half's mean rounds past its extremes when its samples are equal; both are pulled
+// back onto the extreme. A level that is not finite (an overflowing sum) stays as it is, for the
+// analysis to refuse.
+double insideRange(const SampleHistogram& histogram, double level) {
+  return std::isfinite(level) ? std::clamp(level, histogram.minimum, histogram.maximum) : level;
 }
 
 StateLevels extremes(const SampleHistogram& histogram, std::string note) {
@@ -190,6 +202,8 @@ StateLevels stateLevelsOf(const SampleHistogram& histogram, const HistogramState
     levels.low = states.lowMode;
     levels.high = states.highMode;
   }
+  levels.low = insideRange(histogram, levels.low);
+  levels.high = insideRange(histogram, levels.high);
   levels.amplitude = levels.high - levels.low;
   levels.flatStates = flat;
   return levels;

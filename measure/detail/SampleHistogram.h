@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 
 #include "measure/Transitions.h"
@@ -15,10 +16,14 @@ inline constexpr std::size_t kHistogramBins = 100;
 
 // Equal bins between the minimum and the maximum of the samples: sample x falls into bin
 // floor((x - minimum) / (maximum - minimum) * 100), the maximum into the top bin. Each bin holds
-// the number of its samples, their sum and their extremes (+inf and -inf for an empty bin).
+// the number of its samples, their sum and their extremes (+inf and -inf for an empty bin). The
+// sums are of the samples times sumScale, a power of two that keeps them finite (1 unless the
+// samples are near the largest double): scaling by it is exact, so a mean taken from the sums
+// and divided by it has the bits of the unscaled mean.
 struct SampleHistogram {
   double minimum = 0.0;
   double maximum = 0.0;
+  double sumScale = 1.0;
   std::array<std::size_t, kHistogramBins> counts{};
   std::array<double, kHistogramBins> sums{};
   std::array<double, kHistogramBins> lowest{};
@@ -50,6 +55,14 @@ private:
   double scale_;
   bool finiteScale_;
 };
+
+// The sumScale for count samples of at most magnitude: 1, or the power of two that brings the
+// magnitude below 1 when count of them could overflow a sum.
+inline double sumScaleFor(double magnitude, std::size_t count) {
+  const double limit =
+      std::numeric_limits<double>::max() / (2.0 * static_cast<double>(count) + 8.0);
+  return magnitude > limit ? std::ldexp(1.0, -std::ilogb(magnitude) - 1) : 1.0;
+}
 
 // Fills the histogram of samples, whose extremes are histogram.minimum < histogram.maximum (a
 // finite difference), with the per-bin counts and sums, and returns the sum of (x - mean)^2

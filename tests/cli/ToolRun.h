@@ -2,6 +2,7 @@
 // standard output and standard error captured, and its exit status.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@ struct ToolRun {
 // Runs the program built as scopedsp-measure with arguments, standard input closed.
 ToolRun runTool(const std::vector<std::string>& arguments);
 
-// Runs program (a path) with arguments the same way.
+// The same with standardInput as the text on its standard input.
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& standardInput);
+
+// Runs program (a path) with arguments the same way, standard input closed.
 ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace cli_test

@@ -69,7 +69,8 @@ def test_reprs_show_the_main_figures():
     assert repr(scopedsp.period(x, 1e-6)).startswith("Statistics(value=0.001")
     capture = scopedsp.read_text_capture("1\n2\n3\n", "plain.txt")
     assert repr(capture) == ("Capture(channels=['CH1'], samples=3, sample_interval=1.0, "
-                             "start_time=0.0, layout='headerless')")
+                             "start_time=0.0, layout='headerless', warnings=['no time base in "
+                             "the file: 1 s per sample assumed; give --sample-interval'])")
     assert repr(capture.channels[0]) == "Channel(name='CH1', unit='', samples=3)"
     tone = np.cos(2 * np.pi * 0.0623 * np.arange(4096))
     metrics = scopedsp.converter_metrics(tone)

@@ -189,10 +189,10 @@ public:
   // the start time or a gate bound is not finite, the gate's start is not before its stop, the
   // reference levels or the settling band are out of range, no sample lies inside the gate (an
   // empty record), a sample inside it is NaN or infinite ("sample 12 is not finite"), the
-  // samples span more than the largest double or their sums for the mean state levels exceed
-  // it, or memory runs out. A constant record is analysed: both levels are its value, amplitude 0,
-  // and it has no transitions; so has a record whose amplitude is so small against its levels
-  // that the proximal and the distal level round to the same double.
+  // samples span more than the largest double, or memory runs out (sums that would overflow
+  // are taken scaled by a power of two). A constant record is analysed: both levels are its value,
+  // amplitude 0, and it has no transitions; so has a record whose amplitude is so small against its
+  // levels that the proximal and the distal level round to the same double.
   static Result<PulseAnalysis> analyze(const Record& record, const PulseOptions& options = {});
   // The same, with the samples' unit ("V", "A", or empty) for the quantities in the text of
   // reasons and warnings ("amplitude 3.9 mV"); without one they are plain numbers.
