@@ -134,11 +134,13 @@ NoiseEstimate estimateNoise(std::span<const double> samples, const SampleHistogr
   }
   const FlatSpread spread = flatStateSpread(samples, histogram, states);
   // Nine tenths of the samples within half an amplitude of the states, and a spread about them
-  // that noise explains: within 4 times the local fit's noise, or a hundredth of the amplitude
-  // (what is left of a settling edge or of ringing).
+  // that noise explains (within 4 times the local fit's noise) or that is small enough for the
+  // states to stand apart from it, a twelfth of the amplitude (what a settling edge or ringing
+  // leaves: a first-order response settling over a third of each half period spreads its
+  // states by some 5 %). A sine's halves spread by a fifth of its amplitude.
   constexpr double kInside = 0.9;
   constexpr double kSpreadOverFit = 4.0;
-  constexpr double kSpreadOverAmplitude = 0.01;
+  constexpr double kSpreadOverAmplitude = 1.0 / 12.0;
   const double amplitude = states.highMode - states.lowMode;
   const bool flat =
       spread.inside >= kInside &&

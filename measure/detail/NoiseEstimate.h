@@ -16,7 +16,7 @@ namespace scopedsp::pulse {
 // about them is what noise explains: 1.4826 times the median absolute deviation of each half's
 // samples (those of the bins below states.splitBin, and the others) from its mode level, pooled
 // over the halves by their sample counts, is at most 4 times the local fit's noise or a
-// hundredth of the amplitude. The noise is that spread with flat states; without, the residual
+// twelfth of the amplitude. The noise is that spread with flat states; without, the residual
 // of a local quadratic fit over five samples, x[k-2] - 4 x[k-1] + 6 x[k] - 4 x[k+1] + x[k+2],
 // whose median absolute value divided by 0.6745 * sqrt(70) is the rms of white noise; a smooth
 // waveform hardly moves it (a sine at 10 samples per period gives about 1 % of its amplitude).

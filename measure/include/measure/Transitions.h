@@ -37,10 +37,14 @@ enum class StateLevelMethod {
   // of equal ones) with the contiguous bins on either side, inside the half, that hold at least
   // half as many samples (the mode's full width at half maximum); each level is the mean of the
   // samples in its half's mode region, so a clean square wave gives its exact high and low, no
-  // overshoot, and a straight edge's 10-90 % time is 0.8 of its length. A half whose mode region
-  // holds less than a fifth of its samples has no flat state (a sine, a triangle): then both
-  // levels fall back to the minimum and the maximum, which StateLevels says, and overshoot,
-  // undershoot, preshoot and settling time are undefined.
+  // overshoot, and a straight edge's 10-90 % time is 0.8 of its length. The record has flat
+  // states when in each half the tallest bin holds at least twice the half's mean count per
+  // bin and the mode region at least a fifth of the half's samples, nine tenths of all samples
+  // lie within half the amplitude between the two levels of them, and the halves' spread about
+  // the levels (see StateLevels::noise) is at most 4 times the local fit's noise or a twelfth of
+  // the amplitude. Without flat states (a sine, a triangle) both levels fall back to the
+  // minimum and the maximum, which StateLevels says, and overshoot, undershoot, preshoot and
+  // settling time are undefined.
   histogramMode,
   // The same split; each level is the mean of all the samples in its half.
   histogramMean,
