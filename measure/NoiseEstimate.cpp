@@ -19,8 +19,16 @@ double median(std::vector<double>& values) {
 // The scale from a median absolute deviation to the standard deviation of Gaussian noise.
 constexpr double kMadToSigma = 1.482602218505602;
 
-// The pooled robust spread of the halves about their mode levels, and the share of all samples
-// within half the amplitude between the mode levels of them.
+// The medians are taken over every stride-th sample (or residual) of a long record, about this
+// many of them: ample for a robust spread, and a few milliseconds at most.
+constexpr std::size_t kMedianSamples = 1 << 14;
+
+std::size_t strideOf(std::size_t count) {
+  return std::max<std::size_t>(1, count / kMedianSamples);
+}
+
+// The pooled robust spread of the halves about their mode levels, and the share of the samples
+// within half the amplitude between the mode levels of them, over every stride-th sample.
 struct FlatSpread {
   double noise = 0.0;
   double inside = 0.0;
@@ -32,10 +40,14 @@ FlatSpread flatStateSpread(std::span<const double> samples, const SampleHistogra
   const double margin = (states.highMode - states.lowMode) / 2.0;
   const double bottom = states.lowMode - margin;
   const double top = states.highMode + margin;
+  const std::size_t stride = strideOf(samples.size());
+  std::size_t inside = 0;
   std::vector<double> lower;
   std::vector<double> upper;
-  std::size_t inside = 0;
-  for (const double x : samples) {
+  lower.reserve(samples.size() / stride + 1);
+  upper.reserve(samples.size() / stride + 1);
+  for (std::size_t k = 0; k < samples.size(); k += stride) {
+    const double x = samples[k];
     inside += bottom <= x && x <= top ? 1 : 0;
     if (binOf(x) < states.splitBin) {
       lower.push_back(std::abs(x - states.lowMode));
@@ -50,8 +62,8 @@ FlatSpread flatStateSpread(std::span<const double> samples, const SampleHistogra
       squares += static_cast<double>(half->size()) * sigma * sigma;
     }
   }
-  const auto count = static_cast<double>(samples.size());
-  return {std::sqrt(squares / count), static_cast<double>(inside) / count};
+  const auto taken = static_cast<double>(lower.size() + upper.size());
+  return {std::sqrt(squares / taken), static_cast<double>(inside) / taken};
 }
 
 // 1 / (0.6745 * sqrt(70)): sqrt(70) is the norm of the residual's weights 1 -4 6 -4 1.
@@ -62,9 +74,10 @@ double localFitNoise(std::span<const double> x, double scale) {
   if (x.size() < 5) {
     return 0.0;
   }
+  const std::size_t stride = strideOf(x.size());
   std::vector<double> residuals;
-  residuals.reserve(x.size() - 4);
-  for (std::size_t k = 2; k + 2 < x.size(); ++k) {
+  residuals.reserve((x.size() - 4) / stride + 1);
+  for (std::size_t k = 2; k + 2 < x.size(); k += stride) {
     const double r = (scale * x[k - 2] + scale * x[k + 2]) -
                      4.0 * (scale * x[k - 1] + scale * x[k + 1]) + 6.0 * (scale * x[k]);
     residuals.push_back(std::abs(r));
@@ -91,13 +104,12 @@ bool toggles(std::span<const double> x) {
   return runs > 0 && 4 * single >= runs;
 }
 
-// The smallest difference between the distinct values, when it is at least minimum; 0 when a
-// smaller one is found.
-double codeStepAtLeast(std::span<const double> x, double minimum) {
+// The smallest difference between the distinct values (the samples lie in lowest .. highest),
+// when it is at least minimum; 0 when a smaller one is found.
+double codeStepAtLeast(std::span<const double> x, double minimum, double lowest, double highest) {
   // A few distinct values are kept sorted; more than fit in the range at a spacing of minimum
-  // prove a smaller step without sorting the record.
-  const auto [lowest, highest] = std::minmax_element(x.begin(), x.end());
-  const double fitting = (*highest - *lowest) / minimum + 2.0;
+  // prove a smaller step without sorting the record (a noisy record after a few samples).
+  const double fitting = (highest - lowest) / minimum + 2.0;
   constexpr double kKept = 64.0;
   std::vector<double> distinct;
   if (fitting < kKept) {
@@ -115,7 +127,7 @@ double codeStepAtLeast(std::span<const double> x, double minimum) {
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   }
-  double step = *highest - *lowest;
+  double step = highest - lowest;
   for (std::size_t k = 1; k < distinct.size(); ++k) {
     step = std::min(step, distinct[k] - distinct[k - 1]);
   }
@@ -148,14 +160,16 @@ NoiseEstimate estimateNoise(std::span<const double> samples, const SampleHistogr
   return {flat ? spread.noise : fitted, flat};
 }
 
-std::optional<double> quantisationStep(std::span<const double> samples, double amplitude) {
+std::optional<double> quantisationStep(std::span<const double> samples, double amplitude,
+                                       double minimum, double maximum) {
   // Levels that are means of the samples near them can sit a rounding off the codes.
   constexpr double kTolerance = 1e-9;
-  if (!(amplitude > 0.0) || !toggles(samples)) {
+  if (!(amplitude > 0.0)) {
     return std::nullopt;
   }
-  const double step = codeStepAtLeast(samples, amplitude / 2.0 * (1.0 - kTolerance));
-  if (step > 0.0) {
+  const double step =
+      codeStepAtLeast(samples, amplitude / 2.0 * (1.0 - kTolerance), minimum, maximum);
+  if (step > 0.0 && toggles(samples)) {
     return step;
   }
   return std::nullopt;

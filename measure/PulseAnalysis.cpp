@@ -248,7 +248,8 @@ private:
                           pulse::quantityText(levels.noise, unit, 2) + " rms";
       return;
     }
-    if (const std::optional<double> step = pulse::quantisationStep(x_, levels.amplitude)) {
+    if (const std::optional<double> step =
+            pulse::quantisationStep(x_, levels.amplitude, a_.minimum_, a_.maximum_)) {
       a_.noTransitions_ =
           "the record's two levels are no more than two code steps apart (amplitude " +
           pulse::quantityText(levels.amplitude, unit, 2) + ", code step " +

@@ -20,7 +20,10 @@ namespace scopedsp::pulse {
 // of a local quadratic fit over five samples, x[k-2] - 4 x[k-1] + 6 x[k] - 4 x[k+1] + x[k+2],
 // whose median absolute value divided by 0.6745 * sqrt(70) is the rms of white noise; a smooth
 // waveform hardly moves it (a sine at 10 samples per period gives about 1 % of its amplitude).
-// That is 0 for fewer than five samples. Throws std::bad_alloc when memory runs out.
+// That is 0 for fewer than five samples. The medians and the share within half the amplitude
+// are taken over every k-th sample (or residual) with k = max(1, count / 16384): all of them
+// up to 32767 samples. Throws
+// std::bad_alloc when memory runs out.
 struct NoiseEstimate {
   double noise = 0.0;
   bool flat = false;
@@ -33,7 +36,9 @@ NoiseEstimate estimateNoise(std::span<const double> samples, const SampleHistogr
 // is the smallest difference between distinct sample values; the samples toggle when at least
 // a quarter of the runs of equal consecutive samples (the first and the last run left out) are
 // a single sample long. A clean two-valued square wave, whose runs are its half periods, does
-// not toggle. Throws std::bad_alloc when memory runs out.
-std::optional<double> quantisationStep(std::span<const double> samples, double amplitude);
+// not toggle. minimum and maximum are the samples' extremes. Throws std::bad_alloc when memory
+// runs out.
+std::optional<double> quantisationStep(std::span<const double> samples, double amplitude,
+                                       double minimum, double maximum);
 
 }  // namespace scopedsp::pulse
