@@ -104,11 +104,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       ->check(CLI::Range(2, 100));
   app.add_option("--full-scale", options.fullScale,
                  "Converter full scale in volts peak to peak, for full-scale ENOB")
-      ->check(kPositiveFinite);
+      ->check(kPositiveFinite)
+      ->type_name("VOLTS");
   app.add_option("--sample-interval", options.sampleInterval,
                  "Seconds between samples, for files that state none (a file that states one "
                  "gets this one, with a warning)")
-      ->check(kPositiveFinite);
+      ->check(kPositiveFinite)
+      ->type_name("SECONDS");
   std::vector<std::string> units;
   app.add_option("--unit", units,
                  "Unit of a channel, by name or 1-based number (repeatable); a channel without "
