@@ -38,6 +38,9 @@ SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& opti
 // ("blackman-harris-7"), or nothing for an unknown one.
 std::optional<WindowChoice> spectralWindow(std::string_view name);
 std::optional<std::string_view> canonicalWindowName(std::string_view name);
+// The name another spelling of a window stands for ("blackman-harris-7": "blackman_harris7"),
+// or name itself; the Python module reads its window names through it too.
+std::string_view windowAlias(std::string_view name);
 std::string spectralWindowNames();
 
 }  // namespace scopedsp::cli

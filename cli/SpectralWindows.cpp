@@ -38,18 +38,21 @@ constexpr WindowAlias kAliases[] = {
     {"blackman-nuttall", "blackman_nuttall"},
     {"flat-top", "flat_top"},
     {"flattop", "flat_top"},
-    {"rect", "rectangular"},
-    {"hanning", "hann"},
 };
 
 }  // namespace
 
-std::optional<std::string_view> canonicalWindowName(std::string_view name) {
+std::string_view windowAlias(std::string_view name) {
   for (const WindowAlias& entry : kAliases) {
     if (entry.alias == name) {
-      name = entry.name;
+      return entry.name;
     }
   }
+  return name;
+}
+
+std::optional<std::string_view> canonicalWindowName(std::string_view name) {
+  name = windowAlias(name);
   for (const WindowEntry& entry : kWindows) {
     if (entry.name == name) {
       return entry.name;

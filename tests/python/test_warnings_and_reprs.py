@@ -97,3 +97,12 @@ def test_import_without_numpy_names_the_interpreter():
     assert message.startswith("ImportError: scopedsp needs numpy (Debian: python3-numpy); "
                               "this module was built for ")
     assert "Python " in message
+
+
+def test_window_names_take_the_programs_other_spellings():
+    tone = np.cos(2 * np.pi * 0.0623 * np.arange(4096))
+    canonical = scopedsp.converter_metrics(tone, window="blackman_harris7")
+    for alias in ("blackman-harris-7", "blackman_harris_7"):
+        assert scopedsp.converter_metrics(tone, window=alias).thd_db == canonical.thd_db
+    with pytest.raises(ValueError, match="unknown window 'blackman-harris-9'"):
+        scopedsp.converter_metrics(tone, window="blackman-harris-9")
