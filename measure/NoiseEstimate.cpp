@@ -55,15 +55,21 @@ FlatSpread flatStateSpread(std::span<const double> samples, const SampleHistogra
       upper.push_back(std::abs(x - states.highMode));
     }
   }
-  double squares = 0.0;
-  for (std::vector<double>* half : {&lower, &upper}) {
-    if (!half->empty()) {
-      const double sigma = kMadToSigma * median(*half);
-      squares += static_cast<double>(half->size()) * sigma * sigma;
-    }
-  }
+  // Pooled relative to the larger spread, so that spreads near the largest double do not
+  // overflow their squares.
+  const double lowerSpread = lower.empty() ? 0.0 : kMadToSigma * median(lower);
+  const double upperSpread = upper.empty() ? 0.0 : kMadToSigma * median(upper);
+  const double larger = std::max(lowerSpread, upperSpread);
   const auto taken = static_cast<double>(lower.size() + upper.size());
-  return {std::sqrt(squares / taken), static_cast<double>(inside) / taken};
+  double pooled = 0.0;
+  if (larger > 0.0) {
+    const double a = lowerSpread / larger;
+    const double b = upperSpread / larger;
+    pooled = larger * std::sqrt((static_cast<double>(lower.size()) * a * a +
+                                 static_cast<double>(upper.size()) * b * b) /
+                                taken);
+  }
+  return {pooled, static_cast<double>(inside) / taken};
 }
 
 // 1 / (0.6745 * sqrt(70)): sqrt(70) is the norm of the residual's weights 1 -4 6 -4 1.
