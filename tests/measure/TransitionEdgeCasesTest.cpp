@@ -115,6 +115,21 @@ TEST(PulseAnalysisLevels, SumsBeyondTheDoublesAreTakenScaled) {
   }
 }
 
+// States near the largest double whose samples spread over much of the range: the noise (a
+// spread of some 1e307, whose square is no double) is still estimated.
+TEST(PulseAnalysisLevels, NoiseOfStatesSpreadNearTheLargestDouble) {
+  std::vector<double> samples;
+  for (int i = 0; i < 300; ++i) {
+    const double spread = 0.7e308 * (static_cast<double>(i % 70) / 70.0);
+    samples.push_back(i % 10 < 3 ? -0.8e308 : -0.8e308 + spread);
+    samples.push_back(i % 10 < 3 ? 0.8e308 : 0.8e308 - spread);
+  }
+  const auto analysis = PulseAnalysis::analyze(Record{samples, 1.0, 0.0});
+  ASSERT_TRUE(analysis.ok()) << analysis.reason();
+  EXPECT_TRUE(std::isfinite(analysis->stateLevels().noise));
+  EXPECT_GT(analysis->stateLevels().noise, 0.0);
+}
+
 TEST(PulseAnalysisGate, ANonFiniteSampleOutsideTheGateDoesNotMatter) {
   std::vector<double> samples = pulse_test::pulseTrain(200, {{50.0, 120.0}}, 4.0);
   samples[190] = kNaN;
