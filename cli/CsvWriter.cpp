@@ -48,29 +48,47 @@ std::string joined(std::initializer_list<const std::vector<std::string>*> lists)
   return text;
 }
 
+// One row per channel and measurement; segment: the segment column's text; fileWarnings the
+// file's warnings, joined before the channel's and the measurement's.
+void writeChannelRows(std::ostream& out, const std::string& path,
+                      const std::vector<ChannelReport>& channels, const std::string& segment,
+                      const std::vector<std::string>& fileWarnings) {
+  for (const ChannelReport& channel : channels) {
+    for (const Measurement& m : channel.measurements) {
+      const bool finite = m.value && std::isfinite(*m.value);
+      out << field(path) << ',' << field(channel.name) << ',' << m.name << ',' << number(m.value)
+          << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ',' << number(m.mean) << ','
+          << number(m.min) << ',' << number(m.max) << ',' << number(m.stddev) << ','
+          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
+          << segment << ',' << field(joined({&fileWarnings, &channel.warnings, &m.warnings}))
+          << '\n';
+    }
+  }
+}
+
 }  // namespace
 
 void writeCsvHeader(std::ostream& out) {
-  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,warnings\n";
+  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment,warnings\n";
 }
 
 void writeCsvRows(std::ostream& out, const FileReport& file) {
   if (file.error) {
-    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ','
+    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ",,"
         << field(joined({&file.warnings})) << '\n';
     return;
   }
-  for (const ChannelReport& channel : file.channels) {
-    for (const Measurement& m : channel.measurements) {
-      const bool finite = m.value && std::isfinite(*m.value);
-      out << field(file.path) << ',' << field(channel.name) << ',' << m.name << ','
-          << number(m.value) << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ','
-          << number(m.mean) << ',' << number(m.min) << ',' << number(m.max) << ','
-          << number(m.stddev) << ','
-          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
-          << field(joined({&file.warnings, &channel.warnings, &m.warnings})) << '\n';
+  const bool all = file.segments.size() > 1;
+  if (all) {
+    for (const SegmentReport& segment : file.segments) {
+      writeChannelRows(out, file.path, segment.channels, std::to_string(segment.index),
+                       file.warnings);
     }
   }
+  writeChannelRows(
+      out, file.path, file.channels,
+      all ? std::string("all") : (file.segment > 0 ? std::to_string(file.segment) : std::string()),
+      file.warnings);
 }
 
 void writeCsvInfoHeader(std::ostream& out) {

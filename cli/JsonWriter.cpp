@@ -34,22 +34,26 @@ nlohmann::json measurementJson(const Measurement& m) {
   return entry;
 }
 
-nlohmann::json channelJson(const ChannelReport& channel, bool info) {
-  nlohmann::json c = nlohmann::json::object();
-  c["name"] = channel.name;
-  c["unit"] = channel.unit;
-  c["samples"] = channel.samples;
-  c["sample_interval"] = channel.sampleInterval;
-  c["start_time"] = channel.startTime;
-  c["warnings"] = channel.warnings;
-  if (!info) {
-    nlohmann::json measurements = nlohmann::json::object();
-    for (const Measurement& m : channel.measurements) {
-      measurements[m.name] = measurementJson(m);
+nlohmann::json channelsJson(const std::vector<ChannelReport>& reports, bool info) {
+  nlohmann::json channels = nlohmann::json::array();
+  for (const ChannelReport& channel : reports) {
+    nlohmann::json c = nlohmann::json::object();
+    c["name"] = channel.name;
+    c["unit"] = channel.unit;
+    c["samples"] = channel.samples;
+    c["sample_interval"] = channel.sampleInterval;
+    c["start_time"] = channel.startTime;
+    c["warnings"] = channel.warnings;
+    if (!info) {
+      nlohmann::json measurements = nlohmann::json::object();
+      for (const Measurement& m : channel.measurements) {
+        measurements[m.name] = measurementJson(m);
+      }
+      c["measurements"] = std::move(measurements);
     }
-    c["measurements"] = std::move(measurements);
+    channels.push_back(std::move(c));
   }
-  return c;
+  return channels;
 }
 
 nlohmann::json fileJson(const FileReport& file, bool info) {
@@ -65,11 +69,20 @@ nlohmann::json fileJson(const FileReport& file, bool info) {
     }
     entry["preamble"] = std::move(preamble);
   }
-  nlohmann::json channels = nlohmann::json::array();
-  for (const ChannelReport& channel : file.channels) {
-    channels.push_back(channelJson(channel, info));
+  entry["channels"] = channelsJson(file.channels, info);
+  // A segmented capture: the segments measured, each in the channels' shape.
+  if (file.segmentCount > 1) {
+    nlohmann::json segments = nlohmann::json::array();
+    for (const SegmentReport& segment : file.segments) {
+      nlohmann::json s = nlohmann::json::object();
+      s["index"] = segment.index;
+      s["start_time"] = segment.startTime;
+      s["trigger_time"] = number(segment.triggerTime);
+      s["channels"] = channelsJson(segment.channels, info);
+      segments.push_back(std::move(s));
+    }
+    entry["segments"] = std::move(segments);
   }
-  entry["channels"] = std::move(channels);
   return entry;
 }
 

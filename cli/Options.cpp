@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "HtmlReport.h"
 #include "MeasurementNames.h"
 #include "SpectralMeasure.h"
 
@@ -78,6 +79,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   std::string stateLevels = "histogram";
   std::string only;
   std::string window = options.window;
+  std::string segment;
   app.add_option("files", options.files, "Capture files to measure ('-': standard input)");
   app.add_option("--files-from", options.filesFrom,
                  "Also measure the files named in LIST, one per line ('-': standard input)")
@@ -122,8 +124,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       ->type_name("NAME,...");
   app.add_flag("--info", options.info,
                "Describe what was read (in the chosen output form); measure nothing");
+  app.add_option("--segment", segment,
+                 "Segment of a segmented capture to measure, from 1, or all of them with the "
+                 "statistics across them (default: the first)")
+      ->type_name("K|all");
   app.add_option("--svg", options.svgDirectory,
                  "Write a picture of each file's channels and what was measured into DIR")
+      ->type_name("DIR");
+  app.add_option("--html", options.htmlDirectory,
+                 "Write an interactive report of each file (one self-contained .html) into DIR")
       ->type_name("DIR");
   app.add_option("--jobs", options.jobs, "Files measured at once (default: one per core)")
       ->check(CLI::Range(1, 1024));
@@ -138,6 +147,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure(error.what());
   }
 
+  if (options.htmlDirectory && !htmlReportBuilt()) {
+    return failure(
+        "--html: this build has no report (the charting library was missing when it was built: "
+        "run ./setup and build again)");
+  }
   if (static_cast<int>(json) + static_cast<int>(csv) + static_cast<int>(jsonLines) > 1) {
     return failure("--json, --jsonl and --csv cannot be given together");
   }
@@ -207,6 +221,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure("--window: unknown window '" + window + "'; known: " + spectralWindowNames());
   }
   options.window = std::string(*windowName);
+
+  if (segment == "all") {
+    options.allSegments = true;
+  } else if (!segment.empty()) {
+    const std::optional<double> number = parseNumber(segment);
+    if (!number || *number < 1 || *number > 1e9 || *number != std::floor(*number)) {
+      return failure("--segment: expected a segment number from 1 or 'all', got '" + segment + "'");
+    }
+    options.segment = static_cast<std::int64_t>(*number);
+  }
 
   if (!only.empty()) {
     for (const std::string& name : splitList(only, ',')) {

@@ -355,7 +355,7 @@ TEST(HonestAnswers, EveryOutputFormSaysTheFigureTheReasonAndTheWarnings) {
     ASSERT_EQ(csv.exitStatus, 0) << csv.err;
     const auto rows = csvRows(csv.out);
     ASSERT_EQ(rows.size(), 2u) << csv.out;
-    ASSERT_EQ(rows[1].size(), 12u) << csv.out;
+    ASSERT_EQ(rows[1].size(), 13u) << csv.out;
     EXPECT_EQ(rows[1][2], c.measurement);
     EXPECT_EQ(rows[1][4], c.unit);
     EXPECT_EQ(rows[1][10], reason);
@@ -365,7 +365,7 @@ TEST(HonestAnswers, EveryOutputFormSaysTheFigureTheReasonAndTheWarnings) {
         warnings += (warnings.empty() ? "" : "; ") + warning;
       }
     }
-    EXPECT_EQ(rows[1][11], warnings);
+    EXPECT_EQ(rows[1][12], warnings);
   }
 }
 

@@ -505,9 +505,10 @@ TEST(MeasureTool, TableCsvAndInfoForms) {
   }
   ASSERT_EQ(lines.size(), 1u + 2u * 3u);
   EXPECT_EQ(lines[0],
-            "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,warnings");
+            "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment,"
+            "warnings");
   for (const std::string& line : lines) {
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 11) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 12) << line;
   }
   // In the order --only gives.
   const std::string frequencyRow = square + ",CH1,frequency,";
