@@ -46,11 +46,13 @@ struct MeasureContext {
 // The pulse analysis options the command line asks for (state-level method, reference levels).
 PulseOptions pulseOptions(const Options& options);
 
-// The selected measurements (options.only, or all) of signal in the order of kMeasurementNames,
-// with the state levels, reference levels and first crossings in overlay. delay and phase are
+// The selected measurements of signal: those of options.only in its order, or all in the order
+// of kMeasurementNames; with the state levels, reference levels and first crossings in overlay,
+// and what is doubtful about the channel as a whole appended to warnings. delay and phase are
 // measured against reference, and left out when reference is null (the first channel).
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
                                         const Options& options, const MeasureContext& context,
-                                        ChannelOverlay& overlay);
+                                        ChannelOverlay& overlay,
+                                        std::vector<std::string>& warnings);
 
 }  // namespace scopedsp::cli
