@@ -178,9 +178,9 @@ std::string blockId(std::size_t c, const char* kind, std::size_t index) {
 
 // Writes the channel's coarse pyramid levels and returns its part of the page's configuration
 // (the ids of every block, written early or by writeLateBlocks).
-nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
-                            const ChannelReport& channel, const ChannelSignal& signal,
-                            const Options& options, SpectralPlans& plans) {
+nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& channel,
+                            const ChannelSignal& signal, const ChannelSpectrum& spectrum,
+                            const Options& options) {
   double largestError = 0.0;
   toFloat32(signal.samples, largestError);
   nlohmann::json blocks = nlohmann::json::array();
@@ -218,7 +218,7 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
     entry["transitions"] = transitionsJson(*analysis);
     entry["occurrences"] = occurrencesJson(*analysis, channel);
   }
-  entry["spectrum"] = spectrumJson(shownSpectrum(report, channel, signal, options, plans));
+  entry["spectrum"] = spectrumJson(spectrum);
   return entry;
 }
 
@@ -262,8 +262,8 @@ void writeHead(Page& page, const FileReport& report, const std::string& title) {
 }  // namespace
 
 bool writeHtmlReport(std::FILE* out, const FileReport& report,
-                     std::span<const ChannelSignal> signals, const Options& options,
-                     SpectralPlans& plans) {
+                     std::span<const ChannelSignal> signals,
+                     std::span<const ChannelSpectrum> spectra, const Options& options) {
   Page page(out);
   const std::string title = std::filesystem::path(report.path).filename().string();
   writeHead(page, report, title);
@@ -271,8 +271,7 @@ bool writeHtmlReport(std::FILE* out, const FileReport& report,
   page << "<div id=\"occurrences\"></div>\n";
   nlohmann::json channels = nlohmann::json::array();
   for (std::size_t c = 0; c < signals.size(); ++c) {
-    channels.push_back(
-        writeChannel(page, c, report, report.channels[c], signals[c], options, plans));
+    channels.push_back(writeChannel(page, c, report.channels[c], signals[c], spectra[c], options));
   }
   const nlohmann::json config = {{"title", title}, {"xUnit", report.xUnit}, {"channels", channels}};
   const std::string text = config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

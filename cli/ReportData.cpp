@@ -128,15 +128,27 @@ std::vector<PyramidLevel> minMaxPyramid(std::span<const double> samples) {
   return levels;
 }
 
+namespace {
+
+WindowChoice windowOf(const Options& options) {
+  const std::optional<WindowChoice> chosen = spectralWindow(options.window);
+  return chosen ? *chosen : WindowChoice{};
+}
+
+}  // namespace
+
 ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& options,
-                                double fundamentalHint, SpectralPlans& plans) {
+                                double fundamentalHint, SpectralPlans& plans,
+                                const Result<SpectrumPlan>* shared) {
   ChannelSpectrum spectrum;
   const std::size_t n = signal.samples.size();
-  WindowChoice window;
-  if (const std::optional<WindowChoice> chosen = spectralWindow(options.window)) {
-    window = *chosen;
-  }
-  Result<SpectrumPlan> plan = SpectrumPlan::create(n, window);
+  const WindowChoice window = windowOf(options);
+  const Result<SpectrumPlan> own =
+      shared != nullptr && *shared && (*shared)->length() == n
+          ? Result<SpectrumPlan>::failure("not built: the shared plan is used")
+          : SpectrumPlan::create(n, window);
+  const Result<SpectrumPlan>& plan =
+      shared != nullptr && *shared && (*shared)->length() == n ? *shared : own;
   if (!plan || n < 4) {
     spectrum.reason = plan ? std::string("too few samples for a spectrum") : plan.reason();
     return spectrum;
@@ -198,7 +210,7 @@ ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& opti
 
 ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& channel,
                               const ChannelSignal& signal, const Options& options,
-                              SpectralPlans& plans) {
+                              SpectralPlans& plans, const Result<SpectrumPlan>* shared) {
   if (report.xUnit != "s") {
     ChannelSpectrum none;
     none.reason = "the record's x axis is not time (" + report.xUnit + ")";
@@ -209,7 +221,7 @@ ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& cha
     fundamental = m.name == "fundamental_frequency" ? &m : fundamental;
   }
   const double hint = fundamental != nullptr && fundamental->value ? *fundamental->value : 0.0;
-  ChannelSpectrum spectrum = channelSpectrum(signal, options, hint, plans);
+  ChannelSpectrum spectrum = channelSpectrum(signal, options, hint, plans, shared);
   if (hint == 0.0) {
     spectrum.tones.clear();
     if (spectrum.reason.empty()) {
@@ -219,6 +231,23 @@ ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& cha
     }
   }
   return spectrum;
+}
+
+std::vector<ChannelSpectrum> shownSpectra(const FileReport& report,
+                                          std::span<const ChannelSignal> signals,
+                                          const Options& options, SpectralPlans& plans) {
+  std::vector<ChannelSpectrum> spectra;
+  if (signals.empty()) {
+    return spectra;
+  }
+  const Result<SpectrumPlan> shared =
+      report.xUnit == "s" ? SpectrumPlan::create(signals[0].samples.size(), windowOf(options))
+                          : Result<SpectrumPlan>::failure("the x axis is not time");
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    spectra.push_back(
+        shownSpectrum(report, report.channels[i], signals[i], options, plans, &shared));
+  }
+  return spectra;
 }
 
 }  // namespace scopedsp::cli
