@@ -27,6 +27,7 @@ if (!executable) {
 }
 
 const failures = [];
+let zoomsToOccurrences = 0;
 function check(condition, what) {
   if (!condition) failures.push(what);
   return condition;
@@ -149,6 +150,30 @@ async function testReport(browser, capture) {
   const colour = await page.evaluate(() => window.scopedspReport.channels[0].colour);
   await page.click("#show-0");
   check(await colourPixels(page, 0, colour) === 0, `${name}: the hidden channel's trace is still drawn`);
+  // A measurement with occurrences lists them when its name is clicked; one of a rise time's
+  // zooms the plots onto its edge.
+  const rise = rows.find(r => r.measurement === "rise_time" && Number(r.count) > 1);
+  if (rise) {
+    await page.click(`#measurements tr[data-channel="${rise.channel}"][data-measurement="rise_time"] td.name`);
+    const listed = await page.evaluate(() => Array.from(document.querySelectorAll("#occurrences li")).map(li => ({
+      value: Number(li.dataset.value), zoomable: li.classList.contains("zoomable") })));
+    check(listed.length === Math.min(Number(rise.count), 20000), `${name}: ${listed.length} rise times listed of ${rise.count}`);
+    const statistics = file.channels[Number(rise.channel)].measurements.rise_time;
+    check(listed.length > 0 && Math.min(...listed.map(l => l.value)) === statistics.min &&
+          Math.max(...listed.map(l => l.value)) === statistics.max, `${name}: the listed rise times are not the table's`);
+    if (listed.length > 0 && listed[0].zoomable) {
+      await page.click("#occurrences li:first-child");
+      zoomsToOccurrences++;
+      const [edge, view] = await page.evaluate(c => {
+        const t = window.scopedspReport.channels[c].transitions;
+        const i = t.rising.indexOf(true);
+        return [[t.proximal[i], t.distal[i]], window.scopedspReport.view()];
+      }, Number(rise.channel));
+      check(view[0] <= edge[0] && view[1] >= edge[1] && view[1] - view[0] < 4 * (edge[1] - edge[0]) + 16 * file.channels[Number(rise.channel)].sample_interval,
+            `${name}: the first rise time's edge ${edge} is not what the view ${view} shows`);
+    }
+  }
+
   for (const problem of problems) check(false, `${name}: ${problem}`);
   await page.close();
 }
@@ -171,5 +196,6 @@ try {
   await close();
 }
 for (const failure of failures) console.log("  " + failure);
+console.log(`zooms to a listed occurrence checked: ${zoomsToOccurrences}`);
 console.log(`screenshots in ${out}: ${readdirSync(out).filter(f => f.endsWith(".png")).length}`);
 process.exit(failures.length ? 1 : 0);
