@@ -182,7 +182,10 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& chan
                             const ChannelSignal& signal, const ChannelSpectrum& spectrum,
                             const Options& options) {
   double largestError = 0.0;
-  toFloat32(signal.samples, largestError);
+  const bool codes = storesCodes(signal);
+  if (!codes) {
+    toFloat32(signal.samples, largestError);
+  }
   nlohmann::json blocks = nlohmann::json::array();
   for (std::size_t first = 0, b = 0; first < signal.samples.size(); first += kSampleBlock, ++b) {
     blocks.push_back(blockId(c, "-s", b));
@@ -211,6 +214,11 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& chan
                           {"pyramid", pyramid},
                           {"levels", overlay},
                           {"float32Error", largestError}};
+  if (codes) {
+    entry["codes"] = {{"gain", signal.codeScale.gain},
+                      {"centre", signal.codeScale.centre},
+                      {"offset", signal.codeScale.offset}};
+  }
   const Result<PulseAnalysis> analysis = PulseAnalysis::analyze(
       {signal.samples, signal.sampleInterval, signal.startTime}, pulseOptions(options));
   if (analysis) {
@@ -230,12 +238,9 @@ void writeLateBlocks(Page& page, std::size_t c, const ChannelSignal& signal) {
       writeBlock(page, blockId(c, "-p", l), float32Base64(levels[l].extremes));
     }
   }
-  double largestError = 0.0;
-  const std::vector<float> samples = toFloat32(signal.samples, largestError);
-  for (std::size_t first = 0, b = 0; first < samples.size(); first += kSampleBlock, ++b) {
-    writeBlock(page, blockId(c, "-s", b),
-               float32Base64(std::span(samples).subspan(
-                   first, std::min(kSampleBlock, samples.size() - first))));
+  const bool codes = storesCodes(signal);
+  for (std::size_t first = 0, b = 0; first < signal.samples.size(); first += kSampleBlock, ++b) {
+    writeBlock(page, blockId(c, "-s", b), storedBlock(signal, codes, b));
   }
 }
 

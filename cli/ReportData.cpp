@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -84,6 +85,40 @@ std::vector<float> toFloat32(std::span<const double> samples, double& largestErr
     }
   }
   return out;
+}
+
+bool storesCodes(const ChannelSignal& signal) {
+  if (signal.codes.size() != signal.samples.size() || signal.codes.empty() ||
+      !(signal.codeBits == 8 || signal.codeBits == 16 || signal.codeBits == -8)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < signal.codes.size(); ++i) {
+    const std::int32_t code = signal.codes[i];
+    const double value = signal.codeScale.value(static_cast<double>(code));
+    if (code < -32768 || code > 32767 ||
+        std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(signal.samples[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string storedBlock(const ChannelSignal& signal, bool codes, std::size_t b) {
+  const std::size_t first = b * kSampleBlock;
+  const std::size_t count =
+      first < signal.samples.size() ? std::min(kSampleBlock, signal.samples.size() - first) : 0;
+  if (codes) {
+    std::vector<std::int16_t> stored(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      stored[i] = static_cast<std::int16_t>(signal.codes[first + i]);
+    }
+    return arrayBase64(std::span<const std::int16_t>(stored));
+  }
+  std::vector<float> stored(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    stored[i] = static_cast<float>(signal.samples[first + i]);
+  }
+  return float32Base64(stored);
 }
 
 std::vector<PyramidLevel> minMaxPyramid(std::span<const double> samples) {

@@ -41,6 +41,15 @@ struct PyramidLevel {
 };
 std::vector<PyramidLevel> minMaxPyramid(std::span<const double> samples);
 
+// True when the signal's samples are stored as its 16-bit codes: it has codes that fit 16 signed
+// bits, and every sample is exactly codeScale.value(code) as a browser computes it (gain *
+// (code - centre) + offset in double, no fused operation), so the report shows the values read.
+bool storesCodes(const ChannelSignal& signal);
+
+// Block b (samples [b * kSampleBlock, ...)) of the signal as stored: its codes as little-endian
+// int16 when storesCodes, else its samples as float32, in base64.
+std::string storedBlock(const ChannelSignal& signal, bool codes, std::size_t b);
+
 // samples rounded to float32, and the largest |sample - float32(sample)| over the finite ones.
 std::vector<float> toFloat32(std::span<const double> samples, double& largestError);
 

@@ -37,9 +37,15 @@
   function available(id) {
     return complete || document.getElementById(id) !== null;
   }
+  // A sample as read: float32 blocks, or a binary capture's 16-bit codes through its scale
+  // (gain * (code - centre) + offset, in double as the reader computes it).
   function sample(channel, index) {
-    const block = array(channel.blocks[Math.floor(index / channel.block)], Float32Array);
-    return block[index % channel.block];
+    const id = channel.blocks[Math.floor(index / channel.block)];
+    if (channel.codes) {
+      const { gain, centre, offset } = channel.codes;
+      return gain * (array(id, Int16Array)[index % channel.block] - centre) + offset;
+    }
+    return array(id, Float32Array)[index % channel.block];
   }
 
   // ---- The shared view.
@@ -350,9 +356,10 @@
 
   const width = Math.max(400, Math.min(document.documentElement.clientWidth - 40, 1400));
   document.getElementById("exactness").textContent =
-    "Samples are stored as 32-bit floats: each within 6.0e-8 of its value, relative; " +
-    "in this file " + channels.map(c => c.name + " " + (c.float32Error === 0 ? "exactly as read" :
-      "at most " + si(c.float32Error, c.unit) + " from the values read")).join(", ") +
+    "Samples are stored as 32-bit floats (each within 6.0e-8 of its value, relative) or as the " +
+    "capture's own 16-bit codes; in this file " + channels.map(c => c.name + " " +
+      (c.codes ? "as its codes, exactly as read" : c.float32Error === 0 ? "exactly as read" :
+       "at most " + si(c.float32Error, c.unit) + " from the values read")).join(", ") +
     ". The figures were measured on the values read.";
   channels.forEach((channel, i) => plots.push(makePlot(channel, i, width)));
   controls();
@@ -363,6 +370,7 @@
   window.scopedspReport = {
     plots, channels, full,
     view: () => view.slice(),
+    sample,
     cursors: () => cursors.slice(),
     setView,
   };

@@ -28,6 +28,7 @@ if (!executable) {
 
 const failures = [];
 let zoomsToOccurrences = 0;
+let storedAsCodes = 0;
 function check(condition, what) {
   if (!condition) failures.push(what);
   return condition;
@@ -111,6 +112,30 @@ async function testReport(browser, capture) {
     statistics: Array.from(r.querySelectorAll(".statistic")).map(s => s.dataset.value),
     note: r.querySelector(".note").textContent })));
   compareTable(rows, file, name);
+
+  // The stored samples give the values read: their extremes are the table's maximum and minimum,
+  // exactly where the report stores the capture's codes, else within the float32 rounding it
+  // states.
+  for (let c = 0; c < file.channels.length; c++) {
+    const m = file.channels[c].measurements;
+    if (!m.maximum || m.maximum.value === null || file.channels[c].samples > 2000000) continue;
+    const [low, high, codes, error] = await page.evaluate(c => {
+      const report = window.scopedspReport;
+      const channel = report.channels[c];
+      let low = Infinity;
+      let high = -Infinity;
+      for (let i = 0; i < channel.count; i++) {
+        const v = report.sample(channel, i);
+        if (isFinite(v)) { low = Math.min(low, v); high = Math.max(high, v); }
+      }
+      return [low, high, channel.codes !== undefined, channel.float32Error];
+    }, c);
+    const tolerance = codes ? 0 : error;
+    check(Math.abs(high - m.maximum.value) <= tolerance && Math.abs(low - m.minimum.value) <= tolerance,
+          `${name}: channel ${c + 1}'s stored samples span ${low} .. ${high}, read ${m.minimum.value} .. ${m.maximum.value}` +
+          (codes ? " (stored as codes)" : ` (float32, within ${error})`));
+    if (codes) storedAsCodes++;
+  }
 
   // Drag over 20 % ... 60 % of the first plot's width.
   const box = await (await page.$("#channel-0 .u-over")).boundingBox();
@@ -196,6 +221,6 @@ try {
   await close();
 }
 for (const failure of failures) console.log("  " + failure);
-console.log(`zooms to a listed occurrence checked: ${zoomsToOccurrences}`);
+console.log(`zooms to a listed occurrence checked: ${zoomsToOccurrences}; channels stored as codes: ${storedAsCodes}`);
 console.log(`screenshots in ${out}: ${readdirSync(out).filter(f => f.endsWith(".png")).length}`);
 process.exit(failures.length ? 1 : 0);
