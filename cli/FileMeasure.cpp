@@ -118,6 +118,12 @@ std::string gatherChannels(const SegmentView& view, const Capture& capture,
     signal.sampleInterval = capture.sampleInterval;
     signal.startTime = view.startTime + static_cast<double>(range.first) * capture.sampleInterval;
     signal.unit = channel.unit;
+    if (channel.codes.size() == channel.samples.size()) {
+      signal.codes = std::span<const std::int32_t>(channel.codes)
+                         .subspan(range.first, range.last - range.first);
+      signal.codeBits = channel.codeBits;
+      signal.codeScale = channel.scale;
+    }
     signals.push_back(signal);
 
     ChannelReport channelReport;
