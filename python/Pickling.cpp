@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "detail/Bindings.h"
+#include "detail/KeptPulseAnalysis.h"
+#include "detail/Results.h"
 #include "io/Capture.h"
 
 namespace py = pybind11;
@@ -112,6 +114,53 @@ Capture captureFrom(const py::tuple& state) {
   return c;
 }
 
+py::tuple statisticsState(const Statistics& s) {
+  return py::make_tuple(bytesOf(s.occurrences), s.count, s.value, s.mean, s.min, s.max, s.stddev,
+                        s.warnings);
+}
+
+Statistics statisticsFrom(const py::tuple& state) {
+  Statistics s;
+  s.occurrences = valuesOf<double>(state[0].cast<py::bytes>());
+  s.count = state[1].cast<std::size_t>();
+  s.value = state[2].cast<double>();
+  s.mean = state[3].cast<double>();
+  s.min = state[4].cast<double>();
+  s.max = state[5].cast<double>();
+  s.stddev = state[6].cast<double>();
+  s.warnings = state[7].cast<std::vector<std::string>>();
+  return s;
+}
+
+// A PulseAnalysis is its record and options: loading analyses the record again, which gives the
+// same analysis bit for bit.
+py::tuple pulseState(const KeptPulseAnalysis& a) {
+  const PulseOptions& o = a.options();
+  const py::object gate =
+      o.gate ? py::object(py::make_tuple(o.gate->start, o.gate->stop)) : py::object(py::none());
+  return py::make_tuple(bytesOf(a.record), a.sampleInterval(), a.startTime(),
+                        static_cast<int>(o.stateLevels),
+                        py::make_tuple(o.levels.proximal, o.levels.mesial, o.levels.distal),
+                        o.settlingBand, gate, static_cast<int>(o.periodPolarity));
+}
+
+KeptPulseAnalysis pulseFrom(const py::tuple& state) {
+  std::vector<double> samples = valuesOf<double>(state[0].cast<py::bytes>());
+  PulseOptions o;
+  o.stateLevels = static_cast<StateLevelMethod>(state[3].cast<int>());
+  const auto levels = state[4].cast<py::tuple>();
+  o.levels = {levels[0].cast<double>(), levels[1].cast<double>(), levels[2].cast<double>()};
+  o.settlingBand = state[5].cast<double>();
+  if (!state[6].is_none()) {
+    const auto gate = state[6].cast<py::tuple>();
+    o.gate = Gate{gate[0].cast<double>(), gate[1].cast<double>()};
+  }
+  o.periodPolarity = static_cast<Polarity>(state[7].cast<int>());
+  const Record record{samples, state[1].cast<double>(), state[2].cast<double>()};
+  Result<PulseAnalysis> analysis = PulseAnalysis::analyze(record, o);
+  return KeptPulseAnalysis(valueOf(std::move(analysis)), std::move(samples));
+}
+
 // Gives cls a __reduce__ that pickles an object as scopedsp._from_state(kind, state(object)):
 // a Python function of the module, which pickle finds by name (a compiled function it cannot),
 // calls _<kind>_from_state.
@@ -134,7 +183,15 @@ void bindPickling(py::module_& module) {
   module.def(
       "_channel_from_state", [](const py::tuple& state) { return channelFrom(state); },
       "The Channel a pickled state describes.");
+  module.def(
+      "_statistics_from_state", [](const py::tuple& state) { return statisticsFrom(state); },
+      "The Statistics a pickled state describes.");
+  module.def(
+      "_pulse_from_state", [](const py::tuple& state) { return pulseFrom(state); },
+      "The PulseAnalysis a pickled state describes (its record analysed again).");
   reduceWith<Capture>(module, "capture", &captureState);
+  reduceWith<Statistics>(module, "statistics", &statisticsState);
+  reduceWith<KeptPulseAnalysis>(module, "pulse", &pulseState);
   reduceWith<Channel>(module, "channel", &channelState);
 }
 

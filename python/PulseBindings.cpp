@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "detail/Bindings.h"
+#include "detail/KeptPulseAnalysis.h"
 #include "detail/NumpyArgs.h"
 #include "detail/Results.h"
 #include "measure/Transitions.h"
@@ -79,6 +80,13 @@ PulseOptions pulseOptions(const std::string& stateLevels, const Levels& levels, 
   options.periodPolarity = polarity(periodPolarity);
   return options;
 }
+
+}  // namespace
+
+KeptPulseAnalysis::KeptPulseAnalysis(PulseAnalysis analysis, std::vector<double> samples)
+    : PulseAnalysis(std::move(analysis)), record(std::move(samples)) {}
+
+namespace {
 
 PulseAnalysis analyse(const RealArray& x, double sampleInterval, double startTime,
                       const PulseOptions& options) {
@@ -244,22 +252,9 @@ void bindPulse(py::module_& m) {
       .def_readonly("mesial_time", &Transition::mesialTime)
       .def_readonly("distal_time", &Transition::distalTime);
 
-  py::class_<PulseAnalysis>(m, "PulseAnalysis",
-                            "The pulse and transition analysis of one record (IEEE 181): state and "
-                            "reference levels,\ntransitions, and each measurement with all its "
-                            "occurrences. Read-only once made.")
-      .def(py::init([](const RealArray& x, double sampleInterval, double startTime,
-                       const std::string& stateLevels, const Levels& levels, double settlingBand,
-                       const GateBounds& gate, const std::string& periodPolarity) {
-             return analyse(x, sampleInterval, startTime,
-                            pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity));
-           }),
-           "x"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS,
-           (std::string("Analyses the record x. ValueError with the reason for a sample interval "
-                        "that is not\npositive and finite, levels or band out of range, an empty "
-                        "gate or record, or a\nnon-finite sample.\n\n") +
-            kOptionsText)
-               .c_str())
+  // The analysis itself; the class users see is PulseAnalysis below, which adds its record.
+  py::class_<PulseAnalysis>(m, "_PulseAnalysisBase",
+                            "The analysis of a PulseAnalysis (its base class).")
       .def_property_readonly("state_levels", [](const PulseAnalysis& a) { return a.stateLevels(); })
       .def_property_readonly(
           "warnings",
@@ -306,6 +301,26 @@ void bindPulse(py::module_& m) {
           "name"_a,
           "The measurement with this name (see measurement_names()) as Statistics; ValueError\n"
           "with the reason when it has no occurrence or the name is unknown.");
+
+  py::class_<KeptPulseAnalysis, PulseAnalysis>(
+      m, "PulseAnalysis",
+      "The pulse and transition analysis of one record (IEEE 181): state and "
+      "reference levels,\ntransitions, and each measurement with all its "
+      "occurrences. Read-only once made.")
+      .def(py::init([](const RealArray& x, double sampleInterval, double startTime,
+                       const std::string& stateLevels, const Levels& levels, double settlingBand,
+                       const GateBounds& gate, const std::string& periodPolarity) {
+             return KeptPulseAnalysis(
+                 analyse(x, sampleInterval, startTime,
+                         pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity)),
+                 std::vector<double>(x.data, x.data + x.size));
+           }),
+           "x"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS,
+           (std::string("Analyses the record x. ValueError with the reason for a sample interval "
+                        "that is not\npositive and finite, levels or band out of range, an empty "
+                        "gate or record, or a\nnon-finite sample.\n\n") +
+            kOptionsText)
+               .c_str());
 
   py::list names;
   for (const MeasurementInfo& info : measurementTable()) {
