@@ -80,6 +80,8 @@ TEST(RealExports, DecimalCommasReadAsTheSameNumbersWithAPoint) {
       {"a stated interval in the preamble",
        "#Sample interval: 0.004 ms\nTime (s);Out (V)\n0.0;1.5\n0.000004;1.5\n0.000008;1.5\n",
        "hash-comment-preamble"},
+      {"tab, a label beside each number", "a\t1.5\nb\t-2.25\nc\t3.125\nd\t0.5\n",
+       "header-beside-data"},
       {"rows past the head, read line by line", longRows, "generic-csv"},
   };
   for (const MarkCase& c : cases) {
