@@ -85,9 +85,13 @@ void checkDecimalCommaForm(std::string_view text, const scopedsp::Capture& captu
   }
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    if (line.find_first_not_of(" \r") != std::string_view::npos &&
-        line.find_first_of(";\t") == std::string_view::npos) {
+    // Blanks around a line delimit nothing: a tab must come between its other bytes.
+    std::string_view line = text.substr(start, end - start);
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    line = first == std::string_view::npos
+               ? std::string_view()
+               : line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+    if (!line.empty() && line.find_first_of(";\t") == std::string_view::npos) {
       return;
     }
     start = end + 1;
