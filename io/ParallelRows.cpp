@@ -35,7 +35,7 @@ public:
     TextSource lines = descriptor_ < 0
                            ? TextSource(memory_.substr(static_cast<std::size_t>(begin),
                                                        static_cast<std::size_t>(end - begin)),
-                                        firstLine)
+                                        firstLine, begin)
                            : TextSource(descriptor_, begin, end, firstLine);
     lines.allowLines(static_cast<std::size_t>(size_));
     return lines;
