@@ -55,7 +55,7 @@ struct DelimiterScore {
   std::size_t texts = 0;       // other cells that are not empty
   std::size_t lines = 0;       // lines voted
   std::size_t commaLines = 0;  // lines with a numeric cell that holds a comma (a decimal comma)
-  std::size_t delimited = 0;   // lines that hold the delimiter
+  std::size_t delimited = 0;   // lines that hold the delimiter between other bytes
 };
 
 DelimiterScore scoreDelimiter(const std::vector<std::string>& head, char delimiter,
@@ -78,7 +78,8 @@ DelimiterScore scoreDelimiter(const std::vector<std::string>& head, char delimit
       }
     }
     score.commaLines += comma ? 1 : 0;
-    score.delimited += head[i].find(delimiter) != std::string::npos ? 1 : 0;
+    // Between other bytes: leading and trailing tabs delimit nothing.
+    score.delimited += trimCell(head[i]).find(delimiter) != std::string_view::npos ? 1 : 0;
   }
   score.lines = voted;
   return score;
