@@ -1,19 +1,17 @@
 #include "FileMeasure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "ChannelDetails.h"
 #include "ChannelMeasure.h"
+#include "Pictures.h"
 #include "SegmentStatistics.h"
+#include "SiFormat.h"
 #include "io/Capture.h"
-#include "plot/ChannelPlot.h"
 
 namespace scopedsp::cli {
 
@@ -60,47 +58,38 @@ SampleRange gateRange(std::size_t count, double startTime, double interval,
   return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
 }
 
-std::string pictureName(const std::string& path) {
-  return std::filesystem::path(path).filename().string() + ".svg";
+// The interval --sample-interval gives, with the warning of a replaced time base. (The reader
+// warns of a file without a time base; with an interval given, nothing is assumed.)
+void applyTimeBase(Capture& capture, const Options& options, std::vector<std::string>& warnings) {
+  if (!options.sampleInterval) {
+    return;
+  }
+  if (!capture.statedTimeBase) {
+    std::erase_if(warnings, [](const std::string& warning) {
+      return warning.find("1 s per sample assumed") != std::string::npos;
+    });
+  } else {
+    warnings.push_back("--sample-interval " + formatSi(*options.sampleInterval, "s") +
+                       " is used in place of the file's own interval of " +
+                       formatSi(capture.sampleInterval, "s"));
+  }
+  capture.sampleInterval = *options.sampleInterval;
 }
 
-std::string savePicture(const FileReport& report, const std::vector<ChannelSignal>& signals,
-                        const std::string& directory) {
-  std::vector<std::vector<plot::LevelLine>> levels(signals.size());
-  std::vector<plot::Trace> traces;
-  for (std::size_t i = 0; i < signals.size(); ++i) {
-    const ChannelReport& channel = report.channels[i];
-    for (const auto& [value, label] : channel.overlay.levels) {
-      levels[i].push_back({value, label});
+// The units --unit gives; the problem when one names a channel the file does not have.
+std::optional<std::string> applyUnits(Capture& capture, const Options& options) {
+  for (const auto& [name, unit] : options.units) {
+    const std::optional<std::size_t> index = findChannel(capture, name);
+    if (!index) {
+      return "--unit: no channel '" + name + "' (it has " +
+             std::to_string(capture.channels.size()) + ")";
     }
-    plot::Trace trace;
-    trace.name = channel.name;
-    trace.unit = channel.unit;
-    trace.values = signals[i].samples;
-    trace.startTime = signals[i].startTime;
-    trace.sampleInterval = signals[i].sampleInterval;
-    trace.levels = levels[i];
-    trace.markers = channel.overlay.crossings;
-    traces.push_back(trace);
+    capture.channels[*index].unit = unit;
+    for (Segment& segment : capture.segments) {
+      segment.channels[*index].unit = unit;
+    }
   }
-  const std::string target = (std::filesystem::path(directory) / pictureName(report.path)).string();
-  int errorNumber = 0;
-  const plot::SaveStatus status = plot::saveAtomically(
-      target.c_str(),
-      [&](std::FILE* out) { return plot::writeChannelPicture(out, report.path, traces); },
-      errorNumber);
-  switch (status) {
-    case plot::SaveStatus::ok:
-      return {};
-    case plot::SaveStatus::outOfMemory:
-      return target + ": out of memory while drawing the picture";
-    case plot::SaveStatus::cannotCreate:
-    case plot::SaveStatus::writeFailed:
-    case plot::SaveStatus::renameFailed:
-      break;
-  }
-  return target + ": cannot write the picture: " +
-         (errorNumber != 0 ? std::strerror(errorNumber) : "unknown error");
+  return std::nullopt;
 }
 
 // The channels of one segment (the capture's own for an ordinary file) and their time base.
@@ -150,7 +139,7 @@ void measureChannels(const std::vector<ChannelSignal>& signals, std::vector<Chan
                      const MeasureContext& context) {
   for (std::size_t i = 0; i < signals.size(); ++i) {
     reports[i].measurements = measureChannel(signals[i], i == 0 ? nullptr : &signals[0], options,
-                                             context, reports[i].overlay);
+                                             context, reports[i].overlay, reports[i].warnings);
     if (capture.xUnit != "s") {
       withoutTimeAxis(reports[i].measurements, capture.xUnit);
     }
@@ -159,12 +148,10 @@ void measureChannels(const std::vector<ChannelSignal>& signals, std::vector<Chan
 
 }  // namespace
 
-ReadOptions readOptionsOf(const Options& options) {
-  ReadOptions readOptions;
-  if (options.sampleInterval) {
-    readOptions.sampleInterval = *options.sampleInterval;
-  }
-  return readOptions;
+// The file's own time base is always read, so that a --sample-interval replacing it can say
+// what it replaced (see applyTimeBase).
+ReadOptions readOptionsOf(const Options&) {
+  return ReadOptions{};
 }
 
 FileOutcome measureFile(const std::string& path, const Options& options,
@@ -179,8 +166,8 @@ FileOutcome measureFile(const std::string& path, const Options& options,
   return measureCapture(path, readCapture(path, readOptionsOf(options)), options, context);
 }
 
-FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
-                           const Options& options, const MeasureContext& context) {
+FileOutcome measureCapture(const std::string& path, Result<Capture> read, const Options& options,
+                           const MeasureContext& context) {
   FileOutcome outcome;
   FileReport& report = outcome.report;
   report.path = path;
@@ -188,10 +175,15 @@ FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
     report.error = read.reason();
     return outcome;
   }
-  const Capture& capture = *read;
+  Capture& capture = *read;
   report.layout = capture.layout;
   report.metadata = capture.metadata;
   report.warnings = capture.warnings;
+  applyTimeBase(capture, options, report.warnings);
+  if (const std::optional<std::string> problem = applyUnits(capture, options)) {
+    report.error = path + ": " + *problem;
+    return outcome;
+  }
   report.xUnit = capture.xUnit;
   report.segmentCount = std::max<std::int64_t>(1, std::ssize(capture.segments));
 
@@ -296,8 +288,8 @@ FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
       summariseSegments(report);
     }
   }
-  if (options.svgDirectory) {
-    outcome.pictureError = savePicture(report, signals, *options.svgDirectory);
+  if (options.svgDirectory || options.htmlDirectory) {
+    outcome.pictureError = savePictures(report, signals, options, context);
   }
   return outcome;
 }

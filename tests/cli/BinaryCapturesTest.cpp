@@ -34,7 +34,9 @@ TEST(BinaryCaptures, EveryFileMeasuresAndTheBadOnesNameTheirLayout) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(kFolder)) {
     const std::string extension = entry.path().extension().string();
-    if (extension != ".csv" && extension != ".md") {
+    // The capture of millions of samples is left to the heavy io test.
+    if (extension != ".csv" && extension != ".md" &&
+        entry.path().filename() != "layout-S-1ch-a.bin") {
       files.push_back(entry.path().string());
     }
   }
@@ -128,8 +130,8 @@ TEST(BinaryCaptures, SegmentsOneByOneOrAllWithTheirSpread) {
       cli_test::runTool({"--csv", "--segment", "all", "--only", "amplitude", sequence});
   ASSERT_EQ(csv.exitStatus, 0) << csv.err;
   EXPECT_NE(csv.out.find(",amplitude,"), std::string::npos);
-  EXPECT_NE(csv.out.find(",,20\n"), std::string::npos) << csv.out.substr(0, 400);
-  EXPECT_NE(csv.out.find(",,all\n"), std::string::npos);
+  EXPECT_NE(csv.out.find(",,20,\n"), std::string::npos) << csv.out.substr(0, 400);
+  EXPECT_NE(csv.out.find(",,all,\n"), std::string::npos);
 }
 
 TEST(BinaryCaptures, FrequencyTracesHaveNoTimeMeasurementsAndInfoShowsTheScale) {

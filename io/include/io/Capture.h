@@ -74,6 +74,10 @@ struct Capture {
   // or an increment), else the median step of its time column, else ReadOptions::sampleInterval
   // (default 1 when that is 0: a headerless file counts samples).
   double sampleInterval = 1.0;
+  // True when the file gives a time base of its own (a stated interval, period, rate or
+  // increment, a time column of two or more rows, an audio sample rate); false when the
+  // interval is ReadOptions::sampleInterval or 1 for want of one.
+  bool statedTimeBase = false;
   // Seconds: the time of the first sample (the first time stamp, start + first index times the
   // increment, or 0 when the file gives no time).
   double startTime = 0.0;
@@ -182,6 +186,10 @@ struct ReadOptions {
 // data, has more than 1024 channels (the count named), is comma-delimited with decimal commas,
 // needs more memory than memoryLimit or than can be had, or (audio) the build has no audio support
 // ("built without audio support").
+// Binary files: the signature or header of one of the binary layouts listed at Capture::layout
+// is recognised before text. Such a file is mapped (or read whole) once and decoded from memory;
+// one that starts like a layout and fails its checks is refused with
+// "<file>: layout <letter>: <the field and the numbers that disagree>".
 Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // Reads a capture from a file's bytes in memory, as readCapture reads the file: binary layouts
