@@ -164,7 +164,8 @@ struct ReadOptions {
   // Threads that read the rows of a long text file or text in memory (a stream is read on the
   // calling thread): 1 (or 0) reads on the calling thread. The text is split between them at
   // line ends; the capture, its warnings and a failure's reason are the same bit for bit for
-  // any count. A text of less than 1 MiB per thread after its head is read on fewer threads.
+  // any count. A text of less than 1 MiB per thread after its head is read on fewer threads,
+  // and no text on more than 256.
   unsigned threads = 1;
 };
 
