@@ -13,6 +13,8 @@ namespace {
 
 // At most this many points of each tail enter the fit, evenly spaced in rank.
 constexpr std::size_t kMostFitPoints = 400;
+// How many times smaller the residual of a fitted weight must be than that of full weight.
+constexpr double kClearlyBetter = 4.0;
 
 struct TailPoint {
   double probability;  // of lying beyond the value (the rank's plotting position)
@@ -92,10 +94,19 @@ TailFit bestTail(const std::vector<TailPoint>& points) {
     fit.rho = rhoAt(static_cast<double>(best) / kGrid);
     fit.line = fitTail(points, fit.rho);
   }
+  // A Gaussian tail of full weight unless a smaller weight fits clearly better: on a purely
+  // Gaussian sample the freed weight only follows the order statistics' noise, and turns it
+  // into deterministic jitter.
+  const TailLine whole = fitTail(points, 1.0);
+  if (whole.residual <= kClearlyBetter * fit.line.residual) {
+    fit.line = whole;
+    fit.rho = 1.0;
+  }
   return fit;
 }
 
-// The outermost `tailCount` values of one end of the sorted sample (left: ascending), at most
+// The outermost `tailCount` values of one end of the sample, whose lowest and highest tailCount
+// values are sorted in place (left: ascending), at most
 // kMostFitPoints of them evenly in rank.
 std::vector<TailPoint> tailPoints(const std::vector<double>& sorted, std::size_t tailCount,
                                   bool left) {
@@ -121,9 +132,15 @@ Result<DualDirac> fitDualDirac(std::span<const double> tie, double ber, double t
                                       std::to_string(tie.size()) + " found");
   }
   std::vector<double> sorted(tie.begin(), tie.end());
-  std::sort(sorted.begin(), sorted.end());
   const auto tailCount = std::max<std::size_t>(
       10, static_cast<std::size_t>(tailFraction * static_cast<double>(sorted.size())));
+  // Only the tails need their order: the lowest and the highest tailCount values.
+  const auto lowEnd = sorted.begin() + static_cast<std::ptrdiff_t>(tailCount);
+  const auto highBegin = sorted.end() - static_cast<std::ptrdiff_t>(tailCount);
+  std::nth_element(sorted.begin(), lowEnd, sorted.end());
+  std::nth_element(lowEnd, highBegin, sorted.end());
+  std::sort(sorted.begin(), lowEnd);
+  std::sort(highBegin, sorted.end());
   const TailFit left = bestTail(tailPoints(sorted, tailCount, true));
   const TailFit right = bestTail(tailPoints(sorted, tailCount, false));
   if (!(left.line.sigma > 0.0) || !(right.line.sigma > 0.0)) {

@@ -103,8 +103,10 @@ Result<JitterAnalysis> analyze(std::span<const Edge> edges, const JitterOptions&
       return Result<JitterAnalysis>::failure("edge " + std::to_string(i) + " is not finite");
     }
   }
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Edge& a, const Edge& b) { return a.time < b.time; });
+  const auto earlier = [](const Edge& a, const Edge& b) { return a.time < b.time; };
+  if (!std::is_sorted(sorted.begin(), sorted.end(), earlier)) {
+    std::stable_sort(sorted.begin(), sorted.end(), earlier);
+  }
   JitterAnalysis analysis;
   analysis.data = options.bitRate.has_value();
   analysis.edges =

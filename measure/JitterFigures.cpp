@@ -1,7 +1,6 @@
 // The figures of a clock's periods (period jitter, cycle to cycle, n-period error), its
 // duty-cycle distortion, and the spectrum of a TIE sequence.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -144,18 +143,27 @@ Result<JitterSpectrum> tieSpectrum(std::span<const long long> indices, std::span
       !amplitudes) {
     return Result<JitterSpectrum>::failure(amplitudes.reason());
   }
-  // A line stands at least ten times above the median bin (the noise floor).
-  std::vector<double> sorted = spectrum.amplitudes;
+  // A line stands at least ten times above the median bin (the noise floor): the five largest
+  // local maxima above it, each refined between bins by the window's response.
+  const std::vector<double>& bins = spectrum.amplitudes;
+  std::vector<double> sorted = bins;
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                    sorted.end());
   const double threshold = 10.0 * sorted[sorted.size() / 2];
-  std::array<SpectralPeak, 5> peaks{};
-  const auto found = plan->peaks(uniform, period, threshold, peaks);
-  if (!found) {
-    return Result<JitterSpectrum>::failure(found.reason());
+  std::vector<std::size_t> maxima;
+  for (std::size_t k = 1; k + 1 < bins.size(); ++k) {
+    if (bins[k] > threshold && bins[k] > bins[k - 1] && bins[k] >= bins[k + 1]) {
+      maxima.push_back(k);
+    }
   }
-  for (std::size_t i = 0; i < *found; ++i) {
-    spectrum.lines.push_back({peaks[i].frequency, peaks[i].amplitude});
+  const std::size_t kept = std::min<std::size_t>(5, maxima.size());
+  std::partial_sort(maxima.begin(), maxima.begin() + static_cast<std::ptrdiff_t>(kept),
+                    maxima.end(), [&](std::size_t a, std::size_t b) {
+                      return bins[a] > bins[b] || (bins[a] == bins[b] && a < b);
+                    });
+  for (std::size_t i = 0; i < kept; ++i) {
+    const RefinedTone tone = refinePeak(plan->window(), bins, maxima[i]);
+    spectrum.lines.push_back({tone.bin * spectrum.binWidth, tone.amplitude});
   }
   return spectrum;
 }

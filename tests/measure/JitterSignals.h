@@ -83,4 +83,28 @@ inline std::vector<double> filteredNrz(const std::vector<int>& bits, std::size_t
   return samples;
 }
 
+constexpr double kSineClockFrequency = 10e6;
+constexpr double kSineClockPeriod = 1.0 / kSineClockFrequency;
+
+// A sine clock of `periods` periods: around its rising crossing n T and its falling crossing
+// (n + 1/2) T, each quarter period on either side is sin(2 pi f (t - shift)) with that
+// crossing's own Gaussian shift, so each crossing lies exactly where its shift puts it.
+inline std::vector<double> jitteredSine(std::size_t periods, double sampleInterval, double sigma,
+                                        std::uint64_t seed) {
+  test::Gaussian gauss(seed);
+  std::vector<double> shifts(2 * periods + 2);
+  for (double& shift : shifts)
+    shift = sigma * gauss();
+  const auto count = static_cast<std::size_t>(
+      std::llround(static_cast<double>(periods) * kSineClockPeriod / sampleInterval));
+  std::vector<double> samples(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const double t = static_cast<double>(k) * sampleInterval;
+    // Half periods centred on the crossings: crossing m at m T / 2.
+    const auto m = static_cast<std::size_t>(std::floor(t / (kSineClockPeriod / 2) + 0.5));
+    samples[k] = std::sin(2 * std::numbers::pi * kSineClockFrequency * (t - shifts[m]));
+  }
+  return samples;
+}
+
 }  // namespace scopedsp::test

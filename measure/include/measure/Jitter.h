@@ -79,7 +79,10 @@ struct JitterOptions {
 
 // The dual-Dirac fit of the TIE distribution: each tail, over its outermost tailFraction of the
 // edges, is fitted on a Q scale as rho * N(mu, sigma) (left: cumulative probability, right: the
-// probability above), rho fitted too. Seconds except rho.
+// probability above), rho fitted too (a grid over (tail fraction, 1], then golden sections).
+// A weight below 1 is kept only when its residual is at least four times smaller than that of
+// rho = 1: on a purely Gaussian sample a free weight follows the order statistics' noise and
+// turns it into deterministic jitter. Seconds except rho.
 struct DualDirac {
   double muLeft = 0.0, sigmaLeft = 0.0, rhoLeft = 1.0;
   double muRight = 0.0, sigmaRight = 0.0, rhoRight = 1.0;
