@@ -8,6 +8,7 @@
 #include "MeasurementNames.h"
 #include "SiFormat.h"
 #include "SpectralMeasure.h"
+#include "TimingMeasure.h"
 #include "measure/Transitions.h"
 
 namespace scopedsp::cli {
@@ -177,6 +178,11 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
       m = Measurement{m.name, m.unit, std::nullopt, 0, {}, {}, {}, {}, "the value is not finite"};
     }
     measurements.push_back(std::move(m));
+  }
+  if (options.timing.jitter || options.timing.eye) {
+    for (Measurement& m : measureTiming(signal, analysis, options, overlay.timing)) {
+      measurements.push_back(std::move(m));
+    }
   }
   return measurements;
 }

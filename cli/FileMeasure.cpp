@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ChannelMeasure.h"
+#include "TimingPictures.h"
 #include "io/Capture.h"
 #include "plot/ChannelPlot.h"
 
@@ -89,7 +90,8 @@ std::string savePicture(const FileReport& report, const std::vector<ChannelSigna
       errorNumber);
   switch (status) {
     case plot::SaveStatus::ok:
-      return {};
+      return saveTimingPictures(
+          report, std::filesystem::path(pictureName(report.path)).stem().string(), directory);
     case plot::SaveStatus::outOfMemory:
       return target + ": out of memory while drawing the picture";
     case plot::SaveStatus::cannotCreate:

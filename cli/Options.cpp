@@ -88,6 +88,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--svg", options.svgDirectory,
                  "Write a picture of each file's channels and what was measured into DIR")
       ->type_name("DIR");
+  TimingArguments timing;
+  addTimingOptions(app, timing);
   app.add_option("--jobs", options.jobs, "Files measured at once (default: one per core)")
       ->check(CLI::Range(1, 1024));
 
@@ -157,11 +159,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
 
   if (!only.empty()) {
     for (const std::string& name : splitList(only, ',')) {
-      if (!findMeasurement(name)) {
+      if (!findMeasurement(name) && !isTimingMeasurement(name)) {
         return failure("--only: unknown measurement '" + name + "'");
       }
       options.only.push_back(name);
     }
+  }
+
+  if (std::optional<std::string> problem = finishTimingOptions(timing, options.timing)) {
+    return failure(*problem);
   }
 
   ParsedCommandLine parsed;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TimingOptions.h"
+
 namespace scopedsp::cli {
 
 enum class OutputFormat { table, json, csv };
@@ -32,6 +34,7 @@ struct Options {
   bool info = false;
   std::optional<std::string> svgDirectory;
   std::int32_t jobs = 0;  // 0: one per core
+  TimingOptions timing;   // --jitter, --eye and their settings
 };
 
 // What parsing the command line gave: options to run with, or an exit status and the text to
