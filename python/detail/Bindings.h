@@ -26,4 +26,7 @@ void bindPulse(pybind11::module_& module);
 // scopedsp.converter_metrics, thd, snr, sinad, sfdr, enob and fit_sine.
 void bindConverter(pybind11::module_& module);
 
+// scopedsp.jitter and scopedsp.eye.
+void bindTiming(pybind11::module_& module);
+
 }  // namespace scopedsp::python
