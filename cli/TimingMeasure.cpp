@@ -164,6 +164,7 @@ std::vector<Measurement> measureTiming(const ChannelSignal& signal,
     jitterOptions.bitRate = timing.bitRate;
     jitterOptions.nPeriods = timing.nPeriods;
     jitterOptions.ber = timing.ber;
+    jitterOptions.spectrum = false;  // no row shows it
     const Result<JitterAnalysis> jitter = analysis
                                               ? analyzeJitter(*analysis, jitterOptions)
                                               : Result<JitterAnalysis>::failure(analysis.reason());

@@ -28,29 +28,29 @@ struct TailLine {
 };
 
 // The straight line distance = mu + sigma * Phi^-1(p / rho) through the points, least squares.
-TailLine fitTail(const std::vector<TailPoint>& points, double rho) {
+// q: scratch of points.size() values.
+TailLine fitTail(const std::vector<TailPoint>& points, double rho, std::vector<double>& q) {
   double qSum = 0.0;
   double xSum = 0.0;
-  for (const TailPoint& point : points) {
-    qSum += inverseNormalCdf(point.probability / rho);
-    xSum += point.distance;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    q[i] = inverseNormalCdf(points[i].probability / rho);
+    qSum += q[i];
+    xSum += points[i].distance;
   }
   const double count = static_cast<double>(points.size());
   const double qMean = qSum / count;
   const double xMean = xSum / count;
   double products = 0.0;
   double squares = 0.0;
-  for (const TailPoint& point : points) {
-    const double q = inverseNormalCdf(point.probability / rho) - qMean;
-    products += q * (point.distance - xMean);
-    squares += q * q;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    products += (q[i] - qMean) * (points[i].distance - xMean);
+    squares += (q[i] - qMean) * (q[i] - qMean);
   }
   TailLine line;
   line.sigma = squares > 0.0 ? products / squares : 0.0;
   line.mu = xMean - line.sigma * qMean;
-  for (const TailPoint& point : points) {
-    const double r =
-        point.distance - (line.mu + line.sigma * inverseNormalCdf(point.probability / rho));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double r = points[i].distance - (line.mu + line.sigma * q[i]);
     line.residual += r * r;
   }
   return line;
@@ -62,13 +62,14 @@ struct TailFit {
   double rho = 1.0;
 };
 TailFit bestTail(const std::vector<TailPoint>& points) {
+  std::vector<double> q(points.size());
   const double lowest = points.back().probability * 1.02;
   const auto rhoAt = [&](double u) { return lowest * std::pow(1.0 / lowest, u); };
   constexpr int kGrid = 48;
   int best = kGrid;
-  double bestResidual = fitTail(points, 1.0).residual;
+  double bestResidual = fitTail(points, 1.0, q).residual;
   for (int g = 0; g < kGrid; ++g) {
-    const double residual = fitTail(points, rhoAt(static_cast<double>(g) / kGrid)).residual;
+    const double residual = fitTail(points, rhoAt(static_cast<double>(g) / kGrid), q).residual;
     if (residual < bestResidual) {
       bestResidual = residual;
       best = g;
@@ -80,7 +81,7 @@ TailFit bestTail(const std::vector<TailPoint>& points) {
   for (int step = 0; step < 30; ++step) {
     const double a = hi - kGolden * (hi - lo);
     const double b = lo + kGolden * (hi - lo);
-    if (fitTail(points, rhoAt(a)).residual < fitTail(points, rhoAt(b)).residual) {
+    if (fitTail(points, rhoAt(a), q).residual < fitTail(points, rhoAt(b), q).residual) {
       hi = b;
     } else {
       lo = a;
@@ -88,16 +89,16 @@ TailFit bestTail(const std::vector<TailPoint>& points) {
   }
   TailFit fit;
   const double u = 0.5 * (lo + hi);
-  fit.line = fitTail(points, rhoAt(u));
+  fit.line = fitTail(points, rhoAt(u), q);
   fit.rho = rhoAt(u);
   if (bestResidual <= fit.line.residual) {
     fit.rho = rhoAt(static_cast<double>(best) / kGrid);
-    fit.line = fitTail(points, fit.rho);
+    fit.line = fitTail(points, fit.rho, q);
   }
   // A Gaussian tail of full weight unless a smaller weight fits clearly better: on a purely
   // Gaussian sample the freed weight only follows the order statistics' noise, and turns it
   // into deterministic jitter.
-  const TailLine whole = fitTail(points, 1.0);
+  const TailLine whole = fitTail(points, 1.0, q);
   if (whole.residual <= kClearlyBetter * fit.line.residual) {
     fit.line = whole;
     fit.rho = 1.0;

@@ -20,8 +20,8 @@ std::string optionProblem(const EyeOptions& options) {
   if (!(options.bitRate >= 0.0 && std::isfinite(options.bitRate))) {
     return "the bit rate must be positive and finite (0 to estimate it)";
   }
-  if (options.timeBins == 0 || options.levelBins == 0) {
-    return "the eye histogram needs at least one time bin and one level bin";
+  if (options.timeBins == 0 || options.timeBins % 4 != 0 || options.levelBins == 0) {
+    return "the eye histogram needs a multiple of 4 time bins and at least one level bin";
   }
   if (options.timeBins > 100000 || options.levelBins > 100000) {
     return "the eye histogram takes at most 100000 bins each way";
@@ -88,6 +88,7 @@ Result<EyeAnalysis> analyze(const Record& record, const PulseAnalysis& pulse,
   jitterOptions.minimumTailEdges = options.minimumTailEdges;
   jitterOptions.tailFraction = options.tailFraction;
   jitterOptions.nPeriods.clear();
+  jitterOptions.spectrum = false;
   auto crossings = analyzeJitter(pulse, jitterOptions);
   if (!crossings) {
     return Result<EyeAnalysis>::failure(crossings.reason());

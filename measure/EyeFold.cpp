@@ -97,41 +97,63 @@ std::vector<double> centreValues(const FoldedRecord& record, const BitClock& clo
 FoldResult fold(const FoldedRecord& record, const BitClock& clock, const PreparedMask& mask,
                 const FoldSettings& settings) {
   FoldResult result;
+  // One UI is folded into half the time bins (timeBins is a multiple of 4); the two-UI
+  // histogram is laid out from it at the end.
+  const std::size_t uiBins = settings.timeBins / 2;
+  std::vector<std::uint32_t> folded(uiBins * settings.levelBins, 0);
+  const double range = settings.high - settings.low;
+  const double levelScale = range > 0.0 ? static_cast<double>(settings.levelBins) / range : 0.0;
+  const double timeScale = static_cast<double>(uiBins);
+  const auto lastLevel = static_cast<long long>(settings.levelBins) - 1;
+  const auto lastTime = static_cast<long long>(uiBins) - 1;
+  const double inverseAmplitude = 1.0 / settings.amplitude;
+  double smallest = std::numeric_limits<double>::infinity();
+  // Only points within this y range can enter the mask scaled by max(smallest, 1).
+  double bandLow = -smallest;
+  double bandHigh = mask.empty() ? -smallest : smallest;
+  PhaseWalker walker(clock);
+  for (std::size_t j = record.first; j < record.end; ++j) {
+    const double value = record.samples[j];
+    const double u =
+        walker.phaseAt(record.startTime + static_cast<double>(j) * record.sampleInterval);
+    // floor(u) by a signed conversion, cheaper than std::floor without SSE4.1.
+    auto whole = static_cast<long long>(u);
+    whole -= static_cast<double>(whole) > u ? 1 : 0;
+    const double x = u - static_cast<double>(whole);
+    const long long level =
+        std::clamp(static_cast<long long>((value - settings.low) * levelScale), 0LL, lastLevel);
+    ++folded[static_cast<std::size_t>(level * (lastTime + 1) +
+                                      std::min(lastTime, static_cast<long long>(x * timeScale)))];
+    const double y = (value - settings.zeroLevel) * inverseAmplitude;
+    if (y >= bandLow && y <= bandHigh) {
+      const double scale = mask.gauge(x, y, std::max(smallest, 1.0));
+      if (scale < 1.0) {
+        result.hits.push_back(j);
+      }
+      if (scale < smallest) {
+        smallest = scale;
+        mask.band(std::max(smallest, 1.0), bandLow, bandHigh);
+      }
+    }
+    if ((x < 0.05 || x > 0.95) && value >= settings.crossingLow && value <= settings.crossingHigh) {
+      result.nearCrossing.push_back(value);
+    }
+  }
   EyeHistogram& histogram = result.histogram;
   histogram.timeBins = settings.timeBins;
   histogram.levelBins = settings.levelBins;
   histogram.levelLow = settings.low;
   histogram.levelHigh = settings.high;
   histogram.counts.assign(settings.timeBins * settings.levelBins, 0);
-  const double range = settings.high - settings.low;
-  const double levelScale = range > 0.0 ? static_cast<double>(settings.levelBins) / range : 0.0;
-  const double timeScale = static_cast<double>(settings.timeBins) / 2.0;
-  const std::size_t lastLevel = settings.levelBins - 1;
-  const std::size_t lastTime = settings.timeBins - 1;
-  const double inverseAmplitude = 1.0 / settings.amplitude;
-  double smallest = std::numeric_limits<double>::infinity();
-  PhaseWalker walker(clock);
-  for (std::size_t j = record.first; j < record.end; ++j) {
-    const double value = record.samples[j];
-    const double u =
-        walker.phaseAt(record.startTime + static_cast<double>(j) * record.sampleInterval);
-    const double x = u - std::floor(u);
-    const auto level = std::min(
-        lastLevel, static_cast<std::size_t>(std::max(0.0, (value - settings.low) * levelScale)));
+  // Phase bin b of the UI lies at b + uiBins / 2 of the two UI, and again one UI before (b in
+  // the second half) or after (b in the first half).
+  const std::size_t quarter = uiBins / 2;
+  for (std::size_t level = 0; level < settings.levelBins; ++level) {
+    const std::uint32_t* from = folded.data() + level * uiBins;
     std::uint32_t* row = histogram.counts.data() + level * settings.timeBins;
-    const double other = x < 0.5 ? x + 1.0 : x - 1.0;
-    ++row[std::min(lastTime, static_cast<std::size_t>((x + 0.5) * timeScale))];
-    ++row[std::min(lastTime, static_cast<std::size_t>(std::max(0.0, (other + 0.5) * timeScale)))];
-    const double y = (value - settings.zeroLevel) * inverseAmplitude;
-    if (!mask.empty()) {
-      const double scale = mask.gauge(x, y, std::max(smallest, 1.0));
-      if (scale < 1.0) {
-        result.hits.push_back(j);
-      }
-      smallest = std::min(smallest, scale);
-    }
-    if ((x < 0.05 || x > 0.95) && value >= settings.crossingLow && value <= settings.crossingHigh) {
-      result.nearCrossing.push_back(value);
+    for (std::size_t b = 0; b < uiBins; ++b) {
+      row[b + quarter] += from[b];
+      row[b < quarter ? b + quarter + uiBins : b - quarter] += from[b];
     }
   }
   result.samples = record.end - record.first;

@@ -1,6 +1,7 @@
 // Mask polygons: the default mask, the check that a list is one, and the gauge of a point.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "detail/EyeMask.h"
@@ -120,6 +121,15 @@ double PreparedMask::polygonGauge(const Polygon& polygon, double x, double y) no
     scale = std::max(scale, (polygon.nx[i] * dx + polygon.ny[i] * dy) * polygon.invH[i]);
   }
   return scale;
+}
+
+void PreparedMask::band(double bound, double& low, double& high) const noexcept {
+  low = std::numeric_limits<double>::infinity();
+  high = -std::numeric_limits<double>::infinity();
+  for (const Polygon& polygon : polygons_) {
+    low = std::min(low, polygon.cy + bound * (polygon.minY - polygon.cy));
+    high = std::max(high, polygon.cy + bound * (polygon.maxY - polygon.cy));
+  }
 }
 
 double PreparedMask::gauge(double x, double y, double bound) const noexcept {

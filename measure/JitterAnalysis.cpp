@@ -2,6 +2,7 @@
 // indices, the ideal clock, the TIE and every figure built on it.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,12 +85,15 @@ Result<bool> clockAndTie(const JitterOptions& options, JitterAnalysis& analysis)
   for (std::size_t i = 0; i < tie.size(); ++i) {
     tie[i] = analysis.edgeTimes[i] - analysis.idealTimes[i];
   }
-  analysis.tie = pulse::statisticsOf(tie, "no edge");
+  analysis.tie = pulse::statisticsOf(std::move(tie), "no edge");
   analysis.tieRms = analysis.tie->stddev;
   analysis.tiePp = analysis.tie->max - analysis.tie->min;
-  analysis.spectrum = jitter::tieSpectrum(analysis.edgeIndices, tie, analysis.period);
+  const std::vector<double>& errors = analysis.tie->occurrences;
+  analysis.spectrum =
+      options.spectrum ? jitter::tieSpectrum(analysis.edgeIndices, errors, analysis.period)
+                       : Result<JitterSpectrum>::failure("the jitter spectrum was not asked for");
   analysis.dualDirac =
-      jitter::fitDualDirac(tie, options.ber, options.tailFraction, options.minimumTailEdges);
+      jitter::fitDualDirac(errors, options.ber, options.tailFraction, options.minimumTailEdges);
   return true;
 }
 
@@ -97,20 +101,25 @@ Result<JitterAnalysis> analyze(std::span<const Edge> edges, const JitterOptions&
   if (const std::string problem = optionProblem(options); !problem.empty()) {
     return Result<JitterAnalysis>::failure(problem);
   }
-  std::vector<Edge> sorted(edges.begin(), edges.end());
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (!std::isfinite(sorted[i].time)) {
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (!std::isfinite(edges[i].time)) {
       return Result<JitterAnalysis>::failure("edge " + std::to_string(i) + " is not finite");
     }
   }
+  // Edges in time order: as given when they are (a pulse analysis gives them so), else a copy.
   const auto earlier = [](const Edge& a, const Edge& b) { return a.time < b.time; };
-  if (!std::is_sorted(sorted.begin(), sorted.end(), earlier)) {
-    std::stable_sort(sorted.begin(), sorted.end(), earlier);
+  std::vector<Edge> copy;
+  std::span<const Edge> sorted = edges;
+  if (!std::is_sorted(edges.begin(), edges.end(), earlier)) {
+    copy.assign(edges.begin(), edges.end());
+    std::stable_sort(copy.begin(), copy.end(), earlier);
+    sorted = copy;
   }
   JitterAnalysis analysis;
   analysis.data = options.bitRate.has_value();
   analysis.edges =
       options.edges.value_or(analysis.data ? EdgeSelection::both : EdgeSelection::rising);
+  analysis.edgeTimes.reserve(sorted.size());
   for (const Edge& edge : sorted) {
     if (selected(analysis.edges, edge.polarity)) {
       analysis.edgeTimes.push_back(edge.time);

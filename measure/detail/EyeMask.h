@@ -24,6 +24,9 @@ public:
   // and one UI either side.
   double gauge(double x, double y, double bound) const noexcept;
 
+  // The y range outside which no point can have a gauge below `bound` (> 0).
+  void band(double bound, double& low, double& high) const noexcept;
+
 private:
   struct Polygon {
     double cx = 0.0, cy = 0.0;

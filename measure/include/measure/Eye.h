@@ -44,8 +44,8 @@ struct EyeOptions {
   double bitRate = 0.0;
   // The recovered clock the record is folded by.
   ClockModel clock = ClockModel::linearFit();
-  // The histogram: time bins over two UI (-0.5 .. 1.5), level bins between the record's
-  // minimum and maximum. Each at least 1.
+  // The histogram: time bins over two UI (-0.5 .. 1.5), a multiple of 4 so that each UI spans
+  // whole bins; level bins (at least 1) between the record's minimum and maximum.
   std::size_t timeBins = 200;
   std::size_t levelBins = 200;
   // Bit error ratio of eye_width_at_ber and of the tail fit, in (0, 0.5).
@@ -59,8 +59,9 @@ struct EyeOptions {
 };
 
 // Counts of folded samples: counts[level * timeBins + time], level bin 0 the lowest. Each
-// sample is counted at its phase x in [0, 1) and again at x - 1 (x >= 0.5) or x + 1 (x < 0.5),
-// so the two UI from -0.5 to 1.5 show a whole eye with half an eye on either side.
+// sample is counted in the bin of its phase x in [0, 1) (bin floor(x * timeBins / 2) of the UI)
+// and again one UI before (x >= 0.5) or after (x < 0.5), so the two UI from -0.5 to 1.5 show
+// a whole eye with half an eye on either side.
 struct EyeHistogram {
   std::size_t timeBins = 0;
   std::size_t levelBins = 0;

@@ -75,6 +75,8 @@ struct JitterOptions {
   std::size_t minimumTailEdges = 1000;
   // Fraction of the edges in each tail of the fit, in (0, 0.5).
   double tailFraction = 0.10;
+  // Whether the jitter spectrum is taken (an FFT of the TIE sequence).
+  bool spectrum = true;
 };
 
 // The dual-Dirac fit of the TIE distribution: each tail, over its outermost tailFraction of the
