@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct MeasureContext {
   bool spareCores = false;
   // The spectral plans of the run, shared by its workers; never null.
   SpectralPlans* plans = nullptr;
+  // The content of standard input, read whole before the run, for the file named "-"; null
+  // when no file is.
+  const std::string* standardInput = nullptr;
 };
 
 // The selected measurements (options.only, or all) of signal in the order of kMeasurementNames,

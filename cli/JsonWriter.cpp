@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "ReportWriters.h"
+#include "ReportedFigures.h"
 
 namespace scopedsp::cli {
 
@@ -17,34 +18,24 @@ nlohmann::json number(const std::optional<double>& value) {
 }
 
 nlohmann::json measurementJson(const Measurement& m) {
+  const ReportedFigures figures = reportedFigures(m);
   nlohmann::json entry = nlohmann::json::object();
-  const bool finite = m.value && std::isfinite(*m.value);
-  entry["value"] = number(m.value);
+  entry["value"] = number(figures.value);
   entry["unit"] = m.unit;
-  entry["count"] = finite ? m.count : 0;
-  entry["mean"] = finite ? number(m.mean) : nullptr;
-  entry["min"] = finite ? number(m.min) : nullptr;
-  entry["max"] = finite ? number(m.max) : nullptr;
-  entry["stddev"] = finite ? number(m.stddev) : nullptr;
-  if (!finite) {
-    entry["reason"] = !m.value ? m.reason : "the value is not finite";
+  entry["count"] = figures.count;
+  entry["mean"] = number(figures.mean);
+  entry["min"] = number(figures.min);
+  entry["max"] = number(figures.max);
+  entry["stddev"] = number(figures.stddev);
+  if (figures.reason) {
+    entry["reason"] = *figures.reason;
   }
   return entry;
 }
 
-}  // namespace
-
-void writeJsonStart(std::ostream& out) {
-  out << R"({"files":[)";
-}
-
-void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
-  nlohmann::json entry = nlohmann::json::object();
-  entry["path"] = file.path;
-  entry["layout"] = file.layout;
-  entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
+nlohmann::json channelsJson(const std::vector<ChannelReport>& reports) {
   nlohmann::json channels = nlohmann::json::array();
-  for (const ChannelReport& channel : file.channels) {
+  for (const ChannelReport& channel : reports) {
     nlohmann::json c = nlohmann::json::object();
     c["name"] = channel.name;
     c["unit"] = channel.unit;
@@ -58,12 +49,51 @@ void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
     c["measurements"] = std::move(measurements);
     channels.push_back(std::move(c));
   }
-  entry["channels"] = std::move(channels);
+  return channels;
+}
+
+nlohmann::json fileJson(const FileReport& file) {
+  nlohmann::json entry = nlohmann::json::object();
+  entry["path"] = file.path;
+  entry["layout"] = file.layout;
+  entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
+  entry["channels"] = channelsJson(file.channels);
+  // A segmented capture: the segments measured, each in the channels' shape.
+  if (file.segmentCount > 1) {
+    nlohmann::json segments = nlohmann::json::array();
+    for (const SegmentReport& segment : file.segments) {
+      nlohmann::json s = nlohmann::json::object();
+      s["index"] = segment.index;
+      s["start_time"] = segment.startTime;
+      s["trigger_time"] = number(segment.triggerTime);
+      s["channels"] = channelsJson(segment.channels);
+      segments.push_back(std::move(s));
+    }
+    entry["segments"] = std::move(segments);
+  }
+  return entry;
+}
+
+// Invalid UTF-8 in a file's names is replaced rather than refused.
+std::string dumped(const nlohmann::json& entry) {
+  return entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void writeJsonStart(std::ostream& out) {
+  out << R"({"files":[)";
+}
+
+void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
   if (!first) {
     out << ',';
   }
-  // Invalid UTF-8 in a file's names is replaced rather than refused.
-  out << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out << dumped(fileJson(file));
+}
+
+void writeJsonLine(std::ostream& out, const FileReport& file) {
+  out << dumped(fileJson(file)) << '\n';
 }
 
 void writeJsonEnd(std::ostream& out) {

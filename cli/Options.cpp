@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -55,16 +56,24 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   Options options;
   bool json = false;
   bool csv = false;
+  bool jsonLines = false;
   std::string gate;
   std::string levels;
   std::string stateLevels = "histogram";
   std::string only;
   std::string window = options.window;
-  app.add_option("files", options.files, "Capture files to measure")->required();
+  std::string segment;
+  app.add_option("files", options.files, "Capture files to measure ('-': standard input)");
+  app.add_option("--files-from", options.filesFrom,
+                 "Also measure the files named in LIST, one per line ('-': standard input)")
+      ->type_name("LIST");
   app.add_flag("--json", json, "One JSON document on standard output");
+  app.add_flag("--jsonl", jsonLines,
+               "One JSON object per file and line, written as each file is done");
   app.add_flag("--csv", csv, "One CSV row per file, channel and measurement");
   app.add_option("--channel", options.channels,
-                 "Channel to measure, by name or 1-based number (repeatable; default: all)");
+                 "Channel to measure, by name or 1-based number (repeatable; default: all)")
+      ->allow_extra_args(false);
   app.add_option("--gate", gate, "Measure only record times T0 to T1, in seconds")
       ->type_name("T0:T1");
   app.add_option("--levels", levels, "Reference levels in percent (default 10,50,90)")
@@ -85,6 +94,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--only", only, "Measurements to report, comma separated (default: all)")
       ->type_name("NAME,...");
   app.add_flag("--info", options.info, "Describe what was read; measure nothing");
+  app.add_option("--segment", segment,
+                 "Segment of a segmented capture to measure, from 1, or all of them with the "
+                 "statistics across them (default: the first)")
+      ->type_name("K|all");
   app.add_option("--svg", options.svgDirectory,
                  "Write a picture of each file's channels and what was measured into DIR")
       ->type_name("DIR");
@@ -103,10 +116,25 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure(error.what());
   }
 
-  if (json && csv) {
-    return failure("--json and --csv cannot be given together");
+  if (static_cast<int>(json) + static_cast<int>(csv) + static_cast<int>(jsonLines) > 1) {
+    return failure("--json, --jsonl and --csv cannot be given together");
   }
-  options.format = json ? OutputFormat::json : (csv ? OutputFormat::csv : OutputFormat::table);
+  options.format = json        ? OutputFormat::json
+                   : jsonLines ? OutputFormat::jsonl
+                   : csv       ? OutputFormat::csv
+                               : OutputFormat::table;
+  if (options.files.empty() && !options.filesFrom) {
+    return failure("files is required (or --files-from LIST)");
+  }
+  const auto fromInput = std::count(options.files.begin(), options.files.end(), "-");
+  if (fromInput > 1) {
+    return failure("'-' (standard input) can be given once");
+  }
+  if (fromInput == 1 && options.filesFrom == "-") {
+    return failure(
+        "standard input cannot hold both a capture ('-') and the list of files "
+        "(--files-from -)");
+  }
 
   if (!gate.empty()) {
     const std::size_t colon = gate.find(':');
@@ -156,6 +184,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure("--window: unknown window '" + window + "'; known: " + spectralWindowNames());
   }
   options.window = window;
+
+  if (segment == "all") {
+    options.allSegments = true;
+  } else if (!segment.empty()) {
+    const std::optional<double> number = parseNumber(segment);
+    if (!number || *number < 1 || *number > 1e9 || *number != std::floor(*number)) {
+      return failure("--segment: expected a segment number from 1 or 'all', got '" + segment + "'");
+    }
+    options.segment = static_cast<std::int64_t>(*number);
+  }
 
   if (!only.empty()) {
     for (const std::string& name : splitList(only, ',')) {

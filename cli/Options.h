@@ -10,11 +10,14 @@
 
 namespace scopedsp::cli {
 
-enum class OutputFormat { table, json, csv };
+enum class OutputFormat { table, json, jsonl, csv };
 enum class StateLevelMethod { histogram, minmax };
 
 struct Options {
   std::vector<std::string> files;
+  // A list of files to measure after those of the command line, one name per line ("-":
+  // standard input); read as the run goes, never held whole.
+  std::optional<std::string> filesFrom;
   OutputFormat format = OutputFormat::table;
   // Channels by name or 1-based number, in the order given; empty: every channel.
   std::vector<std::string> channels;
@@ -32,6 +35,10 @@ struct Options {
   std::optional<double> sampleInterval;  // seconds, for files that state none
   std::vector<std::string> only;         // measurement names; empty: all
   bool info = false;
+  // --segment K|all: the 1-based segment of a segmented capture to measure (0: the first, with
+  // a warning when there are more), or every segment with the statistics across them.
+  std::int64_t segment = 0;
+  bool allSegments = false;
   std::optional<std::string> svgDirectory;
   std::int32_t jobs = 0;  // 0: one per core
   TimingOptions timing;   // --jitter, --eye and their settings

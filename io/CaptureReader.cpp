@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "detail/AudioFile.h"
+#include "detail/BinaryLayouts.h"
 #include "detail/FileHandle.h"
 #include "detail/TextReader.h"
 #include "detail/TextSource.h"
@@ -19,22 +21,10 @@ namespace scopedsp {
 namespace {
 
 using io_detail::FileHandle;
+using io_detail::looksLikeGraphData;
 
 // Bytes looked at to tell the formats apart.
 constexpr std::size_t kSignatureBytes = 64;
-
-// A graph data file starts with its header prefix or with a first row "0<TAB>".
-bool looksLikeGraphData(std::string_view bytes) {
-  const std::string_view prefix = graphformat::kHeaderPrefix;
-  if (bytes.substr(0, prefix.size()) == prefix) {
-    return true;
-  }
-  std::size_t digits = 0;
-  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
-    ++digits;
-  }
-  return digits > 0 && digits < bytes.size() && bytes[digits] == graphformat::kRowSeparator;
-}
 
 Result<Capture> graphCapture(std::string_view text, std::string_view name,
                              const ReadOptions& options) {
@@ -70,6 +60,25 @@ Result<Capture> graphCapture(std::string_view text, std::string_view name,
   return capture;
 }
 
+// A binary file is read whole in one pass and then decoded from memory.
+Result<Capture> readBinaryFile(std::FILE* file, io_detail::BinaryLayout layout,
+                               const std::string& name, const ReadOptions& options) {
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    return Result<Capture>::failure(name + ": cannot read (" + std::strerror(errno) + ")");
+  }
+  const long size = std::ftell(file);
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    return Result<Capture>::failure(name + ": cannot read (" + std::strerror(errno) + ")");
+  }
+  const auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+  const std::size_t got = std::fread(bytes.get(), 1, static_cast<std::size_t>(size), file);
+  if (got != static_cast<std::size_t>(size)) {
+    return Result<Capture>::failure(name + ": cannot read (" +
+                                    std::strerror(errno != 0 ? errno : EIO) + ")");
+  }
+  return io_detail::readBinaryCapture(layout, std::string_view(bytes.get(), got), name, options);
+}
+
 Result<Capture> readFile(const std::filesystem::path& path, const std::string& name,
                          const ReadOptions& options) {
   errno = 0;
@@ -90,6 +99,10 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
   }
   if (io_detail::hasAudioSignature(bytes)) {
     return io_detail::readAudioFile(path, name, options);
+  }
+  const io_detail::BinaryLayout binary = io_detail::recogniseBinary(bytes);
+  if (binary != io_detail::BinaryLayout::none) {
+    return readBinaryFile(file.get(), binary, name, options);
   }
   if (looksLikeGraphData(bytes)) {
     grafor::TextBuffer text;
@@ -114,6 +127,18 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
 
 namespace io_detail {
 
+bool looksLikeGraphData(std::string_view bytes) {
+  const std::string_view prefix = graphformat::kHeaderPrefix;
+  if (bytes.substr(0, prefix.size()) == prefix) {
+    return true;
+  }
+  std::size_t digits = 0;
+  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
+    ++digits;
+  }
+  return digits > 0 && digits < bytes.size() && bytes[digits] == graphformat::kRowSeparator;
+}
+
 bool hasAudioSignature(std::string_view bytes) noexcept {
   const auto at = [&](std::size_t offset, std::string_view tag) {
     return bytes.size() >= offset + tag.size() && bytes.substr(offset, tag.size()) == tag;
@@ -136,6 +161,35 @@ Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions
   } catch (const std::exception& error) {
     return Result<Capture>::failure(name + ": " + error.what());
   }
+}
+
+Result<Capture> readCaptureBytes(std::span<const std::byte> content, std::string_view name,
+                                 const ReadOptions& options) {
+  return readCaptureBytes(
+      std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), name,
+      options);
+}
+
+Result<Capture> readCaptureBytes(std::string_view bytes, std::string_view name,
+                                 const ReadOptions& options) {
+  try {
+    if (bytes.empty()) {
+      return Result<Capture>::failure(std::string(name) + ": empty file");
+    }
+    const std::string_view head = bytes.substr(0, kSignatureBytes);
+    if (io_detail::hasAudioSignature(head)) {
+      return io_detail::readAudioBytes(bytes, name, options);
+    }
+    const io_detail::BinaryLayout binary = io_detail::recogniseBinary(head);
+    if (binary != io_detail::BinaryLayout::none) {
+      return io_detail::readBinaryCapture(binary, bytes, name, options);
+    }
+  } catch (const std::bad_alloc&) {
+    return Result<Capture>::failure(std::string(name) + ": out of memory");
+  } catch (const std::exception& error) {
+    return Result<Capture>::failure(std::string(name) + ": " + error.what());
+  }
+  return readTextCapture(bytes, name, options);
 }
 
 Result<Capture> readTextCapture(std::string_view text, std::string_view name,

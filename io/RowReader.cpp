@@ -132,6 +132,12 @@ void RowReader::finish() {
 }
 
 bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collectPreamble) {
+  cutOff_ = false;
+  shown_ = line;
+  if (plan_.decimalComma) {
+    commasToPoints(line, pointed_);
+    line = pointed_;
+  }
   // A row starts with a number far more often than with a blank or a delimiter: only such a
   // line is scanned whole for being blank.
   const char first = line.empty() ? ' ' : line.front();
@@ -156,6 +162,9 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
   const char* const end = begin + line.size();
   const char* p = begin;
   const std::size_t width = roles_.size();
+  // What the row adds to the counts and the time steps, kept until it is known to be a row.
+  std::int64_t nonFinite = 0;
+  double seconds = 0.0;
   for (std::size_t column = 0; column < width; ++column) {
     const CellRole role = roles_[column];
     const char* const cellStart = p;
@@ -166,10 +175,11 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
           trimCell(std::string_view(p, static_cast<std::size_t>(cellEnd - p)));
       if (!cell.empty() && role == CellRole::empty) {
         return fail(lineNumber, cellStart - begin + 1,
-                    "expected an empty cell between the numbers, found " + quoted(cell));
+                    "expected an empty cell between the numbers, found " +
+                        quoted(shownCell(line, cellStart)));
       }
       if (!cell.empty() && collectPreamble && column == 0) {
-        preambleCells(line);
+        preambleCells(shown_);
       }
       p = cellEnd;
     } else {
@@ -187,23 +197,20 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
         return badNumber(line, lineNumber, cellStart);
       }
       if (role == CellRole::channel) {
-        if (!std::isfinite(value)) {
-          firstNonFiniteLine_ = nonFinite_ == 0 ? lineNumber : firstNonFiniteLine_;
-          ++nonFinite_;
-        }
+        nonFinite += std::isfinite(value) ? 0 : 1;
         columns_[column][at] = value;
       } else if (role == CellRole::time) {
-        const double seconds = plan_.timeOffset + plan_.timeScale * value;
+        seconds = plan_.timeOffset + plan_.timeScale * value;
         if (!std::isfinite(seconds)) {
           return fail(lineNumber, cellStart - begin + 1,
-                      "expected a finite time, found " + quoted(cellText(cellStart, end)));
+                      "expected a finite time, found " + quoted(shownCell(line, cellStart)));
         }
-        steps_.add(seconds);
       }
       p = q;
     }
     if (column + 1 < width) {
       if (p == end) {
+        cutOff_ = true;
         return fail(
             lineNumber, 0,
             "expected " + std::to_string(width) + " columns, found " + std::to_string(column + 1));
@@ -215,8 +222,15 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
     if (*rest != delimiter && *rest != ' ' && *rest != '\t') {
       return fail(lineNumber, rest - begin + 1,
                   "expected " + std::to_string(width) +
-                      " columns, found more: " + quoted(cellText(rest, end)));
+                      " columns, found more: " + quoted(shownCell(line, rest)));
     }
+  }
+  if (nonFinite > 0) {
+    firstNonFiniteLine_ = nonFinite_ == 0 ? lineNumber : firstNonFiniteLine_;
+    nonFinite_ += nonFinite;
+  }
+  if (plan_.hasTime) {
+    steps_.add(seconds);
   }
   ++rows_;
   return true;
@@ -224,8 +238,8 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
 
 const char* RowReader::readPlainRows(const char* first, const char* end, std::int64_t& lines) {
   lines = 0;
-  // After a blank line only read() may say what follows.
-  if (blankLine_ != 0) {
+  // After a blank line only read() may say what follows; decimal commas are read by read().
+  if (blankLine_ != 0 || plan_.decimalComma) {
     return first;
   }
   switch (shape_) {
@@ -376,8 +390,18 @@ std::string_view RowReader::cellText(const char* from, const char* end) const {
   return trimCell(std::string_view(from, static_cast<std::size_t>(cellEnd - from)));
 }
 
+std::string_view RowReader::shownCell(std::string_view line, const char* from) const {
+  const char* const shown = shown_.data() + (from - line.data());
+  return cellText(shown, shown_.data() + shown_.size());
+}
+
 bool RowReader::badNumber(std::string_view line, std::int64_t lineNumber, const char* cellStart) {
-  const std::string_view cell = cellText(cellStart, line.data() + line.size());
+  const std::string_view cell = shownCell(line, cellStart);
+  // A cell that reaches the line end and starts a number: what a row cut inside its last
+  // number looks like ("1,2.5e", "1,-", "1,").
+  const std::string_view rest(cellStart,
+                              static_cast<std::size_t>(line.data() + line.size() - cellStart));
+  cutOff_ = rest.find(plan_.delimiter) == std::string_view::npos && isNumberPrefix(rest);
   const std::string what = cell.empty() ? "expected a number, found an empty cell"
                                         : "expected a number, found " + quoted(cell);
   return fail(lineNumber, cellStart - line.data() + 1, what);

@@ -21,6 +21,13 @@ TextSource::TextSource(std::FILE* file) : file_(file), buffer_(kReadBytes) {
   end_ = buffer_.data();
 }
 
+TextSource::TextSource(std::FILE* stream, std::string_view prefix)
+    : file_(stream), buffer_(std::max(kReadBytes, prefix.size())) {
+  std::memcpy(buffer_.data(), prefix.data(), prefix.size());
+  cursor_ = buffer_.data();
+  end_ = buffer_.data() + prefix.size();
+}
+
 // Moves the unread bytes to the front of the buffer and appends what the file gives; false at
 // the end of the file or on a failure.
 bool TextSource::refill() {
@@ -29,12 +36,12 @@ bool TextSource::refill() {
   }
   const std::size_t kept = static_cast<std::size_t>(end_ - cursor_);
   if (kept == buffer_.size()) {
-    if (buffer_.size() >= kMaxLineBytes) {
+    if (buffer_.size() >= maxLineBytes_) {
       failure_ = "line " + std::to_string(lineNumber_ + 1) + " is longer than " +
-                 std::to_string(kMaxLineBytes >> 20) + " MiB";
+                 std::to_string(maxLineBytes_ >> 20) + " MiB";
       return false;
     }
-    std::vector<char> larger(buffer_.size() * 2);
+    std::vector<char> larger(std::min(buffer_.size() * 2, maxLineBytes_ + 1));
     std::memcpy(larger.data(), cursor_, kept);
     buffer_.swap(larger);
   } else {
@@ -53,6 +60,14 @@ bool TextSource::refill() {
   end_ = buffer_.data() + kept + got;
   wholeLinesEnd_ = nullptr;
   return got > 0;
+}
+
+bool TextSource::exhausted() {
+  if (cursor_ != end_) {
+    return false;
+  }
+  refill();
+  return failure_.empty() && cursor_ == end_;
 }
 
 std::string_view TextSource::bufferedLines() {
@@ -89,6 +104,7 @@ bool TextSource::nextLine(std::string_view& line) {
   if (newline == nullptr && cursor_ == end_) {
     return false;
   }
+  lastLineEnded_ = newline != nullptr;
   const char* const lineEnd = newline != nullptr ? newline : end_;
   line = std::string_view(cursor_, static_cast<std::size_t>(lineEnd - cursor_));
   cursor_ = newline != nullptr ? newline + 1 : end_;

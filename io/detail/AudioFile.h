@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "dsp/Result.h"
 #include "io/Capture.h"
+#include "result/Result.h"
 
 namespace scopedsp::io_detail {
 
@@ -18,5 +18,9 @@ bool hasAudioSignature(std::string_view bytes) noexcept;
 // audio support fail with "<name>: built without audio support". May throw std::bad_alloc.
 Result<Capture> readAudioFile(const std::filesystem::path& path, std::string_view name,
                               const ReadOptions& options);
+
+// The same for an audio file held in memory (bytes is the whole file).
+Result<Capture> readAudioBytes(std::string_view bytes, std::string_view name,
+                               const ReadOptions& options);
 
 }  // namespace scopedsp::io_detail

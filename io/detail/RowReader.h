@@ -35,6 +35,11 @@ public:
   // plain starts (end when all are); lines gets the rows read.
   const char* readPlainRows(const char* first, const char* end, std::int64_t& lines);
 
+  // True after read() gave false on a fault a row cut short explains: fewer cells than the
+  // columns, or a last cell that reaches the line end and holds only bytes a number may start
+  // with. The reader leaves such a last line of a text without its line end out, with a warning.
+  bool cutOff() const noexcept { return cutOff_; }
+
   // Cuts the channels to the rows read.
   void finish();
 
@@ -58,6 +63,8 @@ private:
 
   const char* skipBlanks(const char* p, const char* end) const noexcept;
   std::string_view cellText(const char* from, const char* end) const;
+  // The cell that starts at from, a byte of line (the text read), as the file gives it.
+  std::string_view shownCell(std::string_view line, const char* from) const;
   bool badNumber(std::string_view line, std::int64_t lineNumber, const char* cellStart);
   void preambleCells(std::string_view line);
   void resize(std::int64_t rows);
@@ -82,6 +89,10 @@ private:
   std::int64_t nonFinite_ = 0;
   std::int64_t firstNonFiniteLine_ = 0;
   std::int64_t blankLine_ = 0;
+  // The line as the file gives it (read() may read its decimal commas made points, pointed_).
+  std::string_view shown_;
+  std::string pointed_;
+  bool cutOff_ = false;
   std::string failure_;
 };
 

@@ -2,6 +2,7 @@
 // file is never held whole.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,9 @@ public:
   explicit TextSource(std::string_view text);
   // The lines of an open file, read from its current position; the caller closes the file.
   explicit TextSource(std::FILE* file);
+  // The lines of prefix (bytes already taken from the stream, at most the buffer's size) and
+  // then of the rest of the stream.
+  TextSource(std::FILE* stream, std::string_view prefix);
 
   // The next line without its "\n" or "\r\n" (and without a UTF-8 byte-order mark on the first
   // line); false at the end of the text or on a failure (see failed()). The view stays valid
@@ -33,6 +37,13 @@ public:
     cursor_ = next;
     lineNumber_ += lines;
   }
+  // False when the line nextLine returned last is the end of the text without a line end after
+  // it (the text was cut there, or its writer left the last line end out).
+  bool lastLineEnded() const noexcept { return lastLineEnded_; }
+  // True when the text has nothing after the line last returned or skipped.
+  bool exhausted();
+  // The longest line accepted from now on (at least kMaxLineBytes); a longer one is a failure.
+  void allowLines(std::size_t bytes) noexcept { maxLineBytes_ = std::max(maxLineBytes_, bytes); }
   // The 1-based number of the line last returned or skipped.
   std::int64_t lineNumber() const noexcept { return lineNumber_; }
   // Why reading stopped early: empty at a normal end; "line longer than ..." or the system's
@@ -40,8 +51,8 @@ public:
   const std::string& failure() const noexcept { return failure_; }
   bool failed() const noexcept { return !failure_.empty(); }
 
-  // The longest line accepted: a longer one is a failure, so a file without line ends is never
-  // read into memory whole.
+  // The longest line accepted unless allowLines says more: a longer one is a failure, so a file
+  // without line ends is never read into memory whole.
   static constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
 
 private:
@@ -54,6 +65,8 @@ private:
   // The end of the last whole line in the buffer, found once per refill (null until then).
   const char* wholeLinesEnd_ = nullptr;
   bool atEnd_ = false;
+  bool lastLineEnded_ = true;
+  std::size_t maxLineBytes_ = kMaxLineBytes;
   std::int64_t lineNumber_ = 0;
   std::string failure_;
 };

@@ -145,6 +145,15 @@ void checkConverter(std::span<const double> record, double sampleInterval,
     FUZZ_CHECK(!plan.ok() && !plan.reason().empty());
     return;
   }
+  // Every figure divides by the window's sum or that of its squares: a window whose weights are
+  // all zero at this length (a symmetric cosine-sum window of 2 points ends at 0 at both ends)
+  // has no plan.
+  const auto window = scopedsp::MeasurementWindow::create(settings.window, n);
+  FUZZ_CHECK(window.ok());
+  if (!(window->sum() > 0.0 && window->sumOfSquares() > 0.0)) {
+    FUZZ_CHECK(!plan.ok() && !plan.reason().empty());
+    return;
+  }
   FUZZ_CHECK(plan.ok());
   FUZZ_CHECK(plan->length() == n);
   const auto measured = plan->measure(record, sampleInterval);
@@ -175,8 +184,6 @@ void checkConverter(std::span<const double> record, double sampleInterval,
       shape == WindowShape::blackmanHarris4 || shape == WindowShape::blackmanHarris7;
   // Clear of the DC band and of the Nyquist end by a whole band: a band is ceil(main-lobe
   // half-width) + 1 bins either side, and the DC band is claimed before the fundamental.
-  const auto window = scopedsp::MeasurementWindow::create(settings.window, n);
-  FUZZ_CHECK(window.ok());
   const double lobe = 2.0 * (std::ceil(window->mainLobeHalfWidth()) + 1.0);
   if (tone.clean && lowSidelobes && settings.fundamentalFrequency == 0.0 && tone.bin > lobe &&
       tone.bin < static_cast<double>(n / 2) - lobe) {
