@@ -98,6 +98,11 @@ Result<EyeAnalysis> analyze(const Record& record, const PulseAnalysis& pulse,
   eye.unitInterval = eye.crossings.period;
   eye.bitRate = 1.0 / eye.unitInterval;
   eye.timing = eyeTiming(eye.crossings, options.bathtubPoints);
+  const double recordSpan =
+      static_cast<double>(pulse.endSample() - pulse.firstSample()) * record.sampleInterval;
+  if (!(eye.unitInterval > 0.0) || !(recordSpan / eye.unitInterval < 0x1p40)) {
+    return Result<EyeAnalysis>::failure("the record spans more than 2^40 unit intervals");
+  }
   auto clock = eye::bitClock(eye.crossings, options.clock.kind == ClockModel::Kind::linearFit);
   if (!clock) {
     return Result<EyeAnalysis>::failure(clock.reason());

@@ -49,17 +49,18 @@ Result<BitClock> bitClock(const JitterAnalysis& crossings, bool linearFit) {
   BitClock clock;
   const auto& indices = crossings.edgeIndices;
   const auto& ideal = crossings.idealTimes;
-  if (linearFit) {
-    clock.index = {static_cast<double>(indices.front()), static_cast<double>(indices.back())};
-    clock.time = {ideal.front(), ideal.back()};
-    return clock;
-  }
-  clock.index.reserve(indices.size());
-  clock.time.reserve(indices.size());
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    if (i > 0 && !(ideal[i] > ideal[i - 1])) {
-      return Result<BitClock>::failure("the recovered clock runs backwards at crossing " +
-                                       std::to_string(i));
+  const std::size_t step = linearFit ? indices.size() - 1 : 1;
+  const double ui = crossings.period;
+  for (std::size_t i = 0; i < indices.size(); i += step) {
+    // Each stretch of the clock keeps a bit period between half and twice the UI (which also
+    // keeps times that round together at a long record's end from making a knot).
+    const double bits = i > 0 ? static_cast<double>(indices[i] - indices[i - step]) : 0.0;
+    if (i > 0 && !(ideal[i] - ideal[i - step] > 0.5 * bits * ui &&
+                   ideal[i] - ideal[i - step] < 2.0 * bits * ui &&
+                   std::isfinite(bits / (ideal[i] - ideal[i - step])))) {
+      return Result<BitClock>::failure(
+          "the recovered clock's bit period leaves half to twice the UI at crossing " +
+          std::to_string(i));
     }
     clock.index.push_back(static_cast<double>(indices[i]));
     clock.time.push_back(ideal[i]);

@@ -61,6 +61,11 @@ Result<double> assignIndices(const JitterOptions& options, JitterAnalysis& analy
     }
     ui = *estimate;
   }
+  // Bit indices stay exact in a double (and the TIE spectrum's length in memory) below 2^40.
+  if (!(ui > 0.0) || !((times.back() - times.front()) / ui < 0x1p40)) {
+    return Result<double>::failure("the unit interval " + std::to_string(ui) +
+                                   " s gives more than 2^40 bits between the crossings");
+  }
   analysis.edgeIndices = jitter::bitIndices(times, ui);
   return ui;
 }
@@ -129,8 +134,13 @@ Result<JitterAnalysis> analyze(std::span<const Edge> edges, const JitterOptions&
     return Result<JitterAnalysis>::failure("3 edges needed, " +
                                            std::to_string(analysis.edgeTimes.size()) + " found");
   }
-  if (!(analysis.edgeTimes.back() > analysis.edgeTimes.front())) {
+  const double span = analysis.edgeTimes.back() - analysis.edgeTimes.front();
+  if (!(span > 0.0)) {
     return Result<JitterAnalysis>::failure("every edge at the same instant");
+  }
+  // Squares of the TIE and sums of them stay finite below this span.
+  if (!(span < 1e150)) {
+    return Result<JitterAnalysis>::failure("the edges span more than 1e150 s");
   }
   if (auto ui = assignIndices(options, analysis); !ui) {
     return Result<JitterAnalysis>::failure(ui.reason());

@@ -57,8 +57,9 @@ double inverseNormalCdf(double p) noexcept {
   const bool upper = p > 0.5;
   const double lower = upper ? 1.0 - p : p;
   double x = inverseNormalGuess(lower);
-  for (int step = 0; step < 2; ++step) {
-    // Halley's step on Phi(x) - lower.
+  // Halley's steps on Phi(x) - lower, where exp(x^2 / 2) stays finite (below about 1e-300 the
+  // first guess stands).
+  for (int step = 0; step < 2 && lower > 1e-300; ++step) {
     const double e = normalCdf(x) - lower;
     const double u = e * std::sqrt(2.0 * std::numbers::pi) * std::exp(0.5 * x * x);
     x -= u / (1.0 + 0.5 * x * u);
@@ -161,8 +162,10 @@ Result<std::vector<double>> recoverClock(std::span<const long long> indices,
     beta = wnT * wnT;
   }
   // Locked at the start: the line through the edges of the loop's first time constant.
-  const std::size_t settle = std::clamp<std::size_t>(
-      static_cast<std::size_t>(std::ceil(edgeRate / model.loopBandwidth)), 3, times.size());
+  const double timeConstant =
+      std::min(std::ceil(edgeRate / model.loopBandwidth), static_cast<double>(times.size()));
+  const std::size_t settle =
+      std::clamp<std::size_t>(static_cast<std::size_t>(timeConstant), 3, times.size());
   const ClockLine line = fitClockLine(indices.first(settle), times.first(settle));
   std::vector<double> ideal(times.size());
   double phase = line.at(static_cast<double>(indices[0]));

@@ -148,7 +148,8 @@ struct JitterAnalysis {
 
 // The jitter of an edge list (any order; sorted by time first). The selection of options.edges
 // is applied; duty-cycle distortion uses every edge. Fails, saying why, for an option out of
-// range, a non-finite edge time, fewer than 3 selected edges ("3 edges needed, 2 found"), a
+// range, a non-finite edge time, edges that span 1e150 s or more (their statistics would
+// overflow), fewer than 3 selected edges ("3 edges needed, 2 found"), a
 // bit rate that cannot be estimated, or a PLL bandwidth above a tenth of the edge rate. Figures
 // that do not apply (periods of data, a tail fit on fewer than minimumTailEdges edges) are
 // failed Results inside a successful analysis.
