@@ -88,13 +88,17 @@ constexpr double kSineClockPeriod = 1.0 / kSineClockFrequency;
 
 // A sine clock of `periods` periods: around its rising crossing n T and its falling crossing
 // (n + 1/2) T, each quarter period on either side is sin(2 pi f (t - shift)) with that
-// crossing's own Gaussian shift, so each crossing lies exactly where its shift puts it.
+// crossing's own shift (Gaussian of sigma plus a sinusoid of pjAmplitude at pjFrequency), so
+// each crossing lies exactly where its shift puts it.
 inline std::vector<double> jitteredSine(std::size_t periods, double sampleInterval, double sigma,
-                                        std::uint64_t seed) {
+                                        std::uint64_t seed, double pjAmplitude = 0.0,
+                                        double pjFrequency = 0.0) {
   test::Gaussian gauss(seed);
   std::vector<double> shifts(2 * periods + 2);
-  for (double& shift : shifts)
-    shift = sigma * gauss();
+  for (std::size_t m = 0; m < shifts.size(); ++m) {
+    const double t = static_cast<double>(m) * kSineClockPeriod / 2;
+    shifts[m] = sigma * gauss() + pjAmplitude * std::sin(2 * std::numbers::pi * pjFrequency * t);
+  }
   const auto count = static_cast<std::size_t>(
       std::llround(static_cast<double>(periods) * kSineClockPeriod / sampleInterval));
   std::vector<double> samples(count);
