@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "MeasurementNames.h"
+#include "OptionText.h"
 #include "SpectralMeasure.h"
 
 namespace scopedsp::cli {
@@ -14,32 +15,6 @@ namespace scopedsp::cli {
 namespace {
 
 constexpr const char* kProgram = "scopedsp-measure";
-
-// A decimal number that is all of text, or nothing.
-std::optional<double> parseNumber(const std::string& text) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::vector<std::string> splitList(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, separator)) {
-    parts.push_back(part);
-  }
-  if (!text.empty() && text.back() == separator) {
-    parts.emplace_back();
-  }
-  return parts;
-}
 
 ParsedCommandLine failure(const std::string& message) {
   ParsedCommandLine parsed;

@@ -8,40 +8,20 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "OptionText.h"
+
 namespace scopedsp::cli {
 
 namespace {
-
-std::optional<double> number(const std::string& text) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, separator)) {
-    parts.push_back(part);
-  }
-  return parts;
-}
 
 std::optional<std::string> parseClock(const std::string& text, ClockModel& clock) {
   if (text == "fit") {
     clock = ClockModel::linearFit();
     return std::nullopt;
   }
-  const std::vector<std::string> parts = split(text, ':');
-  const std::optional<double> order = parts.size() == 3 ? number(parts[1]) : std::nullopt;
-  const std::optional<double> bandwidth = parts.size() == 3 ? number(parts[2]) : std::nullopt;
+  const std::vector<std::string> parts = splitList(text, ':');
+  const std::optional<double> order = parts.size() == 3 ? parseNumber(parts[1]) : std::nullopt;
+  const std::optional<double> bandwidth = parts.size() == 3 ? parseNumber(parts[2]) : std::nullopt;
   if (parts.size() != 3 || parts[0] != "pll" || !order || !bandwidth ||
       (*order != 1 && *order != 2) || !(*bandwidth > 0.0)) {
     return "--clock: expected fit or pll:ORDER:BANDWIDTH (order 1 or 2, bandwidth in Hz), got '" +
@@ -77,8 +57,8 @@ std::optional<std::string> finishTimingOptions(const TimingArguments& arguments,
   timing.eye = arguments.eye;
   if (!arguments.nPeriods.empty()) {
     timing.nPeriods.clear();
-    for (const std::string& part : split(arguments.nPeriods, ',')) {
-      const std::optional<double> n = number(part);
+    for (const std::string& part : splitList(arguments.nPeriods, ',')) {
+      const std::optional<double> n = parseNumber(part);
       if (!n || *n < 1 || *n > 1e6 || std::floor(*n) != *n) {
         return "--n-periods: expected whole numbers from 1 to 1000000, got '" + arguments.nPeriods +
                "'";
@@ -87,7 +67,7 @@ std::optional<std::string> finishTimingOptions(const TimingArguments& arguments,
     }
   }
   if (!arguments.bitRate.empty()) {
-    const std::optional<double> rate = number(arguments.bitRate);
+    const std::optional<double> rate = parseNumber(arguments.bitRate);
     if (arguments.bitRate == "auto") {
       timing.bitRate = 0.0;
     } else if (rate && *rate > 0.0) {
@@ -101,7 +81,7 @@ std::optional<std::string> finishTimingOptions(const TimingArguments& arguments,
     return problem;
   }
   if (!arguments.ber.empty()) {
-    const std::optional<double> ber = number(arguments.ber);
+    const std::optional<double> ber = parseNumber(arguments.ber);
     if (!ber || !(*ber > 0.0 && *ber < 0.5)) {
       return "--ber: expected a ratio between 0 and 0.5, got '" + arguments.ber + "'";
     }

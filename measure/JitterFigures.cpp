@@ -159,7 +159,10 @@ Result<JitterSpectrum> tieSpectrum(std::span<const long long> indices, std::span
   const std::size_t kept = std::min<std::size_t>(5, maxima.size());
   std::partial_sort(maxima.begin(), maxima.begin() + static_cast<std::ptrdiff_t>(kept),
                     maxima.end(), [&](std::size_t a, std::size_t b) {
-                      return bins[a] > bins[b] || (bins[a] == bins[b] && a < b);
+                      if (bins[a] != bins[b]) {
+                        return bins[a] > bins[b];
+                      }
+                      return a < b;
                     });
   for (std::size_t i = 0; i < kept; ++i) {
     const RefinedTone tone = refinePeak(plan->window(), bins, maxima[i]);

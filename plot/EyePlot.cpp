@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -207,8 +208,9 @@ SaveStatus writeTiePicture(std::FILE* out, const TiePicture& picture) {
                                 std::max(picture.times[n - 1], picture.times.front() + 1e-15), 0.0),
                        tieAxis};
     // At most two dots per pixel column: the lowest and the highest TIE there.
-    std::vector<double> lows(static_cast<std::size_t>(kPlotWidth) + 1, INFINITY);
-    std::vector<double> highs(lows.size(), -INFINITY);
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    std::vector<double> lows(static_cast<std::size_t>(kPlotWidth) + 1, kInfinity);
+    std::vector<double> highs(lows.size(), -kInfinity);
     for (std::size_t i = 0; i < n; ++i) {
       const auto column = static_cast<std::size_t>(
           std::clamp(series.x.fraction(picture.times[i]), 0.0, 1.0) * kPlotWidth);

@@ -14,7 +14,6 @@
 namespace scopedsp {
 namespace {
 
-constexpr double kPeriod = test::kSineClockPeriod;
 using test::jitteredSine;
 
 TEST(JitterRecord, RandomJitterOfASampledSineClock) {
