@@ -109,9 +109,8 @@ FoldResult fold(const FoldedRecord& record, const BitClock& clock, const Prepare
   const auto lastTime = static_cast<long long>(uiBins) - 1;
   const double inverseAmplitude = 1.0 / settings.amplitude;
   double smallest = std::numeric_limits<double>::infinity();
-  // Only points within this y range can enter the mask scaled by max(smallest, 1).
-  double bandLow = -smallest;
-  double bandHigh = mask.empty() ? -smallest : smallest;
+  // Only points within this box can enter the mask scaled by max(smallest, 1).
+  PreparedMask::Box band{-smallest, smallest, -smallest, mask.empty() ? -smallest : smallest};
   PhaseWalker walker(clock);
   for (std::size_t j = record.first; j < record.end; ++j) {
     const double value = record.samples[j];
@@ -126,14 +125,14 @@ FoldResult fold(const FoldedRecord& record, const BitClock& clock, const Prepare
     ++folded[static_cast<std::size_t>(level * (lastTime + 1) +
                                       std::min(lastTime, static_cast<long long>(x * timeScale)))];
     const double y = (value - settings.zeroLevel) * inverseAmplitude;
-    if (y >= bandLow && y <= bandHigh) {
+    if (band.holds(x, y)) {
       const double scale = mask.gauge(x, y, std::max(smallest, 1.0));
       if (scale < 1.0) {
         result.hits.push_back(j);
       }
       if (scale < smallest) {
         smallest = scale;
-        mask.band(std::max(smallest, 1.0), bandLow, bandHigh);
+        band = mask.band(std::max(smallest, 1.0));
       }
     }
     if ((x < 0.05 || x > 0.95) && value >= settings.crossingLow && value <= settings.crossingHigh) {

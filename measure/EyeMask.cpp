@@ -123,13 +123,20 @@ double PreparedMask::polygonGauge(const Polygon& polygon, double x, double y) no
   return scale;
 }
 
-void PreparedMask::band(double bound, double& low, double& high) const noexcept {
-  low = std::numeric_limits<double>::infinity();
-  high = -std::numeric_limits<double>::infinity();
+PreparedMask::Box PreparedMask::band(double bound) const noexcept {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  Box box{kInfinity, -kInfinity, kInfinity, -kInfinity};
   for (const Polygon& polygon : polygons_) {
-    low = std::min(low, polygon.cy + bound * (polygon.minY - polygon.cy));
-    high = std::max(high, polygon.cy + bound * (polygon.maxY - polygon.cy));
+    box.xLow = std::min(box.xLow, polygon.cx + bound * (polygon.minX - polygon.cx));
+    box.xHigh = std::max(box.xHigh, polygon.cx + bound * (polygon.maxX - polygon.cx));
+    box.yLow = std::min(box.yLow, polygon.cy + bound * (polygon.minY - polygon.cy));
+    box.yHigh = std::max(box.yHigh, polygon.cy + bound * (polygon.maxY - polygon.cy));
   }
+  if (box.xLow < 0.0 || box.xHigh > 1.0) {
+    box.xLow = -kInfinity;
+    box.xHigh = kInfinity;
+  }
+  return box;
 }
 
 double PreparedMask::gauge(double x, double y, double bound) const noexcept {

@@ -24,8 +24,16 @@ public:
   // and one UI either side.
   double gauge(double x, double y, double bound) const noexcept;
 
-  // The y range outside which no point can have a gauge below `bound` (> 0).
-  void band(double bound, double& low, double& high) const noexcept;
+  // The box outside which no point (phase x in [0, 1)) can have a gauge below `bound` (> 0):
+  // the polygons' boxes scaled by bound, in x the whole line when one of them reaches beyond
+  // 0 .. 1 (its copies one UI either side then matter).
+  struct Box {
+    double xLow, xHigh, yLow, yHigh;
+    bool holds(double x, double y) const noexcept {
+      return y >= yLow && y <= yHigh && x >= xLow && x <= xHigh;
+    }
+  };
+  Box band(double bound) const noexcept;
 
 private:
   struct Polygon {
