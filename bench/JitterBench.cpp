@@ -130,7 +130,8 @@ void BM_EyePulseAnalysis(benchmark::State& state) {
 }
 BENCHMARK(BM_EyePulseAnalysis)->Unit(benchmark::kMillisecond);
 
-// Crossings' jitter, eye-centre figures, the fold into 200 x 200 bins and the mask test.
+// Crossings' jitter, eye-centre figures, the fold into 200 x 200 bins and the mask test (the
+// default mask with argument 1, none with 0).
 void BM_EyeFromAnalysis(benchmark::State& state) {
   const scopedsp::Record record{eyeRecord(), kEyeInterval, 0.0};
   const auto pulse = scopedsp::PulseAnalysis::analyze(record);
@@ -140,11 +141,14 @@ void BM_EyeFromAnalysis(benchmark::State& state) {
   }
   scopedsp::EyeOptions options;
   options.bitRate = 1e9;
+  if (state.range(0) == 0) {
+    options.mask.clear();
+  }
   for (auto _ : state) {
     auto eye = scopedsp::analyzeEye(record, *pulse, options);
     benchmark::DoNotOptimize(eye);
   }
 }
-BENCHMARK(BM_EyeFromAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EyeFromAnalysis)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
