@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "Pictures.h"
+
 namespace scopedsp::cli {
 
 namespace {
@@ -39,6 +41,7 @@ FileOutcome internalFailure(const std::string& path, const std::exception& error
 struct Batch {
   explicit Batch(FileSource& files) : source(files) {}
   FileSource& source;
+  OutputNames* names = nullptr;  // named in the order the files are taken
   std::size_t lookAhead = 1;
   std::mutex mutex;
   std::condition_variable finished;  // the awaited file is done
@@ -64,6 +67,9 @@ std::optional<std::pair<std::size_t, std::string>> takeFile(Batch& batch) {
     batch.room.notify_all();
     batch.finished.notify_one();
     return std::nullopt;
+  }
+  if (batch.names != nullptr) {
+    batch.names->assign(*name);
   }
   return std::make_pair(batch.taken++, std::move(*name));
 }
@@ -104,9 +110,12 @@ std::size_t measureAll(FileSource& source, const Options& options, std::int32_t 
   MeasureContext context;
   context.spareCores = coresPerFile >= 2;
   context.plans = &plans;
+  OutputNames outputNames(options);
+  context.outputNames = &outputNames;
   context.standardInput = standardInput;
 
   Batch batch(source);
+  batch.names = options.svgDirectory || options.htmlDirectory ? &outputNames : nullptr;
   batch.lookAhead = kLookAheadPerWorker * workers;
   batch.working = workers;
 

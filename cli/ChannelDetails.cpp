@@ -24,7 +24,9 @@ std::string describeScale(const Channel& channel) {
   const char* separator = "; ";
   for (const auto& [field, value] : channel.scale.fields) {
     text += separator;
-    text += field + " " + value;
+    text += field;
+    text += ' ';
+    text += value;
     separator = ", ";
   }
   return text;

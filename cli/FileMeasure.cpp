@@ -1,20 +1,16 @@
 #include "FileMeasure.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "ChannelDetails.h"
 #include "ChannelMeasure.h"
+#include "Pictures.h"
 #include "SegmentStatistics.h"
-#include "TimingPictures.h"
 #include "io/Capture.h"
-#include "plot/ChannelPlot.h"
 
 namespace scopedsp::cli {
 
@@ -59,50 +55,6 @@ SampleRange gateRange(std::size_t count, double startTime, double interval,
     return {0, 0};
   }
   return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
-}
-
-std::string pictureName(const std::string& path) {
-  return std::filesystem::path(path).filename().string() + ".svg";
-}
-
-std::string savePicture(const FileReport& report, const std::vector<ChannelSignal>& signals,
-                        const std::string& directory) {
-  std::vector<std::vector<plot::LevelLine>> levels(signals.size());
-  std::vector<plot::Trace> traces;
-  for (std::size_t i = 0; i < signals.size(); ++i) {
-    const ChannelReport& channel = report.channels[i];
-    for (const auto& [value, label] : channel.overlay.levels) {
-      levels[i].push_back({value, label});
-    }
-    plot::Trace trace;
-    trace.name = channel.name;
-    trace.unit = channel.unit;
-    trace.values = signals[i].samples;
-    trace.startTime = signals[i].startTime;
-    trace.sampleInterval = signals[i].sampleInterval;
-    trace.levels = levels[i];
-    trace.markers = channel.overlay.crossings;
-    traces.push_back(trace);
-  }
-  const std::string target = (std::filesystem::path(directory) / pictureName(report.path)).string();
-  int errorNumber = 0;
-  const plot::SaveStatus status = plot::saveAtomically(
-      target.c_str(),
-      [&](std::FILE* out) { return plot::writeChannelPicture(out, report.path, traces); },
-      errorNumber);
-  switch (status) {
-    case plot::SaveStatus::ok:
-      return saveTimingPictures(
-          report, std::filesystem::path(pictureName(report.path)).stem().string(), directory);
-    case plot::SaveStatus::outOfMemory:
-      return target + ": out of memory while drawing the picture";
-    case plot::SaveStatus::cannotCreate:
-    case plot::SaveStatus::writeFailed:
-    case plot::SaveStatus::renameFailed:
-      break;
-  }
-  return target + ": cannot write the picture: " +
-         (errorNumber != 0 ? std::strerror(errorNumber) : "unknown error");
 }
 
 // The channels of one segment (the capture's own for an ordinary file) and their time base.
@@ -283,7 +235,10 @@ FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
       const std::string error =
           gatherChannels(view, capture, selected, options, segmentSignals, segment.channels);
       if (!error.empty()) {
-        report.error = path + ": segment " + std::to_string(k + 1) + ": " + error;
+        std::string message = path;
+        message += ": segment " + std::to_string(k + 1) + ": ";
+        message += error;
+        report.error = std::move(message);
         return outcome;
       }
       if (!options.info) {
@@ -295,8 +250,8 @@ FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
       summariseSegments(report);
     }
   }
-  if (options.svgDirectory) {
-    outcome.pictureError = savePicture(report, signals, *options.svgDirectory);
+  if (options.svgDirectory || options.htmlDirectory) {
+    outcome.pictureError = savePictures(report, signals, options, context);
   }
   return outcome;
 }

@@ -89,11 +89,11 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& inp
     return parsed.exitStatus;
   }
   const Options& options = *parsed.options;
-  if (options.svgDirectory) {
+  for (const auto& [option, directory] :
+       {std::pair{"--svg", options.svgDirectory}, std::pair{"--html", options.htmlDirectory}}) {
     std::error_code error;
-    std::filesystem::create_directories(*options.svgDirectory, error);
-    if (error) {
-      errors << kProgram << ": --svg: cannot create " << *options.svgDirectory << ": "
+    if (directory && (std::filesystem::create_directories(*directory, error), error)) {
+      errors << kProgram << ": " << option << ": cannot create " << *directory << ": "
              << error.message() << '\n';
       return kExitBadInput;
     }

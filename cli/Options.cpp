@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "HtmlReport.h"
 #include "MeasurementNames.h"
 #include "OptionText.h"
 #include "SpectralMeasure.h"
@@ -76,6 +77,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--svg", options.svgDirectory,
                  "Write a picture of each file's channels and what was measured into DIR")
       ->type_name("DIR");
+  app.add_option("--html", options.htmlDirectory,
+                 "Write an interactive report of each file (one self-contained .html) into DIR")
+      ->type_name("DIR");
   TimingArguments timing;
   addTimingOptions(app, timing);
   app.add_option("--jobs", options.jobs, "Files measured at once (default: one per core)")
@@ -91,6 +95,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure(error.what());
   }
 
+  if (options.htmlDirectory && !htmlReportBuilt()) {
+    return failure(
+        "--html: this build has no report (the charting library was missing when it was built: "
+        "run ./setup and build again)");
+  }
   if (static_cast<int>(json) + static_cast<int>(csv) + static_cast<int>(jsonLines) > 1) {
     return failure("--json, --jsonl and --csv cannot be given together");
   }

@@ -40,6 +40,7 @@ struct Options {
   std::int64_t segment = 0;
   bool allSegments = false;
   std::optional<std::string> svgDirectory;
+  std::optional<std::string> htmlDirectory;
   std::int32_t jobs = 0;  // 0: one per core
   TimingOptions timing;   // --jitter, --eye and their settings
 };

@@ -33,9 +33,16 @@ struct Measurement {
   std::string reason;
 };
 
+// A level the picture marks: a state level (low, high) or a reference level (10/50/90 %).
+struct OverlayLevel {
+  double value = 0.0;
+  std::string label;
+  bool reference = false;
+};
+
 // What the picture marks on a channel: state and reference levels, and the first crossings.
 struct ChannelOverlay {
-  std::vector<std::pair<double, std::string>> levels;
+  std::vector<OverlayLevel> levels;
   std::vector<plot::Marker> crossings;
   // The eye and TIE pictures' content, with --jitter or --eye.
   std::shared_ptr<const TimingPicture> timing;

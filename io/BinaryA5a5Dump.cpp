@@ -104,7 +104,8 @@ std::string readChannels(Capture& capture, const ByteCursor& file, const ReadOpt
       return "sample rate " + fieldText(rate) + " is not a positive number";
     }
     const double interval = 1.0 / rate;
-    const double start = file.i64(time + 28) * 1e-12 - static_cast<double>(n) * interval / 2;
+    const double start =
+        static_cast<double>(file.i64(time + 28)) * 1e-12 - static_cast<double>(n) * interval / 2;
     if (!capture.channels.empty() &&
         (interval != capture.sampleInterval || start != capture.startTime)) {
       capture.warnings.push_back(

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "detail/BinaryLayouts.h"
 #include "detail/ByteCursor.h"
@@ -119,6 +121,29 @@ std::string_view letterOf(BinaryLayout layout) noexcept {
   return "?";
 }
 
+// A name or unit from a binary header as a CSV header cell can hold it: bytes outside printable
+// ASCII and the delimiters and quotes of text files become '_', blanks around it go.
+std::string cellText(const std::string& text) {
+  std::string cell;
+  for (const char c : text) {
+    const bool printable = c >= 0x20 && c < 0x7f;
+    cell.push_back(printable && c != ',' && c != ';' && c != '"' ? c : '_');
+  }
+  const std::size_t first = cell.find_first_not_of(' ');
+  return first == std::string::npos ? std::string()
+                                    : cell.substr(first, cell.find_last_not_of(' ') - first + 1);
+}
+
+void cleanNames(std::vector<Channel>& channels) {
+  for (std::size_t k = 0; k < channels.size(); ++k) {
+    channels[k].name = cellText(channels[k].name);
+    channels[k].unit = cellText(channels[k].unit);
+    if (channels[k].name.empty()) {
+      channels[k].name = "CH" + std::to_string(k + 1);
+    }
+  }
+}
+
 }  // namespace
 
 Result<Capture> readBinaryCapture(BinaryLayout layout, std::string_view bytes,
@@ -131,6 +156,15 @@ Result<Capture> readBinaryCapture(BinaryLayout layout, std::string_view bytes,
     return refuseLayout(
         name, letterOf(layout),
         "the time of the first sample (" + fieldText(capture->startTime) + ") is not a number");
+  }
+  if (capture) {
+    cleanNames(capture->channels);
+    for (Segment& segment : capture->segments) {
+      cleanNames(segment.channels);
+    }
+  }
+  if (capture && capture->startTime == 0.0) {
+    capture->startTime = 0.0;  // not -0 (from "-x_origin" or "XZERO - PT_OFF * XINCR")
   }
   if (capture && options.sampleInterval > 0.0) {
     capture->sampleInterval = options.sampleInterval;

@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
+#include <utility>
 
 namespace scopedsp::io_detail {
 
@@ -25,6 +27,58 @@ Stored loadAt(const char* data, std::size_t index) noexcept {
   return std::bit_cast<Stored>(bits);
 }
 
+// A random-access iterator over the stored samples that yields each one through a map, so
+// that a vector is built from them in one pass (assign constructs in place: no zeroing first).
+template <class Stored, bool kReverse, class Map>
+class Decoded {
+public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = decltype(std::declval<Map>()(Stored{}));
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = value_type;
+
+  Decoded(const char* data, std::size_t index, std::size_t stride, Map map) noexcept
+      : data_(data), index_(index), stride_(stride), map_(map) {}
+  value_type operator*() const noexcept { return map_(loadAt<Stored, kReverse>(data_, index_)); }
+  Decoded& operator++() noexcept {
+    index_ += stride_;
+    return *this;
+  }
+  Decoded operator++(int) noexcept {
+    Decoded before = *this;
+    index_ += stride_;
+    return before;
+  }
+  Decoded& operator--() noexcept {
+    index_ -= stride_;
+    return *this;
+  }
+  difference_type operator-(const Decoded& other) const noexcept {
+    return static_cast<difference_type>((index_ - other.index_) / stride_);
+  }
+  Decoded& operator+=(difference_type n) noexcept {
+    index_ += static_cast<std::size_t>(n) * stride_;
+    return *this;
+  }
+  bool operator==(const Decoded& other) const noexcept { return index_ == other.index_; }
+  bool operator!=(const Decoded& other) const noexcept { return index_ != other.index_; }
+
+private:
+  const char* data_;
+  std::size_t index_;
+  std::size_t stride_;
+  Map map_;
+};
+
+template <class Stored, bool kReverse, class Map>
+void assignDecoded(auto& target, const char* data, std::size_t count, std::size_t first,
+                   std::size_t stride, Map map) {
+  const Decoded<Stored, kReverse, Map> begin(data, first, stride, map);
+  const Decoded<Stored, kReverse, Map> end(data, first + count * stride, stride, map);
+  target.assign(begin, end);
+}
+
 constexpr std::int64_t kInt32Min = INT32_MIN;
 constexpr std::int64_t kInt32Max = INT32_MAX;
 
@@ -32,18 +86,15 @@ constexpr std::int64_t kInt32Max = INT32_MAX;
 template <class Stored, bool kReverse>
 void decodeCodes(const char* data, std::size_t count, std::size_t first, std::size_t stride,
                  Channel& channel) {
-  channel.samples.resize(count);
-  channel.codes.resize(count);
-  double* values = channel.samples.data();
-  std::int32_t* codes = channel.codes.data();
   const double gain = channel.scale.gain;
   const double centre = channel.scale.centre;
   const double offset = channel.scale.offset;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Stored code = loadAt<Stored, kReverse>(data, first + i * stride);
-    codes[i] = static_cast<std::int32_t>(code);
-    values[i] = gain * (static_cast<double>(code) - centre) + offset;
-  }
+  assignDecoded<Stored, kReverse>(channel.codes, data, count, first, stride,
+                                  [](Stored code) { return static_cast<std::int32_t>(code); });
+  assignDecoded<Stored, kReverse>(channel.samples, data, count, first, stride,
+                                  [gain, centre, offset](Stored code) {
+                                    return gain * (static_cast<double>(code) - centre) + offset;
+                                  });
 }
 
 // Floats as stored, or wide integers whose codes may not fit: values only (codes kept when all

@@ -142,7 +142,7 @@ std::string readBuffer(Walk& walk, const Record& record, std::size_t number,
                                     " bytes per point) is not analog and is left out");
     return {};
   }
-  const std::string refusal = sampleMemoryRefusal(record.points, digital, options);
+  std::string refusal = sampleMemoryRefusal(record.points, digital, options);
   if (!refusal.empty()) {
     return refusal;
   }

@@ -150,7 +150,9 @@ std::string readSegments(Capture& capture, const ByteCursor& d, std::int64_t tri
     return "trigger-time array length " + std::to_string(d.i32(48)) + " is not 16 x " +
            std::to_string(segments) + " segments";
   }
-  std::string refusal = sampleMemoryRefusal(static_cast<std::uint64_t>(total) * 2, true, options);
+  // The first segment of several is held twice (in channels and in segments).
+  const std::int64_t held = total + (segments > 1 ? total / segments : 0);
+  std::string refusal = sampleMemoryRefusal(static_cast<std::uint64_t>(held), true, options);
   if (!refusal.empty()) {
     return refusal;
   }
@@ -174,7 +176,9 @@ std::string readSegments(Capture& capture, const ByteCursor& d, std::int64_t tri
     segment.channels.push_back(std::move(channel));
     capture.segments.push_back(std::move(segment));
   }
-  capture.channels = capture.segments.front().channels;
+  // One segment is the capture's channels (moved); of several, the first is copied there.
+  capture.channels = segments == 1 ? std::move(capture.segments.front().channels)
+                                   : capture.segments.front().channels;
   capture.startTime = capture.segments.front().startTime;
   if (segments == 1) {
     capture.segments.clear();

@@ -162,7 +162,7 @@ std::string readFrames(Capture& capture, const ByteCursor& file, const Offsets& 
   }
   const std::uint64_t points = (first.post - first.data) / std::max<std::uint32_t>(width, 1);
   if (refusal.empty()) {
-    refusal = sampleMemoryRefusal(points * frames, true, options);
+    refusal = sampleMemoryRefusal(points * (frames > 1 ? frames + 1 : 1), true, options);
   }
   if (!refusal.empty()) {
     return refusal;
@@ -202,7 +202,9 @@ std::string readFrames(Capture& capture, const ByteCursor& file, const Offsets& 
     segment.channels.push_back(std::move(channel));
     capture.segments.push_back(std::move(segment));
   }
-  capture.channels = capture.segments.front().channels;
+  // One segment is the capture's channels (moved); of several, the first is copied there.
+  capture.channels = frames == 1 ? std::move(capture.segments.front().channels)
+                                 : capture.segments.front().channels;
   capture.startTime = capture.segments.front().startTime;
   capture.sampleInterval = xScale;
   if (frames == 1) {

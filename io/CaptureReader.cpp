@@ -9,6 +9,7 @@
 
 #include "detail/AudioFile.h"
 #include "detail/BinaryLayouts.h"
+#include "detail/FileBytes.h"
 #include "detail/FileHandle.h"
 #include "detail/TextReader.h"
 #include "detail/TextSource.h"
@@ -60,23 +61,15 @@ Result<Capture> graphCapture(std::string_view text, std::string_view name,
   return capture;
 }
 
-// A binary file is read whole in one pass and then decoded from memory.
+// A binary file is mapped (or read whole in one pass) and decoded from memory.
 Result<Capture> readBinaryFile(std::FILE* file, io_detail::BinaryLayout layout,
                                const std::string& name, const ReadOptions& options) {
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    return Result<Capture>::failure(name + ": cannot read (" + std::strerror(errno) + ")");
+  const io_detail::FileBytes bytes(file);
+  if (!bytes.ok()) {
+    return Result<Capture>::failure(name + ": cannot read (" + std::strerror(bytes.errorNumber()) +
+                                    ")");
   }
-  const long size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    return Result<Capture>::failure(name + ": cannot read (" + std::strerror(errno) + ")");
-  }
-  const auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-  const std::size_t got = std::fread(bytes.get(), 1, static_cast<std::size_t>(size), file);
-  if (got != static_cast<std::size_t>(size)) {
-    return Result<Capture>::failure(name + ": cannot read (" +
-                                    std::strerror(errno != 0 ? errno : EIO) + ")");
-  }
-  return io_detail::readBinaryCapture(layout, std::string_view(bytes.get(), got), name, options);
+  return io_detail::readBinaryCapture(layout, bytes.bytes(), name, options);
 }
 
 Result<Capture> readFile(const std::filesystem::path& path, const std::string& name,

@@ -1,7 +1,10 @@
 #include "detail/RowReader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "detail/NumberText.h"
@@ -230,7 +233,7 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
     nonFinite_ += nonFinite;
   }
   if (plan_.hasTime) {
-    steps_.add(seconds);
+    addTime(at, seconds);
   }
   ++rows_;
   return true;
@@ -274,6 +277,9 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
   std::int64_t capacity = capacity_;
   while (row != end) {
     if (rows == capacity) {
+      if (external_) {
+        break;
+      }
       resize(capacity + kRowsPerStep);
       capacity = capacity_;
     }
@@ -311,7 +317,7 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
       break;
     }
     if constexpr (kShape == RowShape::timeFirst) {
-      steps_.add(seconds);
+      addTime(at, seconds);
     }
     ++rows;
     row = next;
@@ -331,6 +337,9 @@ const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const en
   std::int64_t read = 0;
   while (row != end) {
     if (rows_ == capacity_) {
+      if (external_) {
+        break;
+      }
       resize(capacity_ + kRowsPerStep);
     }
     const auto at = static_cast<std::size_t>(rows_);
@@ -366,7 +375,7 @@ const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const en
       break;
     }
     if (plan_.hasTime) {
-      steps_.add(seconds);
+      addTime(at, seconds);
     }
     ++rows_;
     ++read;
@@ -428,6 +437,61 @@ void RowReader::preambleCells(std::string_view line) {
   capture_.metadata.emplace_back(std::string(cells.front()), std::move(value));
 }
 
+void RowReader::keepTimes() {
+  keepTimes_ = true;
+  if (plan_.hasTime) {
+    times_.resize(static_cast<std::size_t>(capacity_));
+  }
+}
+
+void RowReader::writeInto(const RowReader& whole, std::int64_t firstRow, std::int64_t rows) {
+  for (std::size_t column = 0; column < columns_.size(); ++column) {
+    columns_[column] = whole.columns_[column] != nullptr
+                           ? whole.columns_[column] + static_cast<std::size_t>(firstRow)
+                           : nullptr;
+  }
+  capacity_ = rows;
+  external_ = true;
+  if (keepTimes_ && plan_.hasTime) {
+    times_.resize(static_cast<std::size_t>(rows));
+  }
+}
+
+void RowReader::prefault(std::int64_t fromRow, std::int64_t toRow) const noexcept {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kPage = 4096;
+  for (const Channel& channel : capture_.channels) {
+    const auto capacity = static_cast<std::int64_t>(channel.samples.capacity());
+    const std::int64_t to = std::min(toRow, capacity);
+    if (fromRow >= to) {
+      continue;
+    }
+    const auto first = reinterpret_cast<std::uintptr_t>(channel.samples.data() + fromRow);
+    const auto last = reinterpret_cast<std::uintptr_t>(channel.samples.data() + to);
+    const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = last & ~(kPage - 1);
+    if (begin < end) {
+      // A kernel without it refuses: then the pages come when they are first written.
+      ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+  }
+#else
+  (void)fromRow;
+  (void)toRow;
+#endif
+}
+
+void RowReader::adoptRows(const std::vector<const RowReader*>& pieces) {
+  std::vector<std::pair<const double*, std::size_t>> runs;
+  for (const RowReader* piece : pieces) {
+    runs.emplace_back(piece->times_.data(), static_cast<std::size_t>(piece->rows_));
+    rows_ += piece->rows_;
+  }
+  if (plan_.hasTime) {
+    steps_.addRuns(runs);
+  }
+}
+
 // Room for rows samples in every channel. Within the reserved room this moves nothing; past it
 // the channels are moved once to a larger block.
 void RowReader::resize(std::int64_t rows) {
@@ -439,6 +503,9 @@ void RowReader::resize(std::int64_t rows) {
       columns_[column] =
           capture_.channels[static_cast<std::size_t>(plan_.channelOf[column])].samples.data();
     }
+  }
+  if (keepTimes_ && plan_.hasTime) {
+    times_.resize(static_cast<std::size_t>(rows));
   }
   capacity_ = rows;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "detail/MemoryBudget.h"
+#include "detail/ParallelRows.h"
 #include "detail/RowReader.h"
 #include "detail/SingleRow.h"
 #include "detail/TextFields.h"
@@ -54,6 +55,38 @@ const std::string* onlyLine(const std::vector<std::string>& head) {
 }
 
 }  // namespace
+
+bool readSourceRows(TextSource& source, RowReader& rows, Capture& capture, std::string_view name,
+                    std::string& failure) {
+  // The plain rows straight from the source's buffer; each other line, and the line that runs
+  // past the buffer, through the general read.
+  std::string_view line;
+  while (true) {
+    const std::string_view block = source.bufferedLines();
+    if (!block.empty()) {
+      std::int64_t plainRows = 0;
+      const char* const next =
+          rows.readPlainRows(block.data(), block.data() + block.size(), plainRows);
+      source.skipLines(next, plainRows);
+    }
+    if (!source.nextLine(line)) {
+      break;
+    }
+    if (!rows.read(line, source.lineNumber(), true)) {
+      if (!source.lastLineEnded() && rows.cutOff()) {
+        capture.warnings.push_back(cutRowWarning(source.lineNumber()));
+        break;
+      }
+      failure = rows.failure();
+      return false;
+    }
+  }
+  if (source.failed()) {
+    failure = std::string(name) + ": " + source.failure();
+    return false;
+  }
+  return true;
+}
 
 Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
                                   const ReadOptions& options, std::int64_t totalBytes) {
@@ -133,29 +166,12 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
       return Result<Capture>::failure(rows.failure());
     }
   }
-  // The plain rows straight from the source's buffer; each other line, and the line that runs
-  // past the buffer, through the general read.
-  while (true) {
-    const std::string_view block = source.bufferedLines();
-    if (!block.empty()) {
-      std::int64_t plainRows = 0;
-      const char* const next =
-          rows.readPlainRows(block.data(), block.data() + block.size(), plainRows);
-      source.skipLines(next, plainRows);
-    }
-    if (!source.nextLine(line)) {
-      break;
-    }
-    if (!rows.read(line, source.lineNumber(), true)) {
-      if (!source.lastLineEnded() && rows.cutOff()) {
-        capture.warnings.push_back(cutRowWarning(source.lineNumber()));
-        break;
-      }
-      return Result<Capture>::failure(rows.failure());
-    }
-  }
-  if (source.failed()) {
-    return Result<Capture>::failure(std::string(name) + ": " + source.failure());
+  std::string failure;
+  const bool read = options.threads > 1 ? readRowsInParallel(source, plan, rows, capture, name,
+                                                             options.threads, expectedRows, failure)
+                                        : readSourceRows(source, rows, capture, name, failure);
+  if (!read) {
+    return Result<Capture>::failure(failure);
   }
   rows.finish();
 

@@ -109,10 +109,10 @@ double halfMean(const SampleHistogram& histogram, Half half) {
 }
 
 // A level held inside the samples' range. A bin centre, minimum + (bin + 1/2) width, rounds
-// past the maximum when the range is below about 10^4 subnormal steps (the width rounds to a whole
-// step), and a half's mean rounds past its extremes when its samples are equal; both are pulled
-// back onto the extreme. A level that is not finite (an overflowing sum) stays as it is, for the
-// analysis to refuse.
+// past the maximum when the range is below about 10^4 subnormal steps (the width rounds to a
+// whole step), and the mean of a half whose samples all equal an extreme may round past it; both
+// are pulled back onto the extreme. A level that is not finite (an overflowing sum) stays as it
+// is, for the analysis to refuse.
 double insideRange(const SampleHistogram& histogram, double level) {
   return std::isfinite(level) ? std::clamp(level, histogram.minimum, histogram.maximum) : level;
 }

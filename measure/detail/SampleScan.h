@@ -90,7 +90,7 @@ struct Sums {
   double squares;
 };
 
-// The same of f(sample) for each sample.
+// The same sums of f(sample) for each sample.
 template <class Transform>
 Sums sumsOf(std::span<const double> x, std::size_t from, std::size_t to, Transform f) {
   std::array<double, 4> sums{};

@@ -31,4 +31,7 @@ void bindFleet(pybind11::module_& module);
 // scopedsp.jitter and scopedsp.eye.
 void bindTiming(pybind11::module_& module);
 
+// scopedsp.write_report: the interactive report of one capture (needs bindFleet first).
+void bindReport(pybind11::module_& module);
+
 }  // namespace scopedsp::python

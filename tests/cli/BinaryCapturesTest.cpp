@@ -34,7 +34,9 @@ TEST(BinaryCaptures, EveryFileMeasuresAndTheBadOnesNameTheirLayout) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(kFolder)) {
     const std::string extension = entry.path().extension().string();
-    if (extension != ".csv" && extension != ".md") {
+    // The capture of millions of samples is left to the heavy io test.
+    if (extension != ".csv" && extension != ".md" &&
+        entry.path().filename() != "layout-S-1ch-a.bin") {
       files.push_back(entry.path().string());
     }
   }

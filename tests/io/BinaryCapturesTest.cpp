@@ -1,6 +1,7 @@
 // The binary captures beside the repository (../shared/binary-captures): each file's known
 // figures, the companion CSV exports value for value, the files that must be refused, and every
-// file cut short at 20 points refused. Skipped where the folder is absent.
+// file cut short at 20 points refused. Skipped where the folder is absent. The one capture of
+// millions of samples (layout-S-1ch-a.bin) is read by BinaryLongCaptureTest.cpp, labelled heavy.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -138,15 +139,6 @@ const std::vector<Known>& knownFiles() {
        4e-11,
        -1.99826563e-8,
        {{-0.004, -0.004, -0.004}},
-       1e-9},
-      {"layout-S-1ch-a.bin",
-       "binary-value-unit-header",
-       1,
-       2800000,
-       0,
-       1e-9,
-       -1.4e-3,
-       {{-1.88, -1.88, -1.88}},
        1e-9},
       {"layout-S-2ch-b.bin",
        "binary-value-unit-header",

@@ -154,6 +154,16 @@ TEST(CookieRecords, SegmentsWarningsAndRefusals) {
   EXPECT_EQ(c.segments[1].startTime, -2e-6);
   EXPECT_TRUE(warns(c, "file size field says 999"));
 
+  // A fuzzing finding: a label of control bytes and delimiters is no name a CSV header keeps;
+  // such bytes become '_', and a label of blanks gives the default name.
+  Bytes labels = pFile("AG10", false, 2);
+  std::size_t labelAt = 12;
+  pRecord(labels, labelAt, false, 1, "\x01,b", {{1, {1.0F}}}, 0.0);
+  pRecord(labels, labelAt, false, 1, "  ", {{1, {1.0F}}}, 0.0);
+  const Capture named = readOk(labels, "labels.bin");
+  EXPECT_EQ(named.channels[0].name, "__b");
+  EXPECT_EQ(named.channels[1].name, "CH2");
+
   Bytes extra = f;
   extra.append("xy");
   EXPECT_NE(refusal(extra).find("layout P: 2 records end at byte"), std::string::npos);
@@ -290,6 +300,12 @@ TEST(PreambleCurve, KeySpellingsFormatsByteOrdersAndEnvelopes) {
     EXPECT_EQ(c.channels[0].samples, test.values);
     EXPECT_DOUBLE_EQ(c.startTime, -2e-3);
   }
+  // A fuzzing finding: a first sample at -0 (XZERO 0 minus PT_OFF 0 x XINCR) is at +0, so that
+  // the capture written as CSV reads back with the same start.
+  Bytes zero;
+  zero.append(
+      rFile(":WFMPRE:BYT_NR 1;BN_FMT RI;NR_PT 1;YMULT 1;YOFF 0;YZERO 0;XINCR 1;XZERO -0", "a"));
+  EXPECT_FALSE(std::signbit(readOk(zero, "zero.isf").startTime));
   Bytes envelope;
   envelope.append(rFile(":WFMPRE:BYT_NR 1;BN_FMT RI;BYT_OR MSB;NR_PT 4;PT_FMT ENV" + common,
                         std::string("\x01\x03\x05\x07", 4)));

@@ -1,10 +1,10 @@
 // Text as exports made on real machines leave it: decimal commas, a file cut off in its last
 // row, one long row of numbers, more columns than a capture may have, a text that is no capture,
 // and a capture that comes on a stream instead of from a file.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,17 +20,13 @@ using scopedsp::Capture;
 using scopedsp::ReadOptions;
 using scopedsp::readTextCapture;
 
-std::uint64_t bitsOf(double value) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
 // The two captures hold the same channels, samples bit for bit (nans alike) and time base.
 void expectSameCapture(const Capture& expected, const Capture& actual) {
   EXPECT_EQ(actual.layout, expected.layout);
-  EXPECT_EQ(bitsOf(actual.sampleInterval), bitsOf(expected.sampleInterval));
-  EXPECT_EQ(bitsOf(actual.startTime), bitsOf(expected.startTime));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.sampleInterval),
+            std::bit_cast<std::uint64_t>(expected.sampleInterval));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual.startTime),
+            std::bit_cast<std::uint64_t>(expected.startTime));
   EXPECT_EQ(actual.warnings, expected.warnings);
   ASSERT_EQ(actual.channels.size(), expected.channels.size());
   for (std::size_t k = 0; k < expected.channels.size(); ++k) {
@@ -41,7 +37,8 @@ void expectSameCapture(const Capture& expected, const Capture& actual) {
     ASSERT_EQ(got.samples.size(), want.samples.size()) << "channel " << k;
     for (std::size_t i = 0; i < want.samples.size(); ++i) {
       const bool same = (std::isnan(want.samples[i]) && std::isnan(got.samples[i])) ||
-                        bitsOf(want.samples[i]) == bitsOf(got.samples[i]);
+                        std::bit_cast<std::uint64_t>(want.samples[i]) ==
+                            std::bit_cast<std::uint64_t>(got.samples[i]);
       ASSERT_TRUE(same) << "channel " << k << " sample " << i << ": " << got.samples[i]
                         << ", expected " << want.samples[i];
     }

@@ -157,6 +157,11 @@ struct ReadOptions {
   // bookkeeping); 0: no limit but memory. A file whose size implies more is refused before
   // anything is allocated for its samples.
   std::uint64_t memoryLimit = 0;
+  // Threads that read the rows of a long text file or text in memory (a stream is read on the
+  // calling thread): 1 (or 0) reads on the calling thread. The text is split between them at
+  // line ends; the capture, its warnings and a failure's reason are the same bit for bit for
+  // any count. A text of less than 1 MiB per thread after its head is read on fewer threads.
+  unsigned threads = 1;
 };
 
 // Reads the capture in the file at path. The format is found from the content (the RIFF, RF64,
@@ -176,6 +181,10 @@ struct ReadOptions {
 // data, has more than 1024 channels (the count named), is comma-delimited with decimal commas,
 // needs more memory than memoryLimit or than can be had, or (audio) the build has no audio support
 // ("built without audio support").
+// Binary files: the signature or header of one of the binary layouts listed at Capture::layout
+// is recognised before text. Such a file is mapped (or read whole) once and decoded from memory;
+// one that starts like a layout and fails its checks is refused with
+// "<file>: layout <letter>: <the field and the numbers that disagree>".
 Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions& options = {});
 
 // Reads a capture from a file's bytes in memory, as readCapture reads the file: binary layouts
