@@ -161,6 +161,12 @@ Result<std::vector<double>> recoverClock(std::span<const long long> indices,
     alpha = 2.0 * model.damping * wnT;
     beta = wnT * wnT;
   }
+  // The per-edge loop is stable for 0 < alpha < 2 and 0 <= beta < 4 - 2 alpha (a large damping
+  // can leave that region below the bandwidth limit).
+  if (!(alpha > 0.0 && alpha < 2.0 && beta >= 0.0 && beta < 4.0 - 2.0 * alpha)) {
+    return Failure::failure("the PLL of damping " + std::to_string(model.damping) +
+                            " is not stable at the edge rate " + std::to_string(edgeRate) + " Hz");
+  }
   // Locked at the start: the line through the edges of the loop's first time constant.
   const double timeConstant =
       std::min(std::ceil(edgeRate / model.loopBandwidth), static_cast<double>(times.size()));

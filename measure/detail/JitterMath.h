@@ -48,7 +48,8 @@ Result<double> estimateUnitInterval(std::span<const double> times);
 // T)^2 (second order) or alpha = w3dB T, beta = 0 (first order), T the mean edge spacing and wn
 // from the -3 dB corner of the jitter transfer. Returns the predictions p_n (before each update).
 // Fails for an order other than 1 or 2, a damping or bandwidth that is not positive and finite,
-// or a bandwidth above a tenth of the edge rate.
+// a bandwidth above a tenth of the edge rate, or gains outside the per-edge loop's region of
+// stability (0 < alpha < 2, 0 <= beta < 4 - 2 alpha: a damping far above 1).
 Result<std::vector<double>> recoverClock(std::span<const long long> indices,
                                          std::span<const double> times, const ClockModel& model);
 

@@ -43,7 +43,8 @@ struct ClockModel {
   // For Kind::pll: the -3 dB corner of the loop's jitter transfer, Hz. Must be positive and at
   // most a tenth of the edge rate (the per-edge update follows the continuous loop only there).
   double loopBandwidth = 0.0;
-  // For a second-order loop: its damping factor (positive).
+  // For a second-order loop: its damping factor (positive; one so large that the per-edge
+  // loop would be unstable is refused).
   double damping = 0.707;
 
   // The least-squares line through edge time against edge index (the default).
