@@ -11,6 +11,7 @@
 #include "MeasurementNames.h"
 #include "SiFormat.h"
 #include "SpectralMeasure.h"
+#include "TimingMeasure.h"
 #include "measure/Transitions.h"
 
 namespace scopedsp::cli {
@@ -197,6 +198,11 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
       return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
     });
     measurements.push_back(std::move(m));
+  }
+  if (options.timing.jitter || options.timing.eye) {
+    for (Measurement& m : measureTiming(signal, analysis, options, overlay.timing)) {
+      measurements.push_back(std::move(m));
+    }
   }
   return measurements;
 }

@@ -8,6 +8,7 @@
 
 #include "HtmlReport.h"
 #include "MeasurementNames.h"
+#include "OptionText.h"
 #include "SpectralMeasure.h"
 
 namespace scopedsp::cli {
@@ -15,32 +16,6 @@ namespace scopedsp::cli {
 namespace {
 
 constexpr const char* kProgram = "scopedsp-measure";
-
-// A decimal number that is all of text, or nothing.
-std::optional<double> parseNumber(const std::string& text) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::vector<std::string> splitList(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, separator)) {
-    parts.push_back(part);
-  }
-  if (!text.empty() && text.back() == separator) {
-    parts.emplace_back();
-  }
-  return parts;
-}
 
 // A positive finite number; the message repeats the text given, never a limit's digits.
 const CLI::Validator kPositiveFinite(
@@ -134,6 +109,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--html", options.htmlDirectory,
                  "Write an interactive report of each file (one self-contained .html) into DIR")
       ->type_name("DIR");
+  TimingArguments timing;
+  addTimingOptions(app, timing);
   app.add_option("--jobs", options.jobs, "Files measured at once (default: one per core)")
       ->check(CLI::Range(1, 1024));
 
@@ -234,7 +211,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
 
   if (!only.empty()) {
     for (const std::string& name : splitList(only, ',')) {
-      if (!findMeasurement(name)) {
+      if (!findMeasurement(name) && !isTimingMeasurement(name)) {
         return failure("--only: unknown measurement '" + name + "'");
       }
       if (std::find(options.only.begin(), options.only.end(), name) == options.only.end()) {
@@ -250,6 +227,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                      unit + "'");
     }
     options.units.emplace_back(unit.substr(0, equals), unit.substr(equals + 1));
+  }
+  if (std::optional<std::string> problem = finishTimingOptions(timing, options.timing)) {
+    return failure(*problem);
   }
 
   ParsedCommandLine parsed;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "TimingOptions.h"
+
 namespace scopedsp::cli {
 
 enum class OutputFormat { table, json, jsonl, csv };
@@ -47,6 +49,7 @@ struct Options {
   std::optional<std::string> svgDirectory;
   std::optional<std::string> htmlDirectory;
   std::int32_t jobs = 0;  // 0: one per core
+  TimingOptions timing;   // --jitter, --eye and their settings
 };
 
 // What parsing the command line gave: options to run with, or an exit status and the text to

@@ -11,6 +11,7 @@
 #include "HtmlReport.h"
 #include "ReportData.h"
 #include "SiFormat.h"
+#include "TimingPictures.h"
 #include "io/OutputNames.h"
 #include "plot/ChannelPlot.h"
 #include "plot/SpectrumPlot.h"
@@ -288,6 +289,7 @@ std::string savePictures(const FileReport& report, std::span<const ChannelSignal
     addLine(errors, saveChannelPicture(report, signals, (directory / (name + ".svg")).string()));
     addLine(errors,
             saveSpectrumPicture(report, spectra, (directory / (name + ".spectrum.svg")).string()));
+    addLine(errors, saveTimingPictures(report, name, *options.svgDirectory));
   }
   if (options.htmlDirectory) {
     const std::filesystem::path directory(*options.htmlDirectory);

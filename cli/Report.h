@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,8 @@
 #include "plot/ChannelPlot.h"
 
 namespace scopedsp::cli {
+
+struct TimingPicture;  // TimingMeasure.h
 
 // One named measurement of a channel. value is the reported figure (for a measurement taken on
 // every cycle or edge: the mean over them); count is the number of occurrences it was taken on
@@ -43,6 +46,8 @@ struct OverlayLevel {
 struct ChannelOverlay {
   std::vector<OverlayLevel> levels;
   std::vector<plot::Marker> crossings;
+  // The eye and TIE pictures' content, with --jitter or --eye.
+  std::shared_ptr<const TimingPicture> timing;
 };
 
 struct ChannelReport {

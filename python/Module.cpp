@@ -40,6 +40,7 @@ PYBIND11_MODULE(scopedsp, module) {
   scopedsp::python::bindFleet(module);
   scopedsp::python::bindPickling(module);
   scopedsp::python::bindReport(module);
+  scopedsp::python::bindTiming(module);
   pybind11::module_ signaldsp = module.def_submodule(
       "signaldsp", "The SignalDsp array API: results bit for bit those of the C++ library.");
   scopedsp::python::bindSignalDsp(signaldsp);
