@@ -1,4 +1,4 @@
-// The README's pulse-measurement example, compiled as it is written there and run on a
+// The pulse-measurement example of docs/cpp-api.md, compiled as it is written there and run on a
 // synthetic record in place of a capture's channel.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-// ---- As in README.md.
+// ---- As in docs/cpp-api.md.
 void printRiseAndFrequency(const scopedsp::Record& record, std::ostream& out) {
   const scopedsp::Result<scopedsp::PulseAnalysis> analysis =
       scopedsp::PulseAnalysis::analyze(record);
@@ -32,7 +32,7 @@ void printRiseAndFrequency(const scopedsp::Record& record, std::ostream& out) {
         << m->max << ", std dev " << m->stddev << ", " << m->count << " occurrences)\n";
   }
 }
-// ---- End of the README's example.
+// ---- End of the document's example.
 
 // One printed line: name, value, mean, min, max, std dev, count.
 struct PrintedLine {
@@ -75,7 +75,7 @@ TEST(ReadmeExample, PrintsRiseTimeAndFrequencyStatistics) {
   ASSERT_EQ(lines.size(), 2u) << out.str();
 
   // The levels are the flat parts' own values, 0 and 1 (the few edge samples within the
-  // extreme bins are far fewer than the flat samples: the README's figure prints to six digits),
+  // extreme bins are far fewer than the flat samples: the document's figure prints to six digits),
   // so the 10-90 % span is 0.8 of each 10 us edge.
   EXPECT_EQ(lines[0].name, "rise_time");
   EXPECT_EQ(lines[0].count, 5);
