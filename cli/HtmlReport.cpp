@@ -11,6 +11,7 @@
 #include "Pictures.h"
 #include "ReportAssets.h"
 #include "ReportData.h"
+#include "ReportedFigures.h"
 #include "SiFormat.h"
 
 namespace scopedsp::cli {
@@ -96,20 +97,29 @@ void writeTable(Page& page, const FileReport& report) {
   for (std::size_t c = 0; c < report.channels.size(); ++c) {
     const ChannelReport& channel = report.channels[c];
     for (const Measurement& m : channel.measurements) {
+      // The figures every output gives (a value that is not finite is none, with the reason).
+      const ReportedFigures figures = reportedFigures(m);
       std::string label = m.name;
       for (char& ch : label) {
         ch = ch == '_' ? ' ' : ch;
       }
       page << "<tr data-channel=\"" << std::to_string(c) << "\" data-measurement=\"" << m.name
-           << "\" data-count=\"" << std::to_string(m.value ? m.count : 0) << "\"><td>";
+           << "\" data-count=\"" << std::to_string(figures.count) << "\"><td>";
       page.escaped(channel.name) << "</td><td class=\"name\">" << label << "</td>";
-      numberCell(page, m.value, m.unit, "value");
-      for (const std::optional<double>& statistic : {m.mean, m.min, m.max, m.stddev}) {
-        numberCell(page, m.value ? statistic : std::nullopt, m.unit, "statistic");
+      numberCell(page, figures.value, m.unit, "value");
+      for (const std::optional<double>& statistic :
+           {figures.mean, figures.min, figures.max, figures.stddev}) {
+        numberCell(page, statistic, m.unit, "statistic");
       }
-      page << "<td class=\"count\">" << (m.value ? std::to_string(m.count) : std::string("0"))
-           << "</td><td class=\"note\">";
-      page.escaped(m.value ? std::string() : m.reason) << "</td></tr>\n";
+      page << "<td class=\"count\">" << std::to_string(figures.count) << "</td><td class=\"note\">";
+      // Why there is no value, and what is doubtful about the value or the channel.
+      std::string note = figures.reason.value_or(std::string());
+      for (const std::vector<std::string>* list : {&m.warnings, &channel.warnings}) {
+        for (const std::string& warning : *list) {
+          note += (note.empty() ? "" : "; ") + warning;
+        }
+      }
+      page.escaped(note) << "</td></tr>\n";
     }
   }
   page << "</tbody></table>\n";

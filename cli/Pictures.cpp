@@ -10,6 +10,7 @@
 
 #include "HtmlReport.h"
 #include "ReportData.h"
+#include "ReportedFigures.h"
 #include "SiFormat.h"
 #include "TimingPictures.h"
 #include "io/OutputNames.h"
@@ -52,8 +53,9 @@ void collectFigures(const ChannelReport& channel, ChannelTexts& texts) {
   texts.figureValues.reserve(std::size(kPictureFigures));
   for (const std::string_view name : kPictureFigures) {
     for (const Measurement& m : channel.measurements) {
-      if (m.name == name && !(name == "thd" && !m.value)) {
-        texts.figureValues.push_back(m.value ? formatSi(*m.value, m.unit) : std::string("n/a"));
+      const std::optional<double> value = reportedFigures(m).value;
+      if (m.name == name && !(name == "thd" && !value)) {
+        texts.figureValues.push_back(value ? formatSi(*value, m.unit) : std::string("n/a"));
         texts.figures.push_back({m.name, texts.figureValues.back()});
       }
     }
@@ -72,6 +74,7 @@ std::string saveChannelPicture(const FileReport& report, std::span<const Channel
            level.reference ? plot::LevelKind::reference : plot::LevelKind::state});
     }
     collectFigures(channel, texts[i]);
+    texts[i].warnings.assign(channel.warnings.begin(), channel.warnings.end());
     plot::Trace trace;
     trace.name = channel.name;
     trace.unit = channel.unit;

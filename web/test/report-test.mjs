@@ -67,6 +67,9 @@ function compareTable(rows, file, name) {
         check(sameNumber(row.statistics[k], m[key]), `${where}: ${key} ${row.statistics[k]} != ${m[key]}`));
       check(Number(row.count) === m.count, `${where}: count ${row.count} != ${m.count}`);
       if (m.value === null) check(row.note.includes(m.reason), `${where}: note "${row.note}" lacks "${m.reason}"`);
+      for (const warning of [...(m.warnings || []), ...(channel.warnings || [])]) {
+        check(row.note.includes(warning), `${where}: note "${row.note}" lacks the warning "${warning}"`);
+      }
       if (m.value !== null) {
         const shown = row.shown.match(/^-?[0-9.]+/);
         const digits = shown ? shown[0].replace(/[-.]/g, "").replace(/^0+/, "").length : 0;
