@@ -1,0 +1,211 @@
+// Converter figures: the method a record gets, the fit that refines its fundamental, and the
+// figures both methods finish alike.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "detail/ConverterParts.h"
+
+namespace scopedsp::detail {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Bins a spectrum needs, in main-lobe spans: DC, the fundamental and room for harmonics and
+// noise.
+constexpr std::size_t kShortestRecordInSpans = 8;
+// The spectrum method's refinement: passes of the fit from the interpolated peak.
+constexpr int kSpectrumPasses = 3;
+// Bins either side of a start that the coarse search looks.
+constexpr double kCoarseReach = 1.5;
+
+bool isFinite(double x) {
+  return std::fabs(x) <= std::numeric_limits<double>::max();
+}
+
+double decibels(double ratio) {
+  return 10.0 * std::log10(ratio);
+}
+
+std::string number(const char* format, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string tooFewCycles(double cycles) {
+  return "the record holds " + number("%.2g", cycles) +
+         " cycles of the fundamental; at least 1 is needed";
+}
+
+// The warning for harmonics below the noise floor, or empty when there is none.
+std::string noiseLimited(const ConverterMetrics& m) {
+  std::string orders;
+  int count = 0;
+  for (int h = 0; h < m.harmonicCount; ++h) {
+    const ToneLevel& level = m.harmonics[static_cast<std::size_t>(h)];
+    if (!level.aboveFloor && !level.shared) {
+      orders += (count++ == 0 ? "" : ", ") + std::to_string(level.order);
+    }
+  }
+  if (count == 0) {
+    return {};
+  }
+  return "noise-limited: harmonic" + std::string(count == 1 ? " " : "s ") + orders +
+         (count == 1 ? " is" : " are") + " below the noise floor; THD is uncertain";
+}
+
+Result<ConverterMetrics> bySpectrum(const SpectrumPlan& spectrum,
+                                    const ConverterTestSettings& settings,
+                                    std::span<const double> record, double sampleInterval,
+                                    std::span<const double> power, double startBins) {
+  const MeasurementWindow& window = spectrum.window();
+  const auto half = static_cast<std::size_t>(std::ceil(window.mainLobeHalfWidth())) + 1;
+  const double binWidth = 1.0 / (static_cast<double>(record.size()) * sampleInterval);
+  const SpectralPeak peak = peakNear(window, power, startBins, half);
+  HarmonicFitOptions options;
+  options.highestHarmonic = settings.highestHarmonic;
+  options.mostPasses = kSpectrumPasses;
+  const Result<HarmonicFit> fit =
+      fitHarmonics(record, sampleInterval, peak.bin * binWidth, options);
+  if (!fit && fit.reason().rfind("out of memory", 0) == 0) {
+    return Result<ConverterMetrics>::failure(fit.reason());
+  }
+  RefinedFundamental fundamental{peak.bin, peak.amplitude, nullptr};
+  if (fit) {
+    fundamental = {fit->frequency / binWidth, fit->terms[0].amplitude, &*fit};
+  }
+  Result<ConverterMetrics> m =
+      spectrumFigures(spectrum, power, fundamental, settings, sampleInterval);
+  if (m && !fit) {
+    m->warnings.push_back("the fit of the fundamental did not settle (" + fit.reason() +
+                          "): its frequency and amplitude are the spectrum's");
+  }
+  return m;
+}
+
+Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTestSettings& settings,
+                               std::span<const double> record, double sampleInterval,
+                               double startBins, bool coarse) {
+  using R = Result<ConverterMetrics>;
+  const double top = 0.5 * static_cast<double>(record.size());
+  const double binWidth = 1.0 / (static_cast<double>(record.size()) * sampleInterval);
+  double bins = startBins;
+  if (!coarse) {
+    const double lo = std::clamp(startBins - kCoarseReach, 0.5, top - 0.5);
+    const double hi = std::clamp(startBins + kCoarseReach, lo, top - 0.5);
+    const Result<CoarseTone> found = coarseTone(record, lo, hi);
+    if (!found) {
+      return R::failure(found.reason());
+    }
+    bins = found->bins;
+  }
+  HarmonicFitOptions options;
+  options.highestHarmonic = settings.highestHarmonic;
+  const Result<HarmonicFit> fit = fitHarmonics(record, sampleInterval, bins * binWidth, options);
+  if (!fit) {
+    return R::failure(bins < 1.0 ? tooFewCycles(bins) : "no dominant tone: " + fit.reason());
+  }
+  if (fit->frequency / binWidth < 1.0) {
+    return R::failure(tooFewCycles(fit->frequency / binWidth));
+  }
+  return fitFigures(spectrum, record, *fit, settings, sampleInterval);
+}
+
+}  // namespace
+
+// The largest bin within `half` of `around` (or, around 0, above the DC band), refined between
+// bins by the window's response.
+SpectralPeak peakNear(const MeasurementWindow& window, std::span<const double> power, double around,
+                      std::size_t half) {
+  std::size_t first = half + 1;
+  std::size_t last = power.size() - 2;
+  if (around > 0.0) {
+    const auto c = static_cast<std::size_t>(std::llround(around));
+    first = std::max(first, c > half ? c - half : 0);
+    last = std::min(last, c + half);
+  }
+  std::size_t best = first;
+  for (std::size_t k = first; k <= last; ++k) {
+    best = power[k] > power[best] ? k : best;
+  }
+  const double amplitudes[] = {std::sqrt(power[best - 1]), std::sqrt(power[best]),
+                               std::sqrt(power[best + 1])};
+  const RefinedTone tone = refinePeak(window, amplitudes, 1);
+  return {static_cast<double>(best) - 1.0 + tone.bin, 0.0, tone.amplitude};
+}
+
+Result<ConverterMetrics> measureFrom(const SpectrumPlan& spectrum,
+                                     const ConverterTestSettings& settings,
+                                     std::span<const double> record, double sampleInterval,
+                                     std::span<const double> power, double startBins, bool coarse) {
+  using R = Result<ConverterMetrics>;
+  const MeasurementWindow& window = spectrum.window();
+  const double lobe = window.mainLobeHalfWidth();
+  const auto half = static_cast<std::size_t>(std::ceil(lobe)) + 1;
+  const double top = 0.5 * static_cast<double>(record.size());
+  const bool roomy = spectrum.binCount() >= kShortestRecordInSpans * (2 * half + 1);
+  // The DC band, the fundamental's band and the (adjacent) harmonics' bands must lie apart: a
+  // fundamental closer to DC (or fs/2) than the window's main-lobe half-width + 2 bins, or than
+  // one band's width, shares bins with them.
+  const double apart = std::max(lobe + 2.0, 2.0 * static_cast<double>(half) + 1.0);
+  const bool resolved = roomy && startBins >= apart && startBins <= top - apart;
+  const ConverterMethod method =
+      settings.method == MethodChoice::spectrum  ? ConverterMethod::spectrum
+      : settings.method == MethodChoice::sineFit ? ConverterMethod::sineFit
+      : resolved                                 ? ConverterMethod::spectrum
+                                                 : ConverterMethod::sineFit;
+  if (method == ConverterMethod::spectrum && !resolved) {
+    return R::failure(
+        !roomy ? "record too short for the window's main lobe: needs " +
+                     std::to_string(2 * kShortestRecordInSpans * (2 * half + 1)) + " samples"
+               : "the spectrum cannot resolve a fundamental " + number("%.3g", startBins) +
+                     " bins from DC or fs/2 with this window: it needs " + number("%.3g", apart) +
+                     " (the sine fit can)");
+  }
+  Result<ConverterMetrics> m =
+      method == ConverterMethod::spectrum
+          ? bySpectrum(spectrum, settings, record, sampleInterval, power, startBins)
+          : byFit(spectrum, settings, record, sampleInterval, startBins, coarse);
+  if (m) {
+    m->cycles = m->fundamental.bin;
+  }
+  return m;
+}
+
+Result<ConverterMetrics> finishFigures(ConverterMetrics m, double noiseAndDistortion,
+                                       double spurPower, const ConverterTestSettings& settings) {
+  using R = Result<ConverterMetrics>;
+  const double fundamentalPower = m.fundamental.power;
+  if (!(fundamentalPower > noiseAndDistortion)) {
+    return R::failure("no dominant tone: the largest component does not stand above the rest");
+  }
+  if (!isFinite(fundamentalPower) || !isFinite(m.fundamental.amplitude)) {
+    return R::failure("the record's values are too large: the tone's power exceeds the doubles");
+  }
+  for (int h = 0; h < m.harmonicCount; ++h) {
+    ToneLevel& level = m.harmonics[static_cast<std::size_t>(h)];
+    level.levelDbc = level.power > 0.0 ? decibels(level.power / fundamentalPower) : kNaN;
+  }
+  m.thdDb = decibels(m.distortionPower / fundamentalPower);
+  m.thdPercent = 100.0 * std::sqrt(m.distortionPower / fundamentalPower);
+  m.snrDb = decibels(fundamentalPower / m.noisePower);
+  m.sinadDb = decibels(fundamentalPower / noiseAndDistortion);
+  m.sfdrDbc = decibels(fundamentalPower / spurPower);
+  m.enob = (m.sinadDb - 1.76) / 6.02;
+  m.fullScaleEnob =
+      settings.fullScaleRange > 0.0
+          ? (m.sinadDb +
+             20.0 * std::log10(settings.fullScaleRange / 2.0 / m.fundamental.amplitude) - 1.76) /
+                6.02
+          : kNaN;
+  if (std::string warning = noiseLimited(m); !warning.empty()) {
+    m.warnings.push_back(std::move(warning));
+  }
+  return m;
+}
+
+}  // namespace scopedsp::detail
