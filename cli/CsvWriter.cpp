@@ -35,15 +35,24 @@ std::string field(const std::string& text) {
   return quoted;
 }
 
+// Warnings in one field, "; " between them.
+std::string joined(const std::vector<std::string>& warnings) {
+  std::string text;
+  for (const std::string& w : warnings) {
+    text += (text.empty() ? "" : "; ") + w;
+  }
+  return text;
+}
+
 }  // namespace
 
 void writeCsvHeader(std::ostream& out) {
-  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason\n";
+  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,method,warnings\n";
 }
 
 void writeCsvRows(std::ostream& out, const FileReport& file) {
   if (file.error) {
-    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << '\n';
+    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ",,\n";
     return;
   }
   for (const ChannelReport& channel : file.channels) {
@@ -53,8 +62,8 @@ void writeCsvRows(std::ostream& out, const FileReport& file) {
           << number(m.value) << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ','
           << number(m.mean) << ',' << number(m.min) << ',' << number(m.max) << ','
           << number(m.stddev) << ','
-          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason))
-          << '\n';
+          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
+          << field(m.method) << ',' << field(joined(m.warnings)) << '\n';
     }
   }
 }

@@ -29,6 +29,16 @@ nlohmann::json measurementJson(const Measurement& m) {
   if (!finite) {
     entry["reason"] = !m.value ? m.reason : "the value is not finite";
   }
+  entry["warnings"] = m.warnings;
+  if (!m.method.empty()) {
+    entry["method"] = m.method;
+  }
+  if (!m.window.empty()) {
+    entry["window"] = m.window;
+  }
+  if (m.cycles) {
+    entry["cycles"] = number(m.cycles);
+  }
   return entry;
 }
 

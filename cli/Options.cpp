@@ -71,7 +71,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       ->type_name("P,M,D");
   app.add_option("--state-levels", stateLevels, "How the low and high states are found")
       ->type_name("histogram|minmax");
-  app.add_option("--window", window, "Window of the spectral metrics (default blackman-harris)")
+  app.add_option("--window", window, "Window of the spectral metrics (default blackman-harris-7)")
       ->type_name("NAME");
   app.add_option("--harmonics", options.harmonics,
                  "Harmonics counted in THD, fundamental included (default 6)")

@@ -24,7 +24,7 @@ struct Options {
   double middlePercent = 50.0;
   double highPercent = 90.0;
   StateLevelMethod stateLevels = StateLevelMethod::histogram;
-  std::string window = "blackman-harris";
+  std::string window = "blackman-harris-7";
   std::int32_t harmonics = 6;
   std::optional<double> fullScale;       // volts peak to peak for full-scale ENOB
   std::optional<double> sampleInterval;  // seconds, for files that state none

@@ -28,6 +28,14 @@ struct Measurement {
   std::optional<double> max;
   std::optional<double> stddev;
   std::string reason;
+  // What is doubtful about the value, one sentence each; empty when nothing is.
+  std::vector<std::string> warnings;
+  // Converter figures only: how they were taken ("spectrum" or "sine fit") and the window of
+  // the spectrum; empty for the other measurements.
+  std::string method;
+  std::string window;
+  // fundamental_frequency only: the record's length times the frequency.
+  std::optional<double> cycles;
 };
 
 // What the picture marks on a channel: state and reference levels, and the first crossings.

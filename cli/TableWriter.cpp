@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -28,6 +29,18 @@ void padded(std::ostream& out, const std::string& text, std::size_t width) {
   }
 }
 
+// "converter figures by sine fit over 3.3 cycles", once per channel that has them.
+void describeMethod(std::ostream& out, const ChannelReport& channel) {
+  for (const Measurement& m : channel.measurements) {
+    if (m.name == "fundamental_frequency" && !m.method.empty()) {
+      char cycles[32];
+      std::snprintf(cycles, sizeof cycles, "%.3g", m.cycles.value_or(0.0));
+      out << "    converter figures by " << m.method << " over " << cycles << " cycles ("
+          << m.window << " window)\n";
+    }
+  }
+}
+
 }  // namespace
 
 void writeTable(std::ostream& out, const FileReport& file) {
@@ -47,6 +60,7 @@ void writeTable(std::ostream& out, const FileReport& file) {
     }
     out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, "s")
         << " from " << formatSi(channel.startTime, "s") << '\n';
+    describeMethod(out, channel);
     std::size_t nameWidth = std::string("measurement").size();
     for (const Measurement& m : channel.measurements) {
       nameWidth = std::max(nameWidth, m.name.size());
@@ -73,6 +87,11 @@ void writeTable(std::ostream& out, const FileReport& file) {
         padded(out, optionalSi(figure, m.unit), kValueWidth);
       }
       out << m.count << '\n';
+    }
+    for (const Measurement& m : channel.measurements) {
+      for (const std::string& warning : m.warnings) {
+        out << "    warning: " << m.name << ": " << warning << '\n';
+      }
     }
   }
   out << '\n';
