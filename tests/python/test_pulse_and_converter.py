@@ -189,3 +189,38 @@ def test_measurement_docstrings_give_the_unit():
     for name, _, _ in scopedsp.measurement_names():
         doc = getattr(scopedsp, name).__doc__
         assert doc.startswith(name + "(") and "sample_interval" in doc, name
+
+
+def test_converter_figures_are_the_front_panels_on_every_shared_capture():
+    # One decision in measure/ for both: the same fundamental and figures, bit for bit.
+    import glob
+    import json
+    import os
+    import subprocess
+    folder = os.environ.get("SCOPEDSP_CAPTURES", "")
+    tool = os.environ.get("SCOPEDSP_MEASURE_TOOL", "")
+    paths = sorted(glob.glob(os.path.join(folder, "*.csv"))) if folder else []
+    if not paths or not tool:
+        pytest.skip("the shared captures or the front panel are not there")
+    names = {"fundamental_frequency": "frequency", "thd": "thd_db", "snr": "snr_db",
+             "sinad": "sinad_db"}
+    compared = 0
+    for path in paths:
+        report = json.loads(subprocess.run([tool, "--json", "--only", ",".join(names), path],
+                                           check=True, capture_output=True, text=True).stdout)
+        capture = scopedsp.read_capture(path)
+        for channel, figures in zip(capture.channels, report["files"][0]["channels"]):
+            measured = figures["measurements"]
+            try:
+                m = scopedsp.converter_metrics(channel.samples, capture.sample_interval)
+            except ValueError as refused:
+                assert measured["thd"]["value"] is None, (path, channel.name)
+                assert measured["thd"]["reason"] == str(refused), (path, channel.name)
+                continue
+            assert measured["fundamental_frequency"]["method"] == m.method, (path, channel.name)
+            assert measured["fundamental_frequency"]["cycles"] == m.cycles, (path, channel.name)
+            for name, field in names.items():
+                ours = m.fundamental.frequency if field == "frequency" else getattr(m, field)
+                assert measured[name]["value"] == ours, (path, channel.name, name)
+            compared += 1
+    assert compared > 0
