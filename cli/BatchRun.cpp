@@ -5,8 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -17,31 +17,97 @@ namespace {
 
 // Beyond this many, starting one more thread costs about what it saves on the longest records.
 constexpr std::size_t kMostSpectralPlanThreads = 8;
+// Files a worker may measure ahead of the one the output waits for.
+constexpr std::size_t kLookAheadPerWorker = 4;
+
+// The outcome of a file that could not be measured because something threw.
+FileOutcome internalFailure(const std::string& path, const std::exception& error,
+                            const BatchCallbacks& callbacks, std::size_t index) {
+  FileOutcome outcome;
+  outcome.report.path = path;
+  outcome.report.error = path + ": internal failure: " + error.what();
+  outcome.internalFailure = true;
+  try {
+    outcome.text = callbacks.render(index, outcome.report);
+  } catch (const std::exception&) {
+    outcome.text.clear();
+  }
+  return outcome;
+}
+
+// What the workers and the calling thread share, guarded by mutex.
+struct Batch {
+  explicit Batch(FileSource& files) : source(files) {}
+  FileSource& source;
+  std::size_t lookAhead = 1;
+  std::mutex mutex;
+  std::condition_variable finished;  // the awaited file is done
+  std::condition_variable room;      // the output has moved on: a worker may take a file
+  std::map<std::size_t, FileOutcome> done;
+  std::size_t taken = 0;      // files handed to workers
+  std::size_t delivered = 0;  // files handed to the caller
+  bool exhausted = false;     // the source has no more names
+  std::size_t working = 0;    // workers not yet finished
+};
+
+// The next file for a worker, once the look-ahead leaves room for it; nothing at the end.
+std::optional<std::pair<std::size_t, std::string>> takeFile(Batch& batch) {
+  std::unique_lock<std::mutex> lock(batch.mutex);
+  batch.room.wait(
+      lock, [&] { return batch.exhausted || batch.taken < batch.delivered + batch.lookAhead; });
+  if (batch.exhausted) {
+    return std::nullopt;
+  }
+  std::optional<std::string> name = batch.source.next();
+  if (!name) {
+    batch.exhausted = true;
+    batch.room.notify_all();
+    batch.finished.notify_one();
+    return std::nullopt;
+  }
+  return std::make_pair(batch.taken++, std::move(*name));
+}
 
 }  // namespace
 
-void measureAll(const Options& options, std::int32_t jobs,
-                const std::function<std::string(std::size_t, const FileReport&)>& render,
-                const std::function<void(std::size_t, FileOutcome&&)>& deliver,
-                const std::function<void(std::size_t)>& progress) {
-  const std::size_t count = options.files.size();
-  std::vector<std::optional<FileOutcome>> outcomes(count);
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::size_t awaited = 0;  // the file the calling thread waits for (guarded by mutex)
-  std::atomic<std::size_t> next{0};
+std::optional<std::string> NamedFiles::next() {
+  if (taken_ == names_.size()) {
+    return std::nullopt;
+  }
+  return names_[taken_++];
+}
 
-  const std::size_t workers =
-      std::min<std::size_t>(count, static_cast<std::size_t>(jobs < 1 ? 1 : jobs));
-  // Fewer files than jobs: each file may use a second core for its spectrum, and the cores
-  // left over build its spectral plan (a long record's window and transform tables cost more
-  // than measuring it).
-  const std::size_t coresPerFile = static_cast<std::size_t>(jobs < 1 ? 1 : jobs) / workers;
+std::optional<std::string> ListedFiles::next() {
+  std::string line;
+  while (std::getline(list_, line)) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (line.find_first_not_of(" \t") != std::string::npos) {
+      return line;
+    }
+  }
+  return std::nullopt;
+}
+
+std::size_t measureAll(FileSource& source, const Options& options, std::int32_t jobs,
+                       const BatchCallbacks& callbacks) {
+  const auto wanted = static_cast<std::size_t>(jobs < 1 ? 1 : jobs);
+  // With a known list of fewer files than jobs, each file may use a second core for its
+  // spectrum, and the cores left over build its spectral plan (a long record's window and
+  // transform tables cost more than measuring it).
+  const std::size_t known = options.filesFrom ? wanted : options.files.size();
+  const std::size_t workers = std::max<std::size_t>(1, std::min(known, wanted));
+  const std::size_t coresPerFile = wanted / workers;
   SpectralPlans plans(PlanThreads{static_cast<unsigned>(
       std::clamp<std::size_t>(coresPerFile - 1, 1, kMostSpectralPlanThreads))});
   MeasureContext context;
   context.spareCores = coresPerFile >= 2;
   context.plans = &plans;
+
+  Batch batch(source);
+  batch.lookAhead = kLookAheadPerWorker * workers;
+  batch.working = workers;
 
   // The workers wait until all are started. A new thread is woken on its creator's core and
   // may take it over; if it began working there at once, the thread starting the others would
@@ -53,28 +119,24 @@ void measureAll(const Options& options, std::int32_t jobs,
     while (!started.load(std::memory_order_acquire)) {
       std::this_thread::yield();
     }
-    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+    while (auto file = takeFile(batch)) {
+      const auto& [index, path] = *file;
       FileOutcome outcome;
       try {
-        outcome = measureFile(options.files[i], options, context);
-        outcome.text = render(i, outcome.report);
+        outcome = measureFile(path, options, context);
+        outcome.text = callbacks.render(index, outcome.report);
       } catch (const std::exception& error) {
-        outcome = FileOutcome{};
-        outcome.report.path = options.files[i];
-        outcome.report.error = options.files[i] + ": internal failure: " + error.what();
-        outcome.internalFailure = true;
-        try {
-          outcome.text = render(i, outcome.report);
-        } catch (const std::exception&) {
-          outcome.text.clear();
-        }
+        outcome = internalFailure(path, error, callbacks, index);
       }
-      const std::lock_guard<std::mutex> lock(mutex);
-      outcomes[i] = std::move(outcome);
-      if (i == awaited) {
-        finished.notify_one();  // only the file awaited wakes the calling thread
+      const std::lock_guard<std::mutex> lock(batch.mutex);
+      batch.done.emplace(index, std::move(outcome));
+      if (index == batch.delivered) {
+        batch.finished.notify_one();  // only the file awaited wakes the calling thread
       }
     }
+    const std::lock_guard<std::mutex> lock(batch.mutex);
+    --batch.working;
+    batch.finished.notify_one();
   };
 
   std::vector<std::thread> pool;
@@ -89,31 +151,44 @@ void measureAll(const Options& options, std::int32_t jobs,
       started.store(true, std::memory_order_release);
       throw;
     }
+    const std::lock_guard<std::mutex> lock(batch.mutex);
+    batch.working = pool.size();
   }
   started.store(true, std::memory_order_release);
 
-  for (std::size_t i = 0; i < count; ++i) {
+  for (;;) {
     std::optional<FileOutcome> outcome;
+    std::size_t index = 0;
     {
-      std::unique_lock<std::mutex> lock(mutex);
-      awaited = i;
-      while (!outcomes[i]) {
-        finished.wait_for(lock, std::chrono::milliseconds(100));
-        if (!outcomes[i]) {
+      std::unique_lock<std::mutex> lock(batch.mutex);
+      index = batch.delivered;
+      while (batch.done.count(index) == 0 && !(batch.working == 0 && batch.taken == index)) {
+        batch.finished.wait_for(lock, std::chrono::milliseconds(100));
+        if (batch.done.count(index) == 0) {
           lock.unlock();
-          progress(i);
+          callbacks.progress(index);
           lock.lock();
         }
       }
-      outcome = std::move(outcomes[i]);
-      outcomes[i].reset();
+      const auto found = batch.done.find(index);
+      if (found == batch.done.end()) {
+        break;  // every file taken has been delivered, and no worker is left
+      }
+      outcome = std::move(found->second);
+      batch.done.erase(found);
     }
-    deliver(i, std::move(*outcome));
-    progress(i + 1);
+    callbacks.deliver(index, std::move(*outcome));
+    {
+      const std::lock_guard<std::mutex> lock(batch.mutex);
+      ++batch.delivered;
+    }
+    batch.room.notify_all();
+    callbacks.progress(index + 1);
   }
   for (std::thread& worker : pool) {
     worker.join();
   }
+  return batch.delivered;
 }
 
 }  // namespace scopedsp::cli

@@ -103,17 +103,24 @@ std::string savePicture(const FileReport& report, const std::vector<ChannelSigna
 
 }  // namespace
 
-FileOutcome measureFile(const std::string& path, const Options& options,
-                        const MeasureContext& context) {
-  FileOutcome outcome;
-  FileReport& report = outcome.report;
-  report.path = path;
-
+ReadOptions readOptionsOf(const Options& options) {
   ReadOptions readOptions;
   if (options.sampleInterval) {
     readOptions.sampleInterval = *options.sampleInterval;
   }
-  Result<Capture> read = readCapture(path, readOptions);
+  return readOptions;
+}
+
+FileOutcome measureFile(const std::string& path, const Options& options,
+                        const MeasureContext& context) {
+  return measureCapture(path, readCapture(path, readOptionsOf(options)), options, context);
+}
+
+FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
+                           const Options& options, const MeasureContext& context) {
+  FileOutcome outcome;
+  FileReport& report = outcome.report;
+  report.path = path;
   if (!read) {
     report.error = read.reason();
     return outcome;

@@ -7,6 +7,7 @@
 #include "ChannelMeasure.h"
 #include "Options.h"
 #include "Report.h"
+#include "io/Capture.h"
 
 namespace scopedsp::cli {
 
@@ -27,5 +28,14 @@ struct FileOutcome {
 // it holds.
 FileOutcome measureFile(const std::string& path, const Options& options,
                         const MeasureContext& context);
+
+// The same for a capture read already (or the reason it could not be): path is the name the
+// report gives it. measureFile(path, ...) is measureCapture(path, readCapture(path,
+// readOptionsOf(options)), ...).
+FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
+                           const Options& options, const MeasureContext& context);
+
+// How the options ask the reader to read a capture.
+ReadOptions readOptionsOf(const Options& options);
 
 }  // namespace scopedsp::cli

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "ReportWriters.h"
+#include "ReportedFigures.h"
 
 namespace scopedsp::cli {
 
@@ -17,17 +18,17 @@ nlohmann::json number(const std::optional<double>& value) {
 }
 
 nlohmann::json measurementJson(const Measurement& m) {
+  const ReportedFigures figures = reportedFigures(m);
   nlohmann::json entry = nlohmann::json::object();
-  const bool finite = m.value && std::isfinite(*m.value);
-  entry["value"] = number(m.value);
+  entry["value"] = number(figures.value);
   entry["unit"] = m.unit;
-  entry["count"] = finite ? m.count : 0;
-  entry["mean"] = finite ? number(m.mean) : nullptr;
-  entry["min"] = finite ? number(m.min) : nullptr;
-  entry["max"] = finite ? number(m.max) : nullptr;
-  entry["stddev"] = finite ? number(m.stddev) : nullptr;
-  if (!finite) {
-    entry["reason"] = !m.value ? m.reason : "the value is not finite";
+  entry["count"] = figures.count;
+  entry["mean"] = number(figures.mean);
+  entry["min"] = number(figures.min);
+  entry["max"] = number(figures.max);
+  entry["stddev"] = number(figures.stddev);
+  if (figures.reason) {
+    entry["reason"] = *figures.reason;
   }
   entry["warnings"] = m.warnings;
   if (!m.method.empty()) {
@@ -42,13 +43,7 @@ nlohmann::json measurementJson(const Measurement& m) {
   return entry;
 }
 
-}  // namespace
-
-void writeJsonStart(std::ostream& out) {
-  out << R"({"files":[)";
-}
-
-void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
+nlohmann::json fileJson(const FileReport& file) {
   nlohmann::json entry = nlohmann::json::object();
   entry["path"] = file.path;
   entry["layout"] = file.layout;
@@ -69,11 +64,29 @@ void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
     channels.push_back(std::move(c));
   }
   entry["channels"] = std::move(channels);
+  return entry;
+}
+
+// Invalid UTF-8 in a file's names is replaced rather than refused.
+std::string dumped(const nlohmann::json& entry) {
+  return entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void writeJsonStart(std::ostream& out) {
+  out << R"({"files":[)";
+}
+
+void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
   if (!first) {
     out << ',';
   }
-  // Invalid UTF-8 in a file's names is replaced rather than refused.
-  out << entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out << dumped(fileJson(file));
+}
+
+void writeJsonLine(std::ostream& out, const FileReport& file) {
+  out << dumped(fileJson(file)) << '\n';
 }
 
 void writeJsonEnd(std::ostream& out) {

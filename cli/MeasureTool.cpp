@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <system_error>
@@ -21,7 +24,7 @@ constexpr const char* kProgram = "scopedsp-measure";
 // place and wiped at the end.
 class ProgressLine {
 public:
-  ProgressLine(std::ostream& errors, bool terminal, std::size_t total)
+  ProgressLine(std::ostream& errors, bool terminal, std::optional<std::size_t> total)
       : errors_(errors),
         terminal_(terminal),
         total_(total),
@@ -33,8 +36,11 @@ public:
       return;
     }
     lastShown_ = done;
-    errors_ << "\r" << kProgram << ": measured " << done << " of " << total_ << " files"
-            << std::flush;
+    errors_ << "\r" << kProgram << ": measured " << done;
+    if (total_) {
+      errors_ << " of " << *total_;
+    }
+    errors_ << " files" << std::flush;
     shown_ = true;
   }
 
@@ -48,16 +54,33 @@ public:
 private:
   std::ostream& errors_;
   bool terminal_;
-  std::size_t total_;
+  std::optional<std::size_t> total_;
   std::chrono::steady_clock::time_point start_;
   bool shown_ = false;
   std::size_t lastShown_ = 0;
 };
 
+// The command line's files, then those of the list.
+class ChainedFiles final : public FileSource {
+public:
+  ChainedFiles(FileSource& first, FileSource* second) : first_(first), second_(second) {}
+  std::optional<std::string> next() override {
+    std::optional<std::string> name = first_.next();
+    if (!name && second_ != nullptr) {
+      name = second_->next();
+    }
+    return name;
+  }
+
+private:
+  FileSource& first_;
+  FileSource* second_;
+};
+
 }  // namespace
 
-std::int32_t runMeasureTool(int argc, const char* const* argv, std::ostream& out,
-                            std::ostream& errors, bool errorsIsTerminal) {
+std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& input,
+                            std::ostream& out, std::ostream& errors, bool errorsIsTerminal) {
   ParsedCommandLine parsed = parseCommandLine(argc, argv);
   if (!parsed.options) {
     (parsed.exitStatus == 0 ? out : errors) << parsed.text;
@@ -78,47 +101,74 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::ostream& out
       options.jobs > 0
           ? options.jobs
           : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  std::ifstream listFile;
+  std::istream* list = nullptr;
+  if (options.filesFrom) {
+    if (*options.filesFrom == "-") {
+      list = &input;
+    } else {
+      listFile.open(*options.filesFrom);
+      if (!listFile) {
+        errors << kProgram << ": --files-from: cannot open " << *options.filesFrom << '\n';
+        return kExitBadInput;
+      }
+      list = &listFile;
+    }
+  }
+  NamedFiles named(options.files);
+  std::optional<ListedFiles> listed;
+  if (list != nullptr) {
+    listed.emplace(*list);
+  }
+  ChainedFiles source(named, listed ? &*listed : nullptr);
+
   std::int32_t status = kExitMeasured;
-  ProgressLine progress(errors, errorsIsTerminal, options.files.size());
-  const bool json = options.format == OutputFormat::json;
-  if (json) {
+  ProgressLine progress(errors, errorsIsTerminal,
+                        options.filesFrom ? std::nullopt : std::optional(options.files.size()));
+  const OutputFormat format = options.format;
+  if (format == OutputFormat::json) {
     writeJsonStart(out);
-  } else if (options.format == OutputFormat::csv && !options.info) {
+  } else if (format == OutputFormat::csv && !options.info) {
     writeCsvHeader(out);
   }
+  BatchCallbacks callbacks;
   // Each file's part of the output is formatted by the worker that measured it.
-  const auto render = [&options, json](std::size_t index, const FileReport& report) {
+  callbacks.render = [&options, format](std::size_t index, const FileReport& report) {
     std::ostringstream text;
-    if (json) {
+    if (format == OutputFormat::json) {
       writeJsonFile(text, report, index == 0);
+    } else if (format == OutputFormat::jsonl) {
+      writeJsonLine(text, report);
     } else if (options.info) {
       writeInfo(text, report);
-    } else if (options.format == OutputFormat::csv) {
+    } else if (format == OutputFormat::csv) {
       writeCsvRows(text, report);
     } else {
       writeTable(text, report);
     }
     return std::move(text).str();
   };
-  measureAll(
-      options, jobs, render,
-      [&](std::size_t, FileOutcome&& outcome) {
-        progress.clear();
-        if (outcome.report.error) {
-          errors << kProgram << ": " << *outcome.report.error << '\n';
-          status =
-              outcome.internalFailure || status == kExitInternal ? kExitInternal : kExitBadInput;
-        }
-        if (!outcome.pictureError.empty()) {
-          errors << kProgram << ": " << outcome.pictureError << '\n';
-          status = status == kExitInternal ? kExitInternal : kExitBadInput;
-        }
-        out << outcome.text;
-        out.flush();
-      },
-      [&](std::size_t done) { progress.update(done); });
+  callbacks.deliver = [&](std::size_t, FileOutcome&& outcome) {
+    progress.clear();
+    if (outcome.report.error) {
+      errors << kProgram << ": " << *outcome.report.error << '\n';
+      status = outcome.internalFailure || status == kExitInternal ? kExitInternal : kExitBadInput;
+    }
+    if (!outcome.pictureError.empty()) {
+      errors << kProgram << ": " << outcome.pictureError << '\n';
+      status = status == kExitInternal ? kExitInternal : kExitBadInput;
+    }
+    out << outcome.text;
+    out.flush();
+  };
+  callbacks.progress = [&](std::size_t done) { progress.update(done); };
+  measureAll(source, options, jobs, callbacks);
   progress.clear();
-  if (json) {
+  if (list != nullptr && list->bad()) {
+    errors << kProgram << ": --files-from: cannot read " << *options.filesFrom << '\n';
+    status = status == kExitInternal ? kExitInternal : kExitBadInput;
+  }
+  if (format == OutputFormat::json) {
     writeJsonEnd(out);
   }
   return status;

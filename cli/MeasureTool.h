@@ -14,9 +14,10 @@ inline constexpr std::int32_t kExitMeasured = 0;
 inline constexpr std::int32_t kExitInternal = 1;
 inline constexpr std::int32_t kExitBadInput = 2;
 
-// Runs the tool on a command line; out is standard output, errors standard error, and
-// errorsIsTerminal says whether a progress line may be drawn there.
-std::int32_t runMeasureTool(int argc, const char* const* argv, std::ostream& out,
-                            std::ostream& errors, bool errorsIsTerminal);
+// Runs the tool on a command line; input is standard input (read for --files-from -), out is
+// standard output, errors standard error, and errorsIsTerminal says whether a progress line may
+// be drawn there.
+std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& input,
+                            std::ostream& out, std::ostream& errors, bool errorsIsTerminal);
 
 }  // namespace scopedsp::cli

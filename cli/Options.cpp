@@ -55,16 +55,23 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   Options options;
   bool json = false;
   bool csv = false;
+  bool jsonLines = false;
   std::string gate;
   std::string levels;
   std::string stateLevels = "histogram";
   std::string only;
   std::string window = options.window;
-  app.add_option("files", options.files, "Capture files to measure")->required();
+  app.add_option("files", options.files, "Capture files to measure");
+  app.add_option("--files-from", options.filesFrom,
+                 "Also measure the files named in LIST, one per line ('-': standard input)")
+      ->type_name("LIST");
   app.add_flag("--json", json, "One JSON document on standard output");
+  app.add_flag("--jsonl", jsonLines,
+               "One JSON object per file and line, written as each file is done");
   app.add_flag("--csv", csv, "One CSV row per file, channel and measurement");
   app.add_option("--channel", options.channels,
-                 "Channel to measure, by name or 1-based number (repeatable; default: all)");
+                 "Channel to measure, by name or 1-based number (repeatable; default: all)")
+      ->allow_extra_args(false);
   app.add_option("--gate", gate, "Measure only record times T0 to T1, in seconds")
       ->type_name("T0:T1");
   app.add_option("--levels", levels, "Reference levels in percent (default 10,50,90)")
@@ -101,10 +108,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure(error.what());
   }
 
-  if (json && csv) {
-    return failure("--json and --csv cannot be given together");
+  if (static_cast<int>(json) + static_cast<int>(csv) + static_cast<int>(jsonLines) > 1) {
+    return failure("--json, --jsonl and --csv cannot be given together");
   }
-  options.format = json ? OutputFormat::json : (csv ? OutputFormat::csv : OutputFormat::table);
+  options.format = json        ? OutputFormat::json
+                   : jsonLines ? OutputFormat::jsonl
+                   : csv       ? OutputFormat::csv
+                               : OutputFormat::table;
+  if (options.files.empty() && !options.filesFrom) {
+    return failure("files is required (or --files-from LIST)");
+  }
 
   if (!gate.empty()) {
     const std::size_t colon = gate.find(':');

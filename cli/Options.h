@@ -8,11 +8,14 @@
 
 namespace scopedsp::cli {
 
-enum class OutputFormat { table, json, csv };
+enum class OutputFormat { table, json, jsonl, csv };
 enum class StateLevelMethod { histogram, minmax };
 
 struct Options {
   std::vector<std::string> files;
+  // A list of files to measure after those of the command line, one name per line ("-":
+  // standard input); read as the run goes, never held whole.
+  std::optional<std::string> filesFrom;
   OutputFormat format = OutputFormat::table;
   // Channels by name or 1-based number, in the order given; empty: every channel.
   std::vector<std::string> channels;

@@ -32,6 +32,9 @@ void writeJsonStart(std::ostream& out);
 void writeJsonFile(std::ostream& out, const FileReport& file, bool first);
 void writeJsonEnd(std::ostream& out);
 
+// One file's entry of the JSON document (the same object) on a line of its own, for --jsonl.
+void writeJsonLine(std::ostream& out, const FileReport& file);
+
 // What was read: layout, channels with unit, samples, interval and start time, the preamble's
 // key/value pairs and the reader's warnings.
 void writeInfo(std::ostream& out, const FileReport& file);

@@ -2,6 +2,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,12 +71,75 @@ std::string encodingOf(int format) {
   }
 }
 
+// An audio file held in memory, read through libsndfile's virtual I/O.
+struct MemoryFile {
+  std::string_view bytes;
+  sf_count_t position = 0;
+};
+
+sf_count_t memoryLength(void* data) {
+  return static_cast<sf_count_t>(static_cast<MemoryFile*>(data)->bytes.size());
+}
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void* data) {
+  auto* file = static_cast<MemoryFile*>(data);
+  const auto size = static_cast<sf_count_t>(file->bytes.size());
+  sf_count_t base = 0;
+  if (whence == SEEK_CUR) {
+    base = file->position;
+  } else if (whence == SEEK_END) {
+    base = size;
+  }
+  const sf_count_t target = base + offset;
+  if (target < 0 || target > size) {
+    return -1;
+  }
+  file->position = target;
+  return target;
+}
+
+sf_count_t memoryRead(void* destination, sf_count_t count, void* data) {
+  auto* file = static_cast<MemoryFile*>(data);
+  const auto size = static_cast<sf_count_t>(file->bytes.size());
+  const sf_count_t got = count < 0 ? 0 : std::min(count, size - file->position);
+  std::memcpy(destination, file->bytes.data() + file->position, static_cast<std::size_t>(got));
+  file->position += got;
+  return got;
+}
+
+sf_count_t memoryWrite(const void* /*source*/, sf_count_t /*count*/, void* /*data*/) {
+  return 0;
+}
+
+sf_count_t memoryTell(void* data) {
+  return static_cast<MemoryFile*>(data)->position;
+}
+
+Result<Capture> readOpenAudio(SoundFile& file, SF_INFO& info, std::string_view name,
+                              const ReadOptions& options);
+
 }  // namespace
 
 Result<Capture> readAudioFile(const std::filesystem::path& path, std::string_view name,
                               const ReadOptions& options) {
   SF_INFO info{};
   SoundFile file(sf_open(path.c_str(), SFM_READ, &info));
+  return readOpenAudio(file, info, name, options);
+}
+
+Result<Capture> readAudioBytes(std::string_view bytes, std::string_view name,
+                               const ReadOptions& options) {
+  SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+  MemoryFile memory{bytes, 0};
+  SF_INFO info{};
+  SoundFile file(sf_open_virtual(&io, SFM_READ, &info, &memory));
+  return readOpenAudio(file, info, name, options);
+}
+
+namespace {
+
+Result<Capture> readOpenAudio(SoundFile& file, SF_INFO& info, std::string_view name,
+                              const ReadOptions& options) {
   if (file.get() == nullptr) {
     return Result<Capture>::failure(std::string(name) + ": not a readable audio file (" +
                                     sf_strerror(nullptr) + ")");
@@ -124,6 +190,8 @@ Result<Capture> readAudioFile(const std::filesystem::path& path, std::string_vie
   }
   return capture;
 }
+
+}  // namespace
 
 }  // namespace scopedsp::io_detail
 

@@ -138,6 +138,21 @@ Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions
   }
 }
 
+Result<Capture> readCaptureBytes(std::span<const std::byte> content, std::string_view name,
+                                 const ReadOptions& options) {
+  const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+  try {
+    if (io_detail::hasAudioSignature(bytes.substr(0, kSignatureBytes))) {
+      return io_detail::readAudioBytes(bytes, name, options);
+    }
+  } catch (const std::bad_alloc&) {
+    return Result<Capture>::failure(std::string(name) + ": out of memory");
+  } catch (const std::exception& error) {
+    return Result<Capture>::failure(std::string(name) + ": " + error.what());
+  }
+  return readTextCapture(bytes, name, options);
+}
+
 Result<Capture> readTextCapture(std::string_view text, std::string_view name,
                                 const ReadOptions& options) {
   try {

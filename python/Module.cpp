@@ -13,6 +13,8 @@ PYBIND11_MODULE(scopedsp, module) {
       "Pulse measurements (IEEE 181): PulseAnalysis and rise_time, fall_time, frequency, period,\n"
       "overshoot, ... (measurement_names()), each as Statistics over all occurrences.\n"
       "Converter tests: converter_metrics, thd, snr, sinad, sfdr, enob, fit_sine.\n"
+      "Fleets of captures: measure_file (the front panel's rows of one file), measure_files\n"
+      "(many, on Dask), write_table.\n"
       "Transforms: rfft, irfft, fft, ifft (any length).\n"
       "Spectra: amplitude_spectrum, power_spectrum, psd, welch, spectral_peaks,\n"
       "MeasurementWindow.\n\n"
@@ -26,6 +28,7 @@ PYBIND11_MODULE(scopedsp, module) {
   scopedsp::python::bindCapture(module);
   scopedsp::python::bindPulse(module);
   scopedsp::python::bindConverter(module);
+  scopedsp::python::bindFleet(module);
   pybind11::module_ signaldsp = module.def_submodule(
       "signaldsp", "The SignalDsp array API: results bit for bit those of the C++ library.");
   scopedsp::python::bindSignalDsp(signaldsp);

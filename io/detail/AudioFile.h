@@ -19,4 +19,8 @@ bool hasAudioSignature(std::string_view bytes) noexcept;
 Result<Capture> readAudioFile(const std::filesystem::path& path, std::string_view name,
                               const ReadOptions& options);
 
+// The same for an audio file held in memory (bytes is the whole file).
+Result<Capture> readAudioBytes(std::string_view bytes, std::string_view name,
+                               const ReadOptions& options);
+
 }  // namespace scopedsp::io_detail

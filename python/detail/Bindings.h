@@ -26,4 +26,7 @@ void bindPulse(pybind11::module_& module);
 // scopedsp.converter_metrics, thd, snr, sinad, sfdr, enob and fit_sine.
 void bindConverter(pybind11::module_& module);
 
+// scopedsp.measure_file, measure_files, write_table and ROW_COLUMNS: the front panel's rows.
+void bindFleet(pybind11::module_& module);
+
 }  // namespace scopedsp::python

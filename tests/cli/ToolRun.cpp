@@ -10,8 +10,15 @@
 
 namespace cli_test {
 
-ToolRun runTool(const std::vector<std::string>& arguments) {
+namespace {
+
+ToolRun runWithInput(const std::vector<std::string>& arguments,
+                     const std::optional<std::string>& standardInput) {
   const test_files::TemporaryDirectory directory;
+  const std::string inPath = standardInput ? (directory / "in").string() : "/dev/null";
+  if (standardInput) {
+    test_files::writeFile(inPath, *standardInput);
+  }
   const std::string outPath = (directory / "out").string();
   const std::string errPath = (directory / "err").string();
   std::vector<std::string> words{SCOPEDSP_MEASURE_PROGRAM};
@@ -27,7 +34,7 @@ ToolRun runTool(const std::vector<std::string>& arguments) {
     throw std::runtime_error("fork failed");
   }
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(inPath.c_str(), O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
@@ -45,6 +52,16 @@ ToolRun runTool(const std::vector<std::string>& arguments) {
   run.out = test_files::readFile(outPath);
   run.err = test_files::readFile(errPath);
   return run;
+}
+
+}  // namespace
+
+ToolRun runTool(const std::vector<std::string>& arguments) {
+  return runWithInput(arguments, std::nullopt);
+}
+
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& standardInput) {
+  return runWithInput(arguments, standardInput);
 }
 
 }  // namespace cli_test

@@ -2,6 +2,7 @@
 // standard output and standard error captured, and its exit status.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ struct ToolRun {
 
 // Runs the program built as scopedsp-measure with arguments, standard input closed.
 ToolRun runTool(const std::vector<std::string>& arguments);
+
+// The same with standardInput as the text on its standard input.
+ToolRun runTool(const std::vector<std::string>& arguments, const std::string& standardInput);
 
 }  // namespace cli_test

@@ -198,7 +198,7 @@ def test_converter_figures_are_the_front_panels_on_every_shared_capture():
     import os
     import subprocess
     folder = os.environ.get("SCOPEDSP_CAPTURES", "")
-    tool = os.environ.get("SCOPEDSP_MEASURE_TOOL", "")
+    tool = os.environ.get("SCOPEDSP_MEASURE", "")
     paths = sorted(glob.glob(os.path.join(folder, "*.csv"))) if folder else []
     if not paths or not tool:
         pytest.skip("the shared captures or the front panel are not there")

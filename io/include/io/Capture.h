@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,12 @@ Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions
 // stands for the file name in the reasons of failures.
 Result<Capture> readTextCapture(std::string_view text, std::string_view name,
                                 const ReadOptions& options = {});
+
+// Reads a capture from the whole content of a file held in memory, as readCapture reads the
+// file (the format found from the content, audio included); name stands for the file name in
+// the reasons of failures, word for word as readCapture gives them for a file of that name.
+Result<Capture> readCaptureBytes(std::span<const std::byte> content, std::string_view name,
+                                 const ReadOptions& options = {});
 
 // The capture as generic CSV text: "#Sample interval: <s>" and "#Start time: <s>" comment lines,
 // a header "Time (s),<name> (<unit>),...", then one row per sample: the time start + i * interval
