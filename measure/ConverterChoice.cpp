@@ -87,6 +87,19 @@ Result<ConverterMetrics> bySpectrum(const SpectrumPlan& spectrum,
   return m;
 }
 
+// The harmonics the fit method fits: those counted, and beyond them every harmonic below fs/2
+// up to kHighestHarmonicOrder that the record has samples for. On a record of few cycles a
+// harmonic left out of the model pulls the fundamental (a square wave's seventh and higher by
+// 1 % over two cycles); those beyond the ones counted are noise and spurs in the figures.
+int fittedHarmonics(std::size_t n, double bins, int counted) {
+  int k = counted;
+  while (k < kHighestHarmonicOrder && (k + 1) * bins <= 0.5 * static_cast<double>(n) - 1.0 &&
+         4 * (2 * static_cast<std::size_t>(k + 1) + 2) <= n) {
+    ++k;
+  }
+  return k;
+}
+
 Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTestSettings& settings,
                                std::span<const double> record, double sampleInterval,
                                double startBins, bool coarse) {
@@ -104,7 +117,7 @@ Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTest
     bins = found->bins;
   }
   HarmonicFitOptions options;
-  options.highestHarmonic = settings.highestHarmonic;
+  options.highestHarmonic = fittedHarmonics(record.size(), bins, settings.highestHarmonic);
   const Result<HarmonicFit> fit = fitHarmonics(record, sampleInterval, bins * binWidth, options);
   if (!fit) {
     return R::failure(bins < 1.0 ? tooFewCycles(bins) : "no dominant tone: " + fit.reason());

@@ -29,8 +29,21 @@ Result<ConverterMetrics> fitFigures(const SpectrumPlan& spectrum, std::span<cons
   const double binWidth = 1.0 / (nn * sampleInterval);
   // The unknowns fitted: the offset, two per term and the frequency.
   const double unknowns = 2.0 * fit.fittedTerms + 2.0;
-  const double noise = left->afterAll * nn / (nn - unknowns);
-  const double perTerm = 2.0 * noise / nn;
+  const double residualNoise = left->afterAll * nn / (nn - unknowns);
+  const double perTerm = 2.0 * residualNoise / nn;
+  // Harmonics fitted beyond the ones counted are noise (as the spectrum counts them) and spurs.
+  double noise = residualNoise;
+  double beyond = 0.0;
+  double beyondFrequency = 0.0;
+  for (int order = settings.highestHarmonic + 1; order <= fit.termCount; ++order) {
+    const HarmonicTerm& term = fit.terms[static_cast<std::size_t>(order - 1)];
+    const double power = term.fitted ? 0.5 * term.amplitude * term.amplitude : 0.0;
+    noise += power;
+    if (power > beyond) {
+      beyond = power;
+      beyondFrequency = term.frequency;
+    }
+  }
 
   ConverterMetrics m;
   m.method = ConverterMethod::sineFit;
@@ -39,7 +52,8 @@ Result<ConverterMetrics> fitFigures(const SpectrumPlan& spectrum, std::span<cons
                    0.5 * first.amplitude * first.amplitude, first.amplitude};
   m.noisePower = noise;
 
-  double spurPower = 0.0;
+  double spurPower = beyond;
+  m.spurFrequency = beyondFrequency;
   for (int order = 2; order <= settings.highestHarmonic; ++order) {
     const HarmonicTerm& term = fit.terms[static_cast<std::size_t>(order - 1)];
     const double measured = term.fitted ? 0.5 * term.amplitude * term.amplitude : 0.0;
