@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
+#include "detail/HarmonicProjection.h"
 #include "detail/ToneRecurrence.h"
 #include "internal/ArrayMemory.h"
 #include "internal/MathConstants.h"
@@ -19,6 +21,9 @@ namespace scopedsp {
 namespace {
 
 using detail::kReseedSamples;
+using detail::Model;
+using detail::project;
+using detail::Projections;
 using detail::Rotor;
 
 constexpr long double kTwoPi = 6.283185307179586476925286766559L;
@@ -85,59 +90,6 @@ KernelSums kernelSums(long double a, std::size_t n) {
     k.c2 = -k.c2;
   }
   return k;
-}
-
-// The fitted orders and the record's projections on them at one frequency.
-struct Model {
-  int orders[kHighestHarmonicOrder] = {};
-  int count = 0;
-};
-
-struct Projections {
-  long double sum = 0.0L;
-  long double c[kHighestHarmonicOrder] = {};   // sum x cos(k w tau)
-  long double s[kHighestHarmonicOrder] = {};   // sum x sin(k w tau)
-  long double tc[kHighestHarmonicOrder] = {};  // sum tau x cos(k w tau)
-  long double ts[kHighestHarmonicOrder] = {};  // sum tau x sin(k w tau)
-};
-
-void project(std::span<const double> x, long double w, const Model& model, Projections& p) {
-  p = Projections{};
-  const std::size_t n = x.size();
-  const double middle = 0.5 * static_cast<double>(n - 1);
-  Rotor rotor[kHighestHarmonicOrder];
-  const auto m = static_cast<std::size_t>(model.count);
-  for (std::size_t start = 0; start < n; start += kReseedSamples) {
-    const std::size_t end = std::min(n, start + kReseedSamples);
-    const double first = static_cast<double>(start) - middle;
-    double c[kHighestHarmonicOrder] = {};
-    double s[kHighestHarmonicOrder] = {};
-    double tc[kHighestHarmonicOrder] = {};
-    double ts[kHighestHarmonicOrder] = {};
-    double sum = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-      rotor[i] = Rotor(w * model.orders[i], first);
-    }
-    for (std::size_t j = start; j < end; ++j) {
-      const double v = x[j];
-      const double tv = (static_cast<double>(j) - middle) * v;
-      sum += v;
-      for (std::size_t i = 0; i < m; ++i) {
-        c[i] += v * rotor[i].cos();
-        s[i] += v * rotor[i].sin();
-        tc[i] += tv * rotor[i].cos();
-        ts[i] += tv * rotor[i].sin();
-        rotor[i].advance();
-      }
-    }
-    p.sum += sum;
-    for (std::size_t i = 0; i < m; ++i) {
-      p.c[i] += c[i];
-      p.s[i] += s[i];
-      p.tc[i] += tc[i];
-      p.ts[i] += ts[i];
-    }
-  }
 }
 
 // Unknowns: 0 the offset, 1 + 2i and 2 + 2i the cosine and sine of order i, and with the
@@ -385,6 +337,11 @@ Result<HarmonicFit> fitHarmonics(std::span<const double> record, double sampleIn
     assemble(model, kernels, p, nullptr, linear, theta, n);
     if (!linear.solve(theta)) {
       return R::failure("no single fit: the record cannot tell the terms apart (no tone)");
+    }
+    // A fundamental at the rounding level of the record is none (a constant record).
+    if (!(std::hypot(theta[1], theta[2]) >
+          1e-12L * std::sqrt(p.squares / static_cast<long double>(n)))) {
+      return R::failure("no tone: the record holds no fundamental above its rounding");
     }
     assemble(model, kernels, p, theta, stepped, next, n);
     if (!stepped.solve(next)) {

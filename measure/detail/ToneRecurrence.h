@@ -15,7 +15,14 @@ inline constexpr std::size_t kReseedSamples = 2048;
 // its fraction of a turn.
 inline double reducedAngle(long double angle) {
   constexpr long double kTurn = 6.283185307179586476925286766559L;
-  return static_cast<double>(angle - kTurn * std::nearbyint(angle / kTurn));
+  const long double turns = angle / kTurn;
+  // Rounded by a conversion (the library's rounding call saves and restores the floating-point
+  // environment, which costs more than the rest); beyond 2^62 turns by the library.
+  const long double whole =
+      std::fabs(turns) < 4.0e18L
+          ? static_cast<long double>(static_cast<long long>(turns + (turns < 0.0L ? -0.5L : 0.5L)))
+          : std::nearbyint(turns);
+  return static_cast<double>(angle - kTurn * whole);
 }
 
 // cos and sin of omega * (first + i) + phase for i = 0, 1, ...: value() then advance().

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "detail/HarmonicProjection.h"
 #include "detail/ToneRecurrence.h"
 #include "internal/MathConstants.h"
 #include "measure/HarmonicFit.h"
@@ -152,6 +153,45 @@ TEST(ToneRecurrence, StaysWithin1e12OfTheLibrarySineOverABlock) {
         rotor.advance();
       }
       EXPECT_LT(worst, 1e-12) << static_cast<double>(omega) << " " << static_cast<double>(first);
+    }
+  }
+}
+
+TEST(ToneRecurrence, TheFitsProjectionsAreTheLibrarySumsWithin1e12) {
+  // A long record (many re-seeded blocks) against sums of library cosines in long double: the
+  // rotors' error, relative to the sum of |x| (or |tau x|), stays below 1e-12.
+  constexpr std::size_t kLength = 300001;
+  std::mt19937_64 engine(11);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::vector<double> x(kLength);
+  for (double& v : x) {
+    v = value(engine);
+  }
+  scopedsp::detail::Model model;
+  for (const int k : {1, 2, 3, 7, 23, 50}) {
+    model.orders[model.count++] = k;
+  }
+  const double middle = 0.5 * static_cast<double>(kLength - 1);
+  for (const long double w : {2e-5L, 0.0123456789L, 0.3L}) {
+    scopedsp::detail::Projections p;
+    scopedsp::detail::project(x, w, model, p);
+    for (int i = 0; i < model.count; ++i) {
+      long double c = 0.0L, s = 0.0L, tc = 0.0L, ts = 0.0L, size = 0.0L, tsize = 0.0L;
+      for (std::size_t j = 0; j < kLength; ++j) {
+        const long double tau = static_cast<long double>(j) - middle;
+        const long double angle = w * model.orders[i] * tau;
+        c += x[j] * std::cos(angle);
+        s += x[j] * std::sin(angle);
+        tc += tau * x[j] * std::cos(angle);
+        ts += tau * x[j] * std::sin(angle);
+        size += std::fabs(x[j]);
+        tsize += std::fabs(tau * x[j]);
+      }
+      const auto order = model.orders[i];
+      EXPECT_LT(static_cast<double>(std::fabs(p.c[i] - c) / size), 1e-12) << order;
+      EXPECT_LT(static_cast<double>(std::fabs(p.s[i] - s) / size), 1e-12) << order;
+      EXPECT_LT(static_cast<double>(std::fabs(p.tc[i] - tc) / tsize), 1e-12) << order;
+      EXPECT_LT(static_cast<double>(std::fabs(p.ts[i] - ts) / tsize), 1e-12) << order;
     }
   }
 }
