@@ -163,6 +163,41 @@ def test_a_known_tone_gives_its_converter_figures():
     fit = scopedsp.fit_sine(x, dt)
     assert fit.frequency == pytest.approx(0.0623 / dt, rel=1e-7)
     assert fit.amplitude == pytest.approx(a1, rel=1e-3)
+    assert m.method == "spectrum" and m.cycles == pytest.approx(0.0623 * n, rel=1e-6)
+
+
+def test_a_few_cycles_are_measured_by_the_fit_with_their_table_and_warnings():
+    n, dt = 1000, 1e-3
+    j = np.arange(n)
+    cycles = 2.5
+    x = np.cos(2 * np.pi * cycles * j / n + 0.4) + 0.01 * np.cos(6 * np.pi * cycles * j / n)
+    x += 1e-4 * np.random.default_rng(5).normal(size=n)
+    m = scopedsp.converter_metrics(x, dt)
+    assert m.method == "sine fit"
+    assert m.cycles == pytest.approx(cycles, rel=1e-6)
+    assert m.fundamental.frequency == pytest.approx(cycles / (n * dt), rel=1e-6)
+    assert m.thd_db == pytest.approx(-40.0, abs=0.05)
+    table = m.harmonic_table
+    assert [row[0] for row in table] == [2, 3, 4, 5, 6]
+    order, frequency, amplitude, dbc, above = table[1]
+    assert (order, above) == (3, True)
+    assert frequency == pytest.approx(3 * cycles / (n * dt), rel=1e-6)
+    assert amplitude == pytest.approx(0.01, rel=1e-2) and dbc == pytest.approx(-40.0, abs=0.1)
+    assert m.harmonics[1].level_dbc == dbc and m.harmonics[1].above_floor
+    # The warning names the harmonics below the floor (a level of None is one of them).
+    below = [row[0] for row in table if not row[4]]
+    assert all(row[3] is not None for row in table if row[4])
+    assert below and m.warnings == ["noise-limited: harmonic%s %s %s below the noise floor; THD "
+                                    "is uncertain" % ("s" if len(below) > 1 else "",
+                                                      ", ".join(map(str, below)),
+                                                      "are" if len(below) > 1 else "is")]
+    assert repr(m).startswith("<ConverterMetrics by sine fit over 2.5 cycles:")
+    # Less than a cycle is refused with the cycles found.
+    with pytest.raises(ValueError, match="holds 0.7 cycles"):
+        scopedsp.converter_metrics(np.cos(2 * np.pi * 0.7 * j / n + 0.4), dt)
+    # A frequency given is the one measured.
+    named = scopedsp.converter_metrics(x, dt, fundamental_frequency=2.4 / (n * dt))
+    assert named.fundamental.frequency == pytest.approx(cycles / (n * dt), rel=1e-6)
 
 
 @pytest.mark.parametrize("call,message", [
