@@ -314,7 +314,7 @@ Result<HarmonicFit> fitHarmonics(std::span<const double> record, double sampleIn
   const std::size_t n = record.size();
   const long double binAngle = kTwoPi / static_cast<long double>(n);
   long double w = kTwoPi * startFrequency * sampleInterval;
-  const auto most = static_cast<std::size_t>(2 * options.highestHarmonic + 2);
+  const std::size_t most = 2 * static_cast<std::size_t>(options.highestHarmonic) + 2;
   ScratchArray<long double> memory(static_cast<std::int64_t>(most * most));
   if (!memory) {
     return R::failure("out of memory for the harmonic fit");
@@ -329,7 +329,7 @@ Result<HarmonicFit> fitHarmonics(std::span<const double> record, double sampleIn
   for (int pass = 1; pass <= options.mostPasses; ++pass) {
     const Model model =
         chooseOrders(static_cast<double>(w / binAngle), alone ? 1 : options.highestHarmonic, n);
-    const auto size = static_cast<std::size_t>(2 * model.count + 2);
+    const std::size_t size = 2 * static_cast<std::size_t>(model.count) + 2;
     NormalEquations linear(memory.get(), size - 1);
     NormalEquations stepped(memory.get(), size);
     project(record, w, model, p);

@@ -47,7 +47,7 @@ OrderSums projectOrder(const double* x, const double* tx, std::size_t count, con
   Lanes4 ts[2] = {};
   const std::size_t full = count / kLanes * kLanes;
   for (std::size_t j = 0; j < full; j += kLanes) {
-    for (int h = 0; h < 2; ++h) {
+    for (std::size_t h = 0; h < 2; ++h) {
       Lanes4 v;
       Lanes4 tv;
       std::memcpy(&v, x + j + 4 * h, sizeof v);
