@@ -74,8 +74,13 @@ SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& opti
   for (auto& [name, figure] : figures) {
     figure.method = methodName(m.method);
     figure.window = options.window;
-    if (name == "thd" || name == "thd_percent") {
-      figure.warnings = m.warnings;
+    // The noise-limited warning is THD's; the others concern every figure but the fundamental.
+    for (const std::string& warning : m.warnings) {
+      const bool thd = name == "thd" || name == "thd_percent";
+      const bool fundamental = name.rfind("fundamental", 0) == 0;
+      if (warning.rfind("noise-limited", 0) == 0 ? thd : !fundamental) {
+        figure.warnings.push_back(warning);
+      }
     }
   }
   figures["fundamental_frequency"].cycles = m.cycles;

@@ -64,6 +64,55 @@ double foldedBin(double bin, int order, std::size_t length) {
   return wrapped > n / 2.0 ? n - wrapped : wrapped;
 }
 
+// The fundamental's leakage at `offset` bins, as a power spectrum bin: its power times the
+// window's response squared, its image at -f included.
+double leakage(const MeasurementWindow& window, double power, double bin, double at) {
+  const double near = window.response(at - bin);
+  const double image = window.response(at + bin);
+  return power * (near * near + image * image);
+}
+
+// True when the window's sidelobes put a tenth or more of what a harmonic's band measured, or
+// of the noise in the bins beside the fundamental's band, there from the fundamental alone
+// (windows with a closed-form response only: the others would cost a pass per bin).
+bool windowLimited(const MeasurementWindow& window, const ConverterMetrics& m,
+                   const double* measured, double perBin, std::size_t half, double enbw,
+                   std::size_t n) {
+  if (!window.hasClosedFormResponse()) {
+    return false;
+  }
+  const double p = m.fundamental.power;
+  const double f = m.fundamental.bin;
+  for (int h = 0; h < m.harmonicCount; ++h) {
+    const ToneLevel& harmonic = m.harmonics[static_cast<std::size_t>(h)];
+    if (harmonic.shared) {
+      continue;
+    }
+    const double centre = std::round(harmonic.bin);
+    double leaked = 0.0;
+    for (double k = centre - static_cast<double>(half); k <= centre + static_cast<double>(half);
+         k += 1.0) {
+      leaked += leakage(window, p, f, k);
+    }
+    if (leaked / enbw > 0.1 * measured[h] && measured[h] > 0.0) {
+      return true;
+    }
+  }
+  // The bins just beyond the fundamental's band, where the sidelobes are highest.
+  constexpr int kBeside = 32;
+  double leaked = 0.0;
+  int counted = 0;
+  for (int d = static_cast<int>(half) + 1; d <= static_cast<int>(half) + kBeside; ++d) {
+    for (const double k : {std::round(f) + d, std::round(f) - d}) {
+      if (k > static_cast<double>(half) && k < static_cast<double>(n) / 2.0) {
+        leaked += leakage(window, p, f, k);
+        ++counted;
+      }
+    }
+  }
+  return counted > 0 && leaked > 0.1 * perBin * counted;
+}
+
 }  // namespace
 
 Result<ConverterMetrics> spectrumFigures(const SpectrumPlan& spectrum,
@@ -137,6 +186,11 @@ Result<ConverterMetrics> spectrumFigures(const SpectrumPlan& spectrum,
       m.spurFrequency = harmonic.frequency;
     }
     m.distortionPower += harmonic.power;
+  }
+  if (windowLimited(window, m, measured, perBin, half, enbw, n)) {
+    m.warnings.push_back(
+        "window-limited: the window's sidelobes leak the fundamental above the noise or into the "
+        "harmonics' bands; THD, SNR and SINAD are doubtful (blackman-harris-7 holds them below)");
   }
   const double noiseAndDistortion = m.noisePower + m.distortionPower;
   return finishFigures(std::move(m), noiseAndDistortion, spurPower, settings);

@@ -148,6 +148,29 @@ TEST(ConverterMethod, TheDefaultWindowDoesNotLimitAQuietRecord) {
   EXPECT_NEAR(sinad, decibels(0.5 / (sigma * sigma + harmonics)), 0.1);
 }
 
+TEST(ConverterMethod, AWindowWhoseSidelobesLimitTheFiguresSaysSo) {
+  // 2048 samples, 80 dB SNR: the 4-term window's sidelobes (-92 dB) stand above the noise per
+  // bin (about -110 dB) beside the tone; the 7-term window's do not.
+  const double sigma = std::sqrt(0.5e-8);
+  const std::vector<double> x =
+      record(2048, 100.3, {{1, 0.0, 0.2}, {2, -90.0, 0.0}, {3, -95.0, 0.0}}, sigma, 2);
+  const auto limited = [](const ConverterMetrics& m) {
+    for (const std::string& w : m.warnings) {
+      if (w.rfind("window-limited", 0) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const ConverterMetrics four = measured(x, withWindow(WindowShape::blackmanHarris4));
+  const ConverterMetrics seven = measured(x, withWindow(WindowShape::blackmanHarris7));
+  EXPECT_EQ(four.method, ConverterMethod::spectrum);
+  EXPECT_TRUE(limited(four));
+  EXPECT_FALSE(limited(seven));
+  EXPECT_NEAR(seven.snrDb, 80.0, 0.5);
+  EXPECT_LT(four.snrDb, seven.snrDb);
+}
+
 TEST(ConverterMethod, HarmonicsBelowTheNoiseFloorAreNamed) {
   // H2 at -60 dBc and H3 at -70 dBc stand above noise at 60 dB SNR; H4 ... H6 are absent. (A
   // fitted term of noise alone passes three times its expected power once in e^3 = 20 times: the
