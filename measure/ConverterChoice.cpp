@@ -148,7 +148,9 @@ SpectralPeak peakNear(const MeasurementWindow& window, std::span<const double> p
   const double amplitudes[] = {std::sqrt(power[best - 1]), std::sqrt(power[best]),
                                std::sqrt(power[best + 1])};
   const RefinedTone tone = refinePeak(window, amplitudes, 1);
-  return {static_cast<double>(best) - 1.0 + tone.bin, 0.0, tone.amplitude};
+  // The power spectrum holds A^2 / 2 for a cosine of amplitude A: the peak amplitude is sqrt(2)
+  // times the root of the bin.
+  return {static_cast<double>(best) - 1.0 + tone.bin, 0.0, std::sqrt(2.0) * tone.amplitude};
 }
 
 Result<ConverterMetrics> measureFrom(const SpectrumPlan& spectrum,

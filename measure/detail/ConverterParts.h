@@ -18,7 +18,7 @@ struct RefinedFundamental {
 };
 
 // The largest bin within `half` bins of `around` (or, for around 0, above the DC band of half
-// bins), refined between bins by the window's response.
+// bins), refined between bins by the window's response; its amplitude in peak units.
 SpectralPeak peakNear(const MeasurementWindow& window, std::span<const double> power, double around,
                       std::size_t half);
 

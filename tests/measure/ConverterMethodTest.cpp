@@ -221,6 +221,24 @@ TEST(ConverterMethod, TheFrequencyGivenIsTheOneMeasured) {
   EXPECT_NEAR(measured(x, settings).cycles, 40.2, 0.01);
 }
 
+TEST(ConverterMethod, TheLargerOfATonInTheDcBandAndOneAboveIsTheFundamental) {
+  // Two tones, 3 and 60 cycles of 4096 samples, amplitudes 1 and 0.8 either way round (0.8 is
+  // above 1 / sqrt(2): a peak amplitude weighed against a bin's rms would pick the wrong one).
+  ConverterTestSettings settings;
+  settings.highestHarmonic = 1;
+  const ConverterMetrics low =
+      measured(record(4096, 3.0, {{1, 0.0, 0.3}, {20.0, 20.0 * std::log10(0.8), 1.0}}), settings);
+  EXPECT_EQ(low.method, ConverterMethod::sineFit);
+  EXPECT_NEAR(low.cycles, 3.0, 1e-3);
+  EXPECT_NEAR(low.fundamental.amplitude, 1.0, 1e-3);
+  const ConverterMetrics high =
+      measured(record(4096, 60.0, {{1, 0.0, 0.3}, {0.05, 20.0 * std::log10(0.8), 1.0}}), settings);
+  EXPECT_EQ(high.method, ConverterMethod::spectrum);
+  // The unweighted fit feels the other tone's leakage: 0.8 / (pi 57 bins) of a bin, about.
+  EXPECT_NEAR(high.cycles, 60.0, 0.01);
+  EXPECT_NEAR(high.fundamental.amplitude, 1.0, 1e-2);
+}
+
 TEST(ConverterMethod, ReasonsSayTheRealCause) {
   const auto partial = scopedsp::measureConverter(record(1000, 0.7, {{1, 0.0, 0.4}}), kInterval);
   ASSERT_FALSE(partial.ok());
