@@ -157,7 +157,8 @@ TEST(RealCaptures, NoFundamentalIsSentToTheDcBand) {
   arguments.insert(arguments.end(), files.begin(), files.end());
   const cli_test::ToolRun run = cli_test::runTool(arguments);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  for (const json& file : json::parse(run.out)["files"]) {
+  const json document = json::parse(run.out);
+  for (const json& file : document["files"]) {
     for (const json& channel : file["channels"]) {
       const json& f = channel["measurements"]["fundamental_frequency"];
       if (f["value"].is_null()) {
