@@ -8,10 +8,14 @@
 #include <utility>
 
 #include "detail/ConverterParts.h"
+#include "detail/HarmonicProjection.h"
 
 namespace scopedsp::detail {
 
 namespace {
+
+using detail::Model;
+using detail::Projections;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Bins a spectrum needs, in main-lobe spans: DC, the fundamental and room for harmonics and
@@ -100,6 +104,41 @@ int fittedHarmonics(std::size_t n, double bins, int counted) {
   return k;
 }
 
+// The highest harmonic beyond the counted ones (up to fittedHarmonics) that the record holds
+// above -80 dBc and above three times the noise a fitted term picks up, from one pass of
+// projections at the fitted frequency; `counted` when there is none.
+int significantHarmonics(std::span<const double> record, const HarmonicFit& fit, int counted) {
+  const std::size_t n = record.size();
+  const double bins = fit.radiansPerSample * static_cast<double>(n) / (2.0 * 3.141592653589793);
+  const int most = fittedHarmonics(n, bins, counted);
+  if (most <= counted) {
+    return counted;
+  }
+  Model model;
+  for (int k = counted + 1; k <= most; ++k) {
+    model.orders[model.count++] = k;
+  }
+  Projections p;
+  project(record, static_cast<long double>(fit.radiansPerSample), model, p);
+  const auto nn = static_cast<double>(n);
+  // The counted fit's residual variance, from its terms' power against the record's.
+  double power = fit.offset * fit.offset;
+  for (int k = 0; k < fit.termCount; ++k) {
+    const HarmonicTerm& term = fit.terms[static_cast<std::size_t>(k)];
+    power += term.fitted ? 0.5 * term.amplitude * term.amplitude : 0.0;
+  }
+  const double variance = std::fmax(0.0, static_cast<double>(p.squares) / nn - power);
+  const double floor =
+      std::fmax(1e-4 * fit.terms[0].amplitude, 3.0 * std::sqrt(4.0 * variance / nn));
+  int highest = counted;
+  for (int i = 0; i < model.count; ++i) {
+    const double amplitude =
+        2.0 * static_cast<double>(std::hypot(p.c[i], p.s[i])) / nn;
+    highest = amplitude > floor ? model.orders[i] : highest;
+  }
+  return highest;
+}
+
 Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTestSettings& settings,
                                std::span<const double> record, double sampleInterval,
                                double startBins, bool coarse) {
@@ -116,14 +155,24 @@ Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTest
     }
     bins = found->bins;
   }
+  // The harmonics counted first (cheap passes from the coarse start), then every harmonic the
+  // record holds from there (a few passes more).
   HarmonicFitOptions options;
-  options.highestHarmonic = fittedHarmonics(record.size(), bins, settings.highestHarmonic);
-  const Result<HarmonicFit> fit = fitHarmonics(record, sampleInterval, bins * binWidth, options);
+  options.highestHarmonic = settings.highestHarmonic;
+  Result<HarmonicFit> fit = fitHarmonics(record, sampleInterval, bins * binWidth, options);
   if (!fit) {
     return R::failure(bins < 1.0 ? tooFewCycles(bins) : "no dominant tone: " + fit.reason());
   }
   if (fit->frequency / binWidth < 1.0) {
     return R::failure(tooFewCycles(fit->frequency / binWidth));
+  }
+  options.highestHarmonic = significantHarmonics(record, *fit, settings.highestHarmonic);
+  if (options.highestHarmonic > settings.highestHarmonic) {
+    // Where the record cannot tell the higher harmonics apart, the counted ones stand.
+    if (Result<HarmonicFit> wider = fitHarmonics(record, sampleInterval, fit->frequency, options);
+        wider && wider->frequency / binWidth >= 1.0) {
+      fit = std::move(wider);
+    }
   }
   return fitFigures(spectrum, record, *fit, settings, sampleInterval);
 }

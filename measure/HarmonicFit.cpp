@@ -124,6 +124,10 @@ public:
         return false;
       }
       at(c, c) = std::sqrt(pivot);
+      if (c + 1 == size_) {
+        // The last unknown's entry of the inverse: 1 / L^2 of the scaled system, unscaled.
+        lastInverse_ = scale[c] * scale[c] / pivot;
+      }
       for (std::size_t r = c + 1; r < size_; ++r) {
         long double v = at(r, c);
         for (std::size_t k = 0; k < c; ++k) {
@@ -153,9 +157,14 @@ public:
     return true;
   }
 
+  // The last unknown's diagonal entry of the inverse of the matrix last solved: its variance
+  // per unit of residual variance.
+  long double lastInverse() const { return lastInverse_; }
+
 private:
   long double* a_;
   std::size_t size_;
+  long double lastInverse_ = 0.0L;
 };
 
 // The kernel sums at p w for p = 0 ... 2 * highest order.
@@ -338,6 +347,14 @@ Result<HarmonicFit> fitHarmonics(std::span<const double> record, double sampleIn
     if (!linear.solve(theta)) {
       return R::failure("no single fit: the record cannot tell the terms apart (no tone)");
     }
+    // What the terms leave (the normal equations' residual sum of squares), for the frequency's
+    // standard error.
+    long double explained = theta[0] * p.sum;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(model.count); ++i) {
+      explained += theta[1 + 2 * i] * p.c[i] + theta[2 + 2 * i] * p.s[i];
+    }
+    const long double variance =
+        std::fmax(0.0L, p.squares - explained) / static_cast<long double>(n - (size - 1));
     // A fundamental at the rounding level of the record is none (a constant record).
     if (!(std::hypot(theta[1], theta[2]) >
           1e-12L * std::sqrt(p.squares / static_cast<long double>(n)))) {
@@ -361,7 +378,11 @@ Result<HarmonicFit> fitHarmonics(std::span<const double> record, double sampleIn
       alone = std::fabs(step) > kCloseBins * binAngle;
       continue;
     }
-    if (std::fabs(step) <= kSettledBins * binAngle || pass == options.mostPasses) {
+    // Settled: a step below 1e-6 bin, or below a hundredth of the frequency's standard error
+    // (steps the noise decides no longer change what the record can tell).
+    const long double settled = std::fmax(kSettledBins * binAngle,
+                                          0.01L * std::sqrt(variance * stepped.lastInverse()));
+    if (std::fabs(step) <= settled || pass == options.mostPasses) {
       if (std::fabs(step) > 1e-3L * binAngle) {
         return R::failure("the harmonic fit did not settle");
       }
