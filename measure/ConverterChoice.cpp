@@ -23,6 +23,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kShortestRecordInSpans = 8;
 // The spectrum method's refinement: passes of the fit from the interpolated peak.
 constexpr int kSpectrumPasses = 3;
+// Passes the fit with the higher harmonics takes at most from the counted fit's frequency.
+constexpr int kWiderPasses = 6;
 // Bins either side of a start that the coarse search looks.
 constexpr double kCoarseReach = 1.5;
 
@@ -132,8 +134,7 @@ int significantHarmonics(std::span<const double> record, const HarmonicFit& fit,
       std::fmax(1e-4 * fit.terms[0].amplitude, 3.0 * std::sqrt(4.0 * variance / nn));
   int highest = counted;
   for (int i = 0; i < model.count; ++i) {
-    const double amplitude =
-        2.0 * static_cast<double>(std::hypot(p.c[i], p.s[i])) / nn;
+    const double amplitude = 2.0 * static_cast<double>(std::hypot(p.c[i], p.s[i])) / nn;
     highest = amplitude > floor ? model.orders[i] : highest;
   }
   return highest;
@@ -167,6 +168,7 @@ Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTest
     return R::failure(tooFewCycles(fit->frequency / binWidth));
   }
   options.highestHarmonic = significantHarmonics(record, *fit, settings.highestHarmonic);
+  options.mostPasses = kWiderPasses;
   if (options.highestHarmonic > settings.highestHarmonic) {
     // Where the record cannot tell the higher harmonics apart, the counted ones stand.
     if (Result<HarmonicFit> wider = fitHarmonics(record, sampleInterval, fit->frequency, options);

@@ -17,7 +17,8 @@ namespace scopedsp {
 namespace {
 
 constexpr std::size_t kCoarseLength = 4096;
-constexpr double kGridBins = 0.05;
+constexpr double kGridBins = 0.2;
+constexpr double kFinestBins = 0.01;
 
 // The fit of c + a cos(w tau) + b sin(w tau) over tau = j - (n - 1) / 2: how much of the
 // record's variance about its mean it takes, and its amplitude.
@@ -101,7 +102,11 @@ Result<CoarseTone> coarseTone(std::span<const double> record, double lo, double 
   if (!(lo >= 0.25 && hi >= lo && hi <= 0.5 * static_cast<double>(n))) {
     return R::failure("the coarse search needs 0.25 <= lo <= hi <= n / 2 bins");
   }
-  const std::size_t block = (n + kCoarseLength - 1) / kCoarseLength;
+  // Blocks of b samples pass tones well below 1 / (8 b) cycles a sample nearly whole; a search
+  // reaching higher takes shorter blocks (near fs/2, the record itself).
+  const auto highest = static_cast<std::size_t>(std::floor(static_cast<double>(n) / (8.0 * hi)));
+  const std::size_t block =
+      std::max<std::size_t>(1, std::min((n + kCoarseLength - 1) / kCoarseLength, highest));
   const std::size_t count = n / block;
   ScratchArray<double> memory(static_cast<std::int64_t>(count));
   if (!memory) {
@@ -117,25 +122,46 @@ Result<CoarseTone> coarseTone(std::span<const double> record, double lo, double 
     means[i] = total / static_cast<double>(block);
     sum += means[i];
   }
-  CoarseTone best;
-  double bestExplained = -1.0;
-  const auto steps = static_cast<int>(std::floor((hi - lo) / kGridBins + 1e-9));
-  for (int step = 0; step <= steps; ++step) {
-    const double bins = lo + kGridBins * step;
+  const auto explainedAt = [&](double bins) {
     const double w = 2.0 * kPi * bins * static_cast<double>(block) / static_cast<double>(n);
-    const SingleSine fit = singleSine(means, w, sum);
-    if (fit.explained > bestExplained) {
-      bestExplained = fit.explained;
-      // A block mean of b samples passes a tone of f cycles a sample at sin(pi f b) / (b sin
-      // (pi f)).
-      const double f = bins / static_cast<double>(n);
-      const double gain = block == 1 ? 1.0
-                                     : std::sin(kPi * f * static_cast<double>(block)) /
-                                           (static_cast<double>(block) * std::sin(kPi * f));
-      best = {bins, fit.amplitude / std::fabs(gain)};
+    return singleSine(means, w, sum);
+  };
+  // A grid of kGridBins (the fit's main lobe spans two bins), then golden sections about the
+  // best point down to a hundredth of a bin.
+  double bestBins = lo;
+  SingleSine best = explainedAt(lo);
+  const auto steps = static_cast<int>(std::floor((hi - lo) / kGridBins + 1e-9));
+  for (int step = 1; step <= steps; ++step) {
+    const double bins = lo + kGridBins * step;
+    const SingleSine fit = explainedAt(bins);
+    if (fit.explained > best.explained) {
+      best = fit;
+      bestBins = bins;
     }
   }
-  return best;
+  constexpr double kGolden = 0.6180339887498949;
+  double left = std::max(lo, bestBins - kGridBins);
+  double right = std::min(hi, bestBins + kGridBins);
+  while (right - left > kFinestBins) {
+    const double a = right - kGolden * (right - left);
+    const double b = left + kGolden * (right - left);
+    if (explainedAt(a).explained >= explainedAt(b).explained) {
+      right = b;
+    } else {
+      left = a;
+    }
+  }
+  const double middle = 0.5 * (left + right);
+  if (const SingleSine fit = explainedAt(middle); fit.explained >= best.explained) {
+    best = fit;
+    bestBins = middle;
+  }
+  // A block mean of b samples passes a tone of f cycles a sample at sin(pi f b) / (b sin(pi f)).
+  const double f = bestBins / static_cast<double>(n);
+  const double gain = block == 1 ? 1.0
+                                 : std::sin(kPi * f * static_cast<double>(block)) /
+                                       (static_cast<double>(block) * std::sin(kPi * f));
+  return CoarseTone{bestBins, best.amplitude / std::fabs(gain)};
 }
 
 }  // namespace scopedsp

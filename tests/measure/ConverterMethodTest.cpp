@@ -239,6 +239,18 @@ TEST(ConverterMethod, TheLargerOfATonInTheDcBandAndOneAboveIsTheFundamental) {
   EXPECT_NEAR(high.fundamental.amplitude, 1.0, 1e-2);
 }
 
+TEST(ConverterMethod, AToneNearHalfTheSampleRateIsFitted) {
+  // 3.3 bins below fs/2 of 10000 samples: inside the band the spectrum needs clear of fs/2.
+  const std::vector<double> x = record(10000, 4996.7, {{1, 0.0, 0.5}}, 1e-4, 8);
+  ConverterTestSettings settings;
+  settings.highestHarmonic = 3;
+  const ConverterMetrics m = measured(x, settings);
+  EXPECT_EQ(m.method, ConverterMethod::sineFit);
+  EXPECT_NEAR(m.cycles, 4996.7, 1e-3);
+  EXPECT_NEAR(m.fundamental.amplitude, 1.0, 1e-4);
+  EXPECT_NEAR(m.snrDb, decibels(0.5 / 1e-8), 0.5);
+}
+
 TEST(ConverterMethod, ReasonsSayTheRealCause) {
   const auto partial = scopedsp::measureConverter(record(1000, 0.7, {{1, 0.0, 0.4}}), kInterval);
   ASSERT_FALSE(partial.ok());

@@ -42,8 +42,10 @@ CrossingEstimate crossingEstimate(const PulseAnalysis& analysis);
 CrossingEstimate crossingEstimate(std::span<const double> record, double sampleInterval);
 
 // The best single sine (with an offset) for frequencies lo ... hi, in bins of the record
-// (cycles over its length), on a grid of 0.05 bin; taken on block means of the record when it
-// is longer than 4096 samples (the amplitude corrected for the blocks' averaging).
+// (cycles over its length): on a grid of 0.2 bin, then by golden sections about the best point
+// to 0.01 bin; taken on block means of the record when it is longer than 4096 samples and the
+// search stays well below the blocks' Nyquist frequency (the amplitude corrected for the
+// blocks' averaging).
 struct CoarseTone {
   double bins = 0.0;
   double amplitude = 0.0;  // peak, record units
