@@ -50,6 +50,13 @@ ConverterMetrics converterMetrics(const RealArray& x, double sampleInterval,
   return valueOf(std::move(result));
 }
 
+// (order, frequency, amplitude, dBc or None, above_floor).
+py::tuple toneRow(const ToneLevel& t) {
+  const py::object dbc =
+      std::isnan(t.levelDbc) ? py::object(py::none()) : py::object(py::float_(t.levelDbc));
+  return py::make_tuple(t.order, t.frequency, t.amplitude, dbc, t.aboveFloor);
+}
+
 std::string describe(const ConverterMetrics& m) {
   char text[256];
   std::snprintf(text, sizeof text,
@@ -100,7 +107,22 @@ void bindConverter(py::module_& m) {
       .def_readonly("level_dbc", &ToneLevel::levelDbc,
                     "dBc, the noise expected in its band taken off; NaN below the noise floor.")
       .def_readonly("above_floor", &ToneLevel::aboveFloor,
-                    "Its power stands above three times the noise expected in its band.");
+                    "Its power stands above three times the noise expected in its band.")
+      // Also a tuple (order, frequency, amplitude, dBc or None, above_floor): the harmonic
+      // table's row.
+      .def("__len__", [](const ToneLevel&) { return 5; })
+      .def("__getitem__",
+           [](const ToneLevel& t, int i) -> py::object {
+             const int at = i < 0 ? i + 5 : i;
+             if (at < 0 || at >= 5) {
+               throw py::index_error("a tone's row has 5 entries");
+             }
+             return toneRow(t)[static_cast<std::size_t>(at)];
+           })
+      .def("__iter__", [](const ToneLevel& t) { return py::iter(toneRow(t)); })
+      .def("__repr__", [](const ToneLevel& t) {
+        return "<ToneLevel " + py::repr(toneRow(t)).cast<std::string>() + ">";
+      });
 
   py::class_<ConverterMetrics>(m, "ConverterMetrics", "The converter-test figures of one record.")
       .def_readonly("fundamental", &ConverterMetrics::fundamental)
@@ -111,7 +133,8 @@ void bindConverter(py::module_& m) {
                 c.harmonics.begin(),
                 c.harmonics.begin() + static_cast<std::ptrdiff_t>(c.harmonicCount));
           },
-          "Harmonics 2 .. highest_harmonic in order.")
+          "Harmonics 2 .. highest_harmonic in order; each also reads as the tuple (order,\n"
+          "frequency, amplitude, dBc or None below the noise floor, above_floor).")
       .def_readonly("noise_power", &ConverterMetrics::noisePower,
                     "unit**2 over 0 .. fs/2, neither DC, fundamental nor harmonic.")
       .def_readonly("distortion_power", &ConverterMetrics::distortionPower,
@@ -135,20 +158,6 @@ void bindConverter(py::module_& m) {
           "'spectrum' or 'sine fit': how the figures were taken.")
       .def_readonly("cycles", &ConverterMetrics::cycles,
                     "Record length times the fundamental's frequency.")
-      .def_property_readonly(
-          "harmonic_table",
-          [](const ConverterMetrics& c) {
-            std::vector<py::tuple> table;
-            for (int h = 0; h < c.harmonicCount; ++h) {
-              const ToneLevel& t = c.harmonics[static_cast<std::size_t>(h)];
-              const py::object dbc = std::isnan(t.levelDbc) ? py::object(py::none())
-                                                            : py::object(py::float_(t.levelDbc));
-              table.push_back(py::make_tuple(t.order, t.frequency, t.amplitude, dbc, t.aboveFloor));
-            }
-            return table;
-          },
-          "(order, frequency, amplitude, dBc or None below the noise floor, above_floor) for\n"
-          "harmonics 2 .. highest_harmonic.")
       .def_readonly("warnings", &ConverterMetrics::warnings,
                     "What is doubtful about the figures, one sentence each.")
       .def("__repr__", &describe);

@@ -177,8 +177,9 @@ def test_a_few_cycles_are_measured_by_the_fit_with_their_table_and_warnings():
     assert m.cycles == pytest.approx(cycles, rel=1e-6)
     assert m.fundamental.frequency == pytest.approx(cycles / (n * dt), rel=1e-6)
     assert m.thd_db == pytest.approx(-40.0, abs=0.05)
-    table = m.harmonic_table
+    table = [tuple(h) for h in m.harmonics]
     assert [row[0] for row in table] == [2, 3, 4, 5, 6]
+    assert m.harmonics[1][-1] is True and len(m.harmonics[1]) == 5
     order, frequency, amplitude, dbc, above = table[1]
     assert (order, above) == (3, True)
     assert frequency == pytest.approx(3 * cycles / (n * dt), rel=1e-6)
