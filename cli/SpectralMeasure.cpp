@@ -61,7 +61,13 @@ SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& opti
     return figures;
   }
   const ConverterMetrics& m = *metrics;
-  const char* thdReason = "the harmonics are below the noise floor";
+  bool allShared = m.harmonicCount > 0;
+  for (int h = 0; h < m.harmonicCount; ++h) {
+    allShared = allShared && m.harmonics[static_cast<std::size_t>(h)].shared;
+  }
+  const char* thdReason =
+      allShared ? "every harmonic lands on the DC band, the fundamental or a lower harmonic"
+                : "the harmonics are below the noise floor";
   figures.emplace("fundamental_frequency", single(m.fundamental.frequency, "not finite"));
   figures.emplace("fundamental_amplitude", single(m.fundamental.amplitude, "not finite"));
   figures.emplace("thd", single(m.thdDb, thdReason));
@@ -74,11 +80,14 @@ SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& opti
   for (auto& [name, figure] : figures) {
     figure.method = methodName(m.method);
     figure.window = options.window;
-    // The noise-limited warning is THD's; the others concern every figure but the fundamental.
+    // The warnings about the harmonics are THD's; the others concern every figure but the
+    // fundamental.
     for (const std::string& warning : m.warnings) {
       const bool thd = name == "thd" || name == "thd_percent";
       const bool fundamental = name.rfind("fundamental", 0) == 0;
-      if (warning.rfind("noise-limited", 0) == 0 ? thd : !fundamental) {
+      const bool harmonics =
+          warning.rfind("noise-limited", 0) == 0 || warning.rfind("folded", 0) == 0;
+      if (harmonics ? thd : !fundamental) {
         figure.warnings.push_back(warning);
       }
     }

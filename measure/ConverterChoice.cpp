@@ -47,21 +47,36 @@ std::string tooFewCycles(double cycles) {
          " cycles of the fundamental; at least 1 is needed";
 }
 
-// The warning for harmonics below the noise floor, or empty when there is none.
-std::string noiseLimited(const ConverterMetrics& m) {
+// "harmonic 4 is" or "harmonics 4, 5, 6 are" for the harmonics `pick` selects, or empty.
+template <class Pick>
+std::string harmonicsWhere(const ConverterMetrics& m, Pick pick) {
   std::string orders;
   int count = 0;
   for (int h = 0; h < m.harmonicCount; ++h) {
     const ToneLevel& level = m.harmonics[static_cast<std::size_t>(h)];
-    if (!level.aboveFloor && !level.shared) {
+    if (pick(level)) {
       orders += (count++ == 0 ? "" : ", ") + std::to_string(level.order);
     }
   }
   if (count == 0) {
     return {};
   }
-  return "noise-limited: harmonic" + std::string(count == 1 ? " " : "s ") + orders +
-         (count == 1 ? " is" : " are") + " below the noise floor; THD is uncertain";
+  return "harmonic" + std::string(count == 1 ? " " : "s ") + orders + (count == 1 ? " is" : " are");
+}
+
+// The warnings about the harmonics THD counts: below the noise floor, or landing on other tones.
+void harmonicWarnings(ConverterMetrics& m) {
+  if (const std::string below =
+          harmonicsWhere(m, [](const ToneLevel& t) { return !t.aboveFloor && !t.shared; });
+      !below.empty()) {
+    m.warnings.push_back("noise-limited: " + below + " below the noise floor; THD is uncertain");
+  }
+  if (const std::string shared = harmonicsWhere(m, [](const ToneLevel& t) { return t.shared; });
+      !shared.empty()) {
+    m.warnings.push_back("folded: " + shared +
+                         " on the DC band, the fundamental or a lower harmonic; THD leaves "
+                         "them out");
+  }
 }
 
 Result<ConverterMetrics> bySpectrum(const SpectrumPlan& spectrum,
@@ -268,9 +283,7 @@ Result<ConverterMetrics> finishFigures(ConverterMetrics m, double noiseAndDistor
              20.0 * std::log10(settings.fullScaleRange / 2.0 / m.fundamental.amplitude) - 1.76) /
                 6.02
           : kNaN;
-  if (std::string warning = noiseLimited(m); !warning.empty()) {
-    m.warnings.push_back(std::move(warning));
-  }
+  harmonicWarnings(m);
   return m;
 }
 

@@ -74,24 +74,62 @@ std::vector<Term> distorted(std::mt19937_64& engine) {
   return {{1, 0.0, phase(engine)}, {2, -50.0, phase(engine)}, {3, -40.0, phase(engine)}};
 }
 
+bool warns(const ConverterMetrics& m, const char* start) {
+  for (const std::string& w : m.warnings) {
+    if (w.rfind(start, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST(ConverterMethod, TheFundamentalOfAnyNumberOfCyclesIsTheFittedOne) {
-  // Windows whose sidelobes lie below the -50 dBc harmonic wherever the spectrum takes the
-  // figures (rectangular and Hamming leak the fundamental into the harmonics' bands there).
-  const WindowShape windows[] = {
-      WindowShape::hann,    WindowShape::blackmanHarris4, WindowShape::blackmanHarris7,
-      WindowShape::nuttall, WindowShape::blackmanNuttall, WindowShape::flatTop};
+  const WindowShape windows[] = {WindowShape::rectangular,     WindowShape::hann,
+                                 WindowShape::hamming,         WindowShape::blackmanHarris4,
+                                 WindowShape::blackmanHarris7, WindowShape::nuttall,
+                                 WindowShape::blackmanNuttall, WindowShape::flatTop,
+                                 WindowShape::cosine};
   std::mt19937_64 engine(1241);
   for (const double cycles : {1.25, 1.5, 2.0, 3.0, 5.0, 8.0, 13.7, 50.0}) {
     const std::vector<double> x = record(1000, cycles, distorted(engine));
     for (const WindowShape shape : windows) {
+      SCOPED_TRACE(testing::Message() << cycles << " cycles, window " << static_cast<int>(shape));
       const ConverterMetrics m = measured(x, withWindow(shape));
       const double frequency = cycles / (1000 * kInterval);
-      EXPECT_NEAR(m.fundamental.frequency, frequency, frequency * 1e-6) << cycles;
-      EXPECT_NEAR(m.fundamental.amplitude, 1.0, 1e-6) << cycles;
-      EXPECT_NEAR(m.cycles, cycles, cycles * 1e-6) << cycles;
-      EXPECT_NEAR(m.thdDb, kThd, 0.05) << cycles << " window " << static_cast<int>(shape);
-      EXPECT_NEAR(m.harmonics[1].levelDbc, -40.0, 0.05) << cycles;
+      EXPECT_NEAR(m.fundamental.frequency, frequency, frequency * 1e-6);
+      EXPECT_NEAR(m.fundamental.amplitude, 1.0, 1e-6);
+      EXPECT_NEAR(m.cycles, cycles, cycles * 1e-6);
+      // THD is right, or the window's sidelobes limit it and the figures say so.
+      if (!warns(m, "window-limited")) {
+        EXPECT_NEAR(m.thdDb, kThd, 0.05);
+        EXPECT_NEAR(m.harmonics[1].levelDbc, -40.0, 0.05);
+      }
+      // The default window never limits them (the 4-term ones do limit the SNR of this
+      // noise-free record, and say so).
+      if (shape == WindowShape::blackmanHarris7) {
+        EXPECT_FALSE(warns(m, "window-limited"));
+      }
     }
+  }
+}
+
+TEST(ConverterMethod, HarmonicsFoldedOntoOtherTonesAreLeftOutAndSaidSo) {
+  // 333.3 cycles of 1000: the second harmonic folds 0.1 bin from the fundamental, the third
+  // 0.1 bin from DC.
+  const std::vector<double> x =
+      record(1000, 333.3, {{1, 0.0, 0.0}, {2, -40.0, 0.3}, {3, -40.0, 0.6}});
+  ConverterTestSettings settings;
+  settings.highestHarmonic = 3;
+  for (const MethodChoice method : {MethodChoice::automatic, MethodChoice::sineFit}) {
+    settings.method = method;
+    const ConverterMetrics m = measured(x, settings);
+    EXPECT_TRUE(m.harmonics[0].shared && m.harmonics[1].shared);
+    EXPECT_TRUE(std::isnan(m.harmonics[0].levelDbc));
+    EXPECT_EQ(m.thdDb, -INFINITY);
+    ASSERT_TRUE(warns(m,
+                      "folded: harmonics 2, 3 are on the DC band, the fundamental or a lower "
+                      "harmonic; THD leaves them out"))
+        << (m.warnings.empty() ? "" : m.warnings[0]);
   }
 }
 
