@@ -264,6 +264,10 @@ Result<ConverterMetrics> finishFigures(ConverterMetrics m, double noiseAndDistor
   if (!(fundamentalPower > noiseAndDistortion)) {
     return R::failure("no dominant tone: the largest component does not stand above the rest");
   }
+  if (!(spurPower < fundamentalPower)) {
+    return R::failure("no dominant tone: another component (at " + number("%.6g", m.spurFrequency) +
+                      " Hz) is as large as the fundamental");
+  }
   if (!isFinite(fundamentalPower) || !isFinite(m.fundamental.amplitude)) {
     return R::failure("the record's values are too large: the tone's power exceeds the doubles");
   }

@@ -149,6 +149,9 @@ Result<HarmonicFit> fitHarmonics(std::span<const double> record, double sampleIn
   for (int pass = 1; pass <= options.mostPasses; ++pass) {
     const Model model =
         chooseOrders(static_cast<double>(w / binAngle), alone ? 1 : options.highestHarmonic, n);
+    if (model.count == 0) {  // the fundamental itself within half a bin of DC or fs/2
+      return R::failure("the fitted frequency left half a bin inside 0 ... fs/2");
+    }
     const auto m = static_cast<std::size_t>(model.count);
     const std::size_t size = 2 * m + 2;
     Cholesky cosBlock(memory.get(), m + 1);

@@ -129,9 +129,9 @@ public:
   // the record's length differs from the plan's, the sample interval is not positive and
   // finite, the record is shorter than 16 samples, a sample is not finite, the record holds
   // fewer than one cycle of the fundamental (the reason gives the cycles found), the largest
-  // component does not stand above all the rest together (no dominant tone: a zero, constant or
-  // pure-noise record), the tone's power exceeds the range of doubles, the method forced
-  // cannot resolve the fundamental, or scratch memory cannot be had.
+  // component does not stand above all the rest together or another component is as large (no
+  // dominant tone: a zero, constant or pure-noise record), the tone's power exceeds the range of
+  // doubles, the method forced cannot resolve the fundamental, or scratch memory cannot be had.
   Result<ConverterMetrics> measure(std::span<const double> record, double sampleInterval) const;
 
   // As measure(record, sampleInterval), with the fundamental sought at fundamentalFrequency (Hz;
