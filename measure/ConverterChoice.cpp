@@ -97,7 +97,7 @@ Result<ConverterMetrics> bySpectrum(const SpectrumPlan& spectrum,
   }
   RefinedFundamental fundamental{peak.bin, peak.amplitude, nullptr};
   if (fit) {
-    fundamental = {fit->frequency / binWidth, fit->terms[0].amplitude, &*fit};
+    fundamental = {fit->bins, fit->terms[0].amplitude, &*fit};
   }
   Result<ConverterMetrics> m =
       spectrumFigures(spectrum, power, fundamental, settings, sampleInterval);
@@ -179,15 +179,15 @@ Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTest
   if (!fit) {
     return R::failure(bins < 1.0 ? tooFewCycles(bins) : "no dominant tone: " + fit.reason());
   }
-  if (fit->frequency / binWidth < 1.0) {
-    return R::failure(tooFewCycles(fit->frequency / binWidth));
+  if (fit->bins < 1.0) {
+    return R::failure(tooFewCycles(fit->bins));
   }
   options.highestHarmonic = significantHarmonics(record, *fit, settings.highestHarmonic);
   options.mostPasses = kWiderPasses;
   if (options.highestHarmonic > settings.highestHarmonic) {
     // Where the record cannot tell the higher harmonics apart, the counted ones stand.
     if (Result<HarmonicFit> wider = fitHarmonics(record, sampleInterval, fit->frequency, options);
-        wider && wider->frequency / binWidth >= 1.0) {
+        wider && wider->bins >= 1.0) {
       fit = std::move(wider);
     }
   }

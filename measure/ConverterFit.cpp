@@ -48,8 +48,8 @@ Result<ConverterMetrics> fitFigures(const SpectrumPlan& spectrum, std::span<cons
   ConverterMetrics m;
   m.method = ConverterMethod::sineFit;
   const HarmonicTerm& first = fit.terms[0];
-  m.fundamental = {1, fit.frequency / binWidth, fit.frequency,
-                   0.5 * first.amplitude * first.amplitude, first.amplitude};
+  m.fundamental = {1, fit.bins, fit.frequency, 0.5 * first.amplitude * first.amplitude,
+                   first.amplitude};
   m.noisePower = noise;
 
   double spurPower = beyond;
@@ -57,8 +57,7 @@ Result<ConverterMetrics> fitFigures(const SpectrumPlan& spectrum, std::span<cons
   for (int order = 2; order <= settings.highestHarmonic; ++order) {
     const HarmonicTerm& term = fit.terms[static_cast<std::size_t>(order - 1)];
     const double measured = term.fitted ? 0.5 * term.amplitude * term.amplitude : 0.0;
-    ToneLevel level{order,       term.frequency / binWidth, term.frequency, 0.0, 0.0, 0.0, true,
-                    !term.fitted};
+    ToneLevel level{order, term.bins, term.frequency, 0.0, 0.0, 0.0, true, !term.fitted};
     level.power = std::fmax(0.0, measured - perTerm);
     level.amplitude = std::sqrt(2.0 * level.power);
     level.aboveFloor = term.fitted && measured > 3.0 * perTerm;

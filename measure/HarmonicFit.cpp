@@ -104,10 +104,12 @@ HarmonicFit describe(const Model& model, const long double* theta, long double w
   fit.fittedTerms = model.count;
   const double bins = static_cast<double>(w) * static_cast<double>(n) / static_cast<double>(kTwoPi);
   const double binWidth = 1.0 / (static_cast<double>(n) * interval);
+  fit.bins = bins;
   for (int k = 1; k <= highest; ++k) {
     HarmonicTerm& term = fit.terms[static_cast<std::size_t>(k - 1)];
     term.order = k;
-    term.frequency = foldedBins(bins, k, n) * binWidth;
+    term.bins = foldedBins(bins, k, n);
+    term.frequency = term.bins * binWidth;
   }
   const long double middle = 0.5L * static_cast<long double>(n - 1);
   for (std::size_t i = 0; i < static_cast<std::size_t>(model.count); ++i) {

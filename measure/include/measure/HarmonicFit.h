@@ -19,6 +19,7 @@ inline constexpr int kHighestHarmonicOrder = 50;
 struct HarmonicTerm {
   int order = 0;
   double frequency = 0.0;  // Hz, order times the fundamental, folded into 0 ... fs/2
+  double bins = 0.0;       // the same in bins of the record (cycles over its length)
   double amplitude = 0.0;  // peak, record units (>= 0); 0 when the term is not fitted
   double phase = 0.0;      // radians, -pi ... pi, at the first sample (of the unfolded term)
   // False for an order whose folded frequency lies within half a bin (1 / (2 n
@@ -29,6 +30,7 @@ struct HarmonicTerm {
 
 struct HarmonicFit {
   double frequency = 0.0;         // Hz, the fundamental
+  double bins = 0.0;              // the fundamental in bins of the record: the cycles it holds
   double radiansPerSample = 0.0;  // the fundamental, 2 pi frequency sampleInterval
   double offset = 0.0;            // record units
   // terms[0] is the fundamental, terms[k - 1] harmonic k, for k = 1 ... termCount.
