@@ -85,13 +85,11 @@ Result<ConverterMetrics> bySpectrum(const SpectrumPlan& spectrum,
                                     std::span<const double> power, double startBins) {
   const MeasurementWindow& window = spectrum.window();
   const auto half = static_cast<std::size_t>(std::ceil(window.mainLobeHalfWidth())) + 1;
-  const double binWidth = 1.0 / (static_cast<double>(record.size()) * sampleInterval);
   const SpectralPeak peak = peakNear(window, power, startBins, half);
   HarmonicFitOptions options;
   options.highestHarmonic = settings.highestHarmonic;
   options.mostPasses = kSpectrumPasses;
-  const Result<HarmonicFit> fit =
-      fitHarmonics(record, sampleInterval, peak.bin * binWidth, options);
+  const Result<HarmonicFit> fit = fitHarmonicsFromBins(record, sampleInterval, peak.bin, options);
   if (!fit && fit.reason().rfind("out of memory", 0) == 0) {
     return Result<ConverterMetrics>::failure(fit.reason());
   }
@@ -160,7 +158,6 @@ Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTest
                                double startBins, bool coarse) {
   using R = Result<ConverterMetrics>;
   const double top = 0.5 * static_cast<double>(record.size());
-  const double binWidth = 1.0 / (static_cast<double>(record.size()) * sampleInterval);
   double bins = startBins;
   if (!coarse) {
     const double lo = std::clamp(startBins - kCoarseReach, 0.5, top - 0.5);
@@ -175,7 +172,7 @@ Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTest
   // record holds from there (a few passes more).
   HarmonicFitOptions options;
   options.highestHarmonic = settings.highestHarmonic;
-  Result<HarmonicFit> fit = fitHarmonics(record, sampleInterval, bins * binWidth, options);
+  Result<HarmonicFit> fit = fitHarmonicsFromBins(record, sampleInterval, bins, options);
   if (!fit) {
     return R::failure(bins < 1.0 ? tooFewCycles(bins) : "no dominant tone: " + fit.reason());
   }
@@ -186,7 +183,8 @@ Result<ConverterMetrics> byFit(const SpectrumPlan& spectrum, const ConverterTest
   options.mostPasses = kWiderPasses;
   if (options.highestHarmonic > settings.highestHarmonic) {
     // Where the record cannot tell the higher harmonics apart, the counted ones stand.
-    if (Result<HarmonicFit> wider = fitHarmonics(record, sampleInterval, fit->frequency, options);
+    if (Result<HarmonicFit> wider =
+            fitHarmonicsFromBins(record, sampleInterval, fit->bins, options);
         wider && wider->bins >= 1.0) {
       fit = std::move(wider);
     }

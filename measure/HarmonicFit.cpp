@@ -69,7 +69,7 @@ Model chooseOrders(double bins, int highest, std::size_t n) {
   return model;
 }
 
-const char* refusal(std::span<const double> x, double interval, double start,
+const char* refusal(std::span<const double> x, double interval, double bins,
                     const HarmonicFitOptions& options) {
   if (options.highestHarmonic < 1 || options.highestHarmonic > kHighestHarmonicOrder ||
       options.mostPasses < 1) {
@@ -82,7 +82,6 @@ const char* refusal(std::span<const double> x, double interval, double start,
   if (!positiveFinite(interval)) {
     return "the sample interval must be positive and finite";
   }
-  const double bins = start * interval * static_cast<double>(x.size());
   if (!(bins >= kSeparationBins && bins <= static_cast<double>(x.size()) / 2.0 - kSeparationBins)) {
     return "the start frequency must lie half a bin inside 0 ... fs/2";
   }
@@ -129,13 +128,20 @@ HarmonicFit describe(const Model& model, const long double* theta, long double w
 
 Result<HarmonicFit> fitHarmonics(std::span<const double> record, double sampleInterval,
                                  double startFrequency, const HarmonicFitOptions& options) {
+  return fitHarmonicsFromBins(record, sampleInterval,
+                              startFrequency * sampleInterval * static_cast<double>(record.size()),
+                              options);
+}
+
+Result<HarmonicFit> fitHarmonicsFromBins(std::span<const double> record, double sampleInterval,
+                                         double startBins, const HarmonicFitOptions& options) {
   using R = Result<HarmonicFit>;
-  if (const char* why = refusal(record, sampleInterval, startFrequency, options)) {
+  if (const char* why = refusal(record, sampleInterval, startBins, options)) {
     return R::failure(why);
   }
   const std::size_t n = record.size();
   const long double binAngle = kTwoPi / static_cast<long double>(n);
-  long double w = kTwoPi * startFrequency * sampleInterval;
+  long double w = binAngle * startBins;
   const auto most = static_cast<std::size_t>(options.highestHarmonic) + 1;
   ScratchArray<long double> memory(static_cast<std::int64_t>(2 * most * most));
   if (!memory) {

@@ -59,6 +59,12 @@ struct HarmonicFitOptions {
 Result<HarmonicFit> fitHarmonics(std::span<const double> record, double sampleInterval,
                                  double startFrequency, const HarmonicFitOptions& options = {});
 
+// As fitHarmonics, the start given in bins of the record (cycles over its length, startFrequency
+// times the record's duration): the same fit where frequencies in hertz would overflow the
+// doubles (a sample interval near the smallest doubles).
+Result<HarmonicFit> fitHarmonicsFromBins(std::span<const double> record, double sampleInterval,
+                                         double startBins, const HarmonicFitOptions& options = {});
+
 // The fitted model at sample j (the offset and every fitted term), for residuals: writes
 // record[j] - model into residual (record.size() values) and returns the mean square of the
 // residual after every term and after the offset and the fundamental alone.
