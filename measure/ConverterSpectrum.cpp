@@ -149,7 +149,10 @@ Result<ConverterMetrics> spectrumFigures(const SpectrumPlan& spectrum,
     const auto i = static_cast<std::size_t>(m.harmonicCount++);
     const auto c = static_cast<std::size_t>(std::llround(at));
     measured[i] = claimed.sum(bandAround(c, half, bins), true, &bandBins[i]) / enbw;
-    m.harmonics[i] = {order, at, at * binWidth, 0.0, 0.0, 0.0, true, bandBins[i] == 0};
+    // A harmonic on DC is at 0 Hz whatever the bin width (which overflows for a sample interval
+    // near the smallest doubles).
+    const double hertz = at > 0.0 ? at * binWidth : 0.0;
+    m.harmonics[i] = {order, at, hertz, 0.0, 0.0, 0.0, true, bandBins[i] == 0};
   }
 
   // The noise: the mean of the bins left (the Nyquist bin, which holds half a bin's share, is

@@ -97,18 +97,18 @@ HarmonicFit describe(const Model& model, const long double* theta, long double w
                      int highest, std::size_t n) {
   HarmonicFit fit;
   fit.radiansPerSample = static_cast<double>(w);
-  fit.frequency = static_cast<double>(w / (kTwoPi * interval));
   fit.offset = static_cast<double>(theta[0]);
   fit.termCount = highest;
   fit.fittedTerms = model.count;
   const double bins = static_cast<double>(w) * static_cast<double>(n) / static_cast<double>(kTwoPi);
   const double binWidth = 1.0 / (static_cast<double>(n) * interval);
   fit.bins = bins;
+  fit.frequency = bins * binWidth;
   for (int k = 1; k <= highest; ++k) {
     HarmonicTerm& term = fit.terms[static_cast<std::size_t>(k - 1)];
     term.order = k;
     term.bins = foldedBins(bins, k, n);
-    term.frequency = term.bins * binWidth;
+    term.frequency = term.bins > 0.0 ? term.bins * binWidth : 0.0;  // on DC: 0 Hz
   }
   const long double middle = 0.5L * static_cast<long double>(n - 1);
   for (std::size_t i = 0; i < static_cast<std::size_t>(model.count); ++i) {

@@ -110,7 +110,8 @@ void checkMetrics(const ConverterMetrics& m, const ConverterTestSettings& settin
     FUZZ_CHECK(tone.order == order);
     FUZZ_CHECK(tone.bin >= 0.0 && tone.bin <= half);
     FUZZ_CHECK(tone.power >= 0.0);
-    FUZZ_CHECK(close(tone.frequency, tone.bin * binWidth, 4.0 * kEpsilon));
+    // A tone on DC is at 0 Hz whatever the bin width (infinite for the smallest intervals).
+    FUZZ_CHECK(close(tone.frequency, tone.bin > 0.0 ? tone.bin * binWidth : 0.0, 4.0 * kEpsilon));
   };
   FUZZ_CHECK(m.method == scopedsp::ConverterMethod::spectrum ||
              m.method == scopedsp::ConverterMethod::sineFit);
