@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "Pictures.h"
+
 namespace scopedsp::cli {
 
 namespace {
@@ -39,6 +41,7 @@ FileOutcome internalFailure(const std::string& path, const std::exception& error
 struct Batch {
   explicit Batch(FileSource& files) : source(files) {}
   FileSource& source;
+  OutputNames* names = nullptr;  // named in the order the files are taken
   std::size_t lookAhead = 1;
   std::mutex mutex;
   std::condition_variable finished;  // the awaited file is done
@@ -64,6 +67,9 @@ std::optional<std::pair<std::size_t, std::string>> takeFile(Batch& batch) {
     batch.room.notify_all();
     batch.finished.notify_one();
     return std::nullopt;
+  }
+  if (batch.names != nullptr) {
+    batch.names->assign(*name);
   }
   return std::make_pair(batch.taken++, std::move(*name));
 }
@@ -91,7 +97,7 @@ std::optional<std::string> ListedFiles::next() {
 }
 
 std::size_t measureAll(FileSource& source, const Options& options, std::int32_t jobs,
-                       const BatchCallbacks& callbacks) {
+                       const BatchCallbacks& callbacks, const std::string* standardInput) {
   const auto wanted = static_cast<std::size_t>(jobs < 1 ? 1 : jobs);
   // With a known list of fewer files than jobs, each file may use a second core for its
   // spectrum, and the cores left over build its spectral plan (a long record's window and
@@ -104,8 +110,12 @@ std::size_t measureAll(FileSource& source, const Options& options, std::int32_t 
   MeasureContext context;
   context.spareCores = coresPerFile >= 2;
   context.plans = &plans;
+  OutputNames outputNames(options);
+  context.outputNames = &outputNames;
+  context.standardInput = standardInput;
 
   Batch batch(source);
+  batch.names = options.svgDirectory || options.htmlDirectory ? &outputNames : nullptr;
   batch.lookAhead = kLookAheadPerWorker * workers;
   batch.working = workers;
 

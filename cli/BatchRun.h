@@ -65,7 +65,8 @@ struct BatchCallbacks {
 // callbacks. Memory stays bounded whatever the number of files: a worker takes a new file only
 // while fewer than a few files per worker wait to be delivered. The outcome of each file is
 // the same whatever jobs is. Gives the number of files measured.
+// standardInput: the content of standard input for a file named "-", or null.
 std::size_t measureAll(FileSource& source, const Options& options, std::int32_t jobs,
-                       const BatchCallbacks& callbacks);
+                       const BatchCallbacks& callbacks, const std::string* standardInput = nullptr);
 
 }  // namespace scopedsp::cli

@@ -53,15 +53,6 @@ Measurement fromStatistics(const Result<Statistics>& statistics) {
   return m;
 }
 
-PulseOptions pulseOptions(const Options& options) {
-  PulseOptions pulse;
-  pulse.stateLevels = options.stateLevels == StateLevelMethod::minmax
-                          ? scopedsp::StateLevelMethod::minMax
-                          : scopedsp::StateLevelMethod::histogramMode;
-  pulse.levels = {options.lowPercent, options.middlePercent, options.highPercent};
-  return pulse;
-}
-
 Result<PulseAnalysis> analyze(const ChannelSignal& signal, const Options& options) {
   return PulseAnalysis::analyze({signal.samples, signal.sampleInterval, signal.startTime},
                                 pulseOptions(options));
@@ -81,12 +72,12 @@ void describeLevels(const PulseAnalysis& analysis, const ChannelSignal& signal,
                     const Options& options, ChannelOverlay& overlay) {
   const StateLevels& levels = analysis.stateLevels();
   const ReferenceValues& references = analysis.referenceValues();
-  overlay.levels.emplace_back(levels.high, levelLabel("high", levels.high, signal.unit));
-  overlay.levels.emplace_back(levels.low, levelLabel("low", levels.low, signal.unit));
+  overlay.levels.push_back({levels.high, levelLabel("high", levels.high, signal.unit), false});
+  overlay.levels.push_back({levels.low, levelLabel("low", levels.low, signal.unit), false});
   if (levels.amplitude > 0.0) {
-    overlay.levels.emplace_back(references.distal, percentLabel(options.highPercent));
-    overlay.levels.emplace_back(references.mesial, percentLabel(options.middlePercent));
-    overlay.levels.emplace_back(references.proximal, percentLabel(options.lowPercent));
+    overlay.levels.push_back({references.distal, percentLabel(options.highPercent), true});
+    overlay.levels.push_back({references.mesial, percentLabel(options.middlePercent), true});
+    overlay.levels.push_back({references.proximal, percentLabel(options.lowPercent), true});
   }
   for (const Transition& transition : analysis.transitions()) {
     if (overlay.crossings.size() == kMarkedCrossings) {
@@ -108,6 +99,15 @@ std::string cyclesDisagree(const CrossingEstimate& crossings) {
 }
 
 }  // namespace
+
+PulseOptions pulseOptions(const Options& options) {
+  PulseOptions pulse;
+  pulse.stateLevels = options.stateLevels == StateLevelMethod::minmax
+                          ? scopedsp::StateLevelMethod::minMax
+                          : scopedsp::StateLevelMethod::histogramMode;
+  pulse.levels = {options.lowPercent, options.middlePercent, options.highPercent};
+  return pulse;
+}
 
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
                                         const Options& options, const MeasureContext& context,

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "Options.h"
 #include "Report.h"
 #include "SpectralPlans.h"
+#include "measure/Transitions.h"
 
 namespace scopedsp::cli {
+
+class OutputNames;
 
 // The samples of one channel (non-empty, gated already), seconds between them and the time of
 // the first one, and the unit of the samples.
@@ -28,7 +32,19 @@ struct MeasureContext {
   bool spareCores = false;
   // The spectral plans of the run, shared by its workers; never null.
   SpectralPlans* plans = nullptr;
+  // The output name of each input path for --svg and --html (see Pictures.h); null: each
+  // file's own name.
+  const OutputNames* outputNames = nullptr;
+  // When set, the report of --html goes to this path instead of DIR/NAME.html (one file
+  // measured, as the Python module's write_report does).
+  const std::string* reportPath = nullptr;
+  // The content of standard input, read whole before the run, for the file named "-"; null
+  // when no file is.
+  const std::string* standardInput = nullptr;
 };
+
+// The pulse analysis options the command line asks for (state-level method, reference levels).
+PulseOptions pulseOptions(const Options& options);
 
 // The selected measurements (options.only, or all) of signal in the order of kMeasurementNames,
 // with the state levels, reference levels and first crossings in overlay. delay and phase are

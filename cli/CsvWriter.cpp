@@ -2,6 +2,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ReportWriters.h"
 
@@ -44,28 +45,42 @@ std::string joined(const std::vector<std::string>& warnings) {
   return text;
 }
 
+// One row per channel and measurement; segment: the segment column's text.
+void writeChannelRows(std::ostream& out, const std::string& path,
+                      const std::vector<ChannelReport>& channels, const std::string& segment) {
+  for (const ChannelReport& channel : channels) {
+    for (const Measurement& m : channel.measurements) {
+      const bool finite = m.value && std::isfinite(*m.value);
+      out << field(path) << ',' << field(channel.name) << ',' << m.name << ',' << number(m.value)
+          << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ',' << number(m.mean) << ','
+          << number(m.min) << ',' << number(m.max) << ',' << number(m.stddev) << ','
+          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
+          << field(m.method) << ',' << field(joined(m.warnings)) << ',' << segment << '\n';
+    }
+  }
+}
+
 }  // namespace
 
 void writeCsvHeader(std::ostream& out) {
-  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,method,warnings\n";
+  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,method,warnings,"
+         "segment\n";
 }
 
 void writeCsvRows(std::ostream& out, const FileReport& file) {
   if (file.error) {
-    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ",,\n";
+    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ",,,\n";
     return;
   }
-  for (const ChannelReport& channel : file.channels) {
-    for (const Measurement& m : channel.measurements) {
-      const bool finite = m.value && std::isfinite(*m.value);
-      out << field(file.path) << ',' << field(channel.name) << ',' << m.name << ','
-          << number(m.value) << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ','
-          << number(m.mean) << ',' << number(m.min) << ',' << number(m.max) << ','
-          << number(m.stddev) << ','
-          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
-          << field(m.method) << ',' << field(joined(m.warnings)) << '\n';
+  const bool all = file.segments.size() > 1;
+  if (all) {
+    for (const SegmentReport& segment : file.segments) {
+      writeChannelRows(out, file.path, segment.channels, std::to_string(segment.index));
     }
   }
+  writeChannelRows(
+      out, file.path, file.channels,
+      all ? std::string("all") : (file.segment > 0 ? std::to_string(file.segment) : std::string()));
 }
 
 }  // namespace scopedsp::cli

@@ -1,16 +1,16 @@
 #include "FileMeasure.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "ChannelDetails.h"
 #include "ChannelMeasure.h"
+#include "Pictures.h"
+#include "SegmentStatistics.h"
 #include "io/Capture.h"
-#include "plot/ChannelPlot.h"
 
 namespace scopedsp::cli {
 
@@ -39,16 +39,15 @@ struct SampleRange {
   std::size_t last = 0;
 };
 
-SampleRange gateRange(const Capture& capture, const Options& options) {
-  const std::size_t count = capture.sampleCount();
+SampleRange gateRange(std::size_t count, double startTime, double interval,
+                      const Options& options) {
   if (!options.gateStart) {
     return {0, count};
   }
-  const double interval = capture.sampleInterval;
   // A millionth of a sample of slack: a gate end written as a sample's time includes it.
   constexpr double kSlack = 1e-6;
-  const double firstIndex = std::ceil((*options.gateStart - capture.startTime) / interval - kSlack);
-  const double lastIndex = std::floor((*options.gateEnd - capture.startTime) / interval + kSlack);
+  const double firstIndex = std::ceil((*options.gateStart - startTime) / interval - kSlack);
+  const double lastIndex = std::floor((*options.gateEnd - startTime) / interval + kSlack);
   const double total = static_cast<double>(count);
   const double first = std::fmax(firstIndex, 0.0);
   const double last = std::fmin(lastIndex + 1.0, total);
@@ -58,47 +57,58 @@ SampleRange gateRange(const Capture& capture, const Options& options) {
   return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
 }
 
-std::string pictureName(const std::string& path) {
-  return std::filesystem::path(path).filename().string() + ".svg";
+// The channels of one segment (the capture's own for an ordinary file) and their time base.
+struct SegmentView {
+  const std::vector<Channel>* channels;
+  double startTime;
+};
+
+// The selected channels of a segment, gated: their signals and reports (not yet measured);
+// empty signals with an error when the gate holds no sample.
+std::string gatherChannels(const SegmentView& view, const Capture& capture,
+                           const std::vector<std::size_t>& selected, const Options& options,
+                           std::vector<ChannelSignal>& signals,
+                           std::vector<ChannelReport>& reports) {
+  const std::vector<Channel>& channels = *view.channels;
+  const SampleRange range =
+      gateRange(channels.front().samples.size(), view.startTime, capture.sampleInterval, options);
+  if (range.first == range.last) {
+    return "the gate holds no sample of the record";
+  }
+  for (const std::size_t index : selected) {
+    const Channel& channel = channels[index];
+    ChannelSignal signal;
+    signal.samples =
+        std::span<const double>(channel.samples).subspan(range.first, range.last - range.first);
+    signal.sampleInterval = capture.sampleInterval;
+    signal.startTime = view.startTime + static_cast<double>(range.first) * capture.sampleInterval;
+    signal.unit = channel.unit;
+    signals.push_back(signal);
+
+    ChannelReport channelReport;
+    channelReport.name = channel.name;
+    channelReport.unit = channel.unit;
+    channelReport.samples = static_cast<std::int64_t>(signal.samples.size());
+    channelReport.sampleInterval = signal.sampleInterval;
+    channelReport.startTime = signal.startTime;
+    channelReport.scale = describeScale(channel);
+    channelReport.codes = describeCodes(channel.codeBits);
+    channelReport.digital = channel.digital;
+    reports.push_back(std::move(channelReport));
+  }
+  return {};
 }
 
-std::string savePicture(const FileReport& report, const std::vector<ChannelSignal>& signals,
-                        const std::string& directory) {
-  std::vector<std::vector<plot::LevelLine>> levels(signals.size());
-  std::vector<plot::Trace> traces;
+void measureChannels(const std::vector<ChannelSignal>& signals, std::vector<ChannelReport>& reports,
+                     const Capture& capture, const Options& options,
+                     const MeasureContext& context) {
   for (std::size_t i = 0; i < signals.size(); ++i) {
-    const ChannelReport& channel = report.channels[i];
-    for (const auto& [value, label] : channel.overlay.levels) {
-      levels[i].push_back({value, label});
+    reports[i].measurements = measureChannel(signals[i], i == 0 ? nullptr : &signals[0], options,
+                                             context, reports[i].overlay);
+    if (capture.xUnit != "s") {
+      withoutTimeAxis(reports[i].measurements, capture.xUnit);
     }
-    plot::Trace trace;
-    trace.name = channel.name;
-    trace.unit = channel.unit;
-    trace.values = signals[i].samples;
-    trace.startTime = signals[i].startTime;
-    trace.sampleInterval = signals[i].sampleInterval;
-    trace.levels = levels[i];
-    trace.markers = channel.overlay.crossings;
-    traces.push_back(trace);
   }
-  const std::string target = (std::filesystem::path(directory) / pictureName(report.path)).string();
-  int errorNumber = 0;
-  const plot::SaveStatus status = plot::saveAtomically(
-      target.c_str(),
-      [&](std::FILE* out) { return plot::writeChannelPicture(out, report.path, traces); },
-      errorNumber);
-  switch (status) {
-    case plot::SaveStatus::ok:
-      return {};
-    case plot::SaveStatus::outOfMemory:
-      return target + ": out of memory while drawing the picture";
-    case plot::SaveStatus::cannotCreate:
-    case plot::SaveStatus::writeFailed:
-    case plot::SaveStatus::renameFailed:
-      break;
-  }
-  return target + ": cannot write the picture: " +
-         (errorNumber != 0 ? std::strerror(errorNumber) : "unknown error");
 }
 
 }  // namespace
@@ -113,6 +123,13 @@ ReadOptions readOptionsOf(const Options& options) {
 
 FileOutcome measureFile(const std::string& path, const Options& options,
                         const MeasureContext& context) {
+  if (path == "-" && context.standardInput != nullptr) {
+    const std::string& content = *context.standardInput;
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(content.data()),
+                                           content.size());
+    return measureCapture(path, readCaptureBytes(bytes, "standard input", readOptionsOf(options)),
+                          options, context);
+  }
   return measureCapture(path, readCapture(path, readOptionsOf(options)), options, context);
 }
 
@@ -129,6 +146,8 @@ FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
   report.layout = capture.layout;
   report.metadata = capture.metadata;
   report.warnings = capture.warnings;
+  report.xUnit = capture.xUnit;
+  report.segmentCount = std::max<std::int64_t>(1, std::ssize(capture.segments));
 
   std::vector<std::size_t> selected;
   if (options.channels.empty()) {
@@ -152,41 +171,87 @@ FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
     }
   }
 
-  const SampleRange range = gateRange(capture, options);
-  if (range.first == range.last) {
-    report.error = path + ": the gate holds no sample of the record";
+  std::vector<SegmentView> views;
+  if (capture.segments.empty()) {
+    if (options.segment > 1) {
+      report.error = path + ": no segment " + std::to_string(options.segment) + " (it has 1)";
+      return outcome;
+    }
+    views.push_back({&capture.channels, capture.startTime});
+  } else if (options.segment > report.segmentCount) {
+    report.error = path + ": no segment " + std::to_string(options.segment) + " (it has " +
+                   std::to_string(report.segmentCount) + ")";
     return outcome;
+  } else {
+    for (std::size_t k = 0; k < capture.segments.size(); ++k) {
+      const bool wanted = options.allSegments ? true
+                          : options.segment > 0
+                              ? static_cast<std::int64_t>(k + 1) == options.segment
+                              : k == 0;
+      if (wanted) {
+        views.push_back({&capture.segments[k].channels, capture.segments[k].startTime});
+      }
+    }
+    if (!options.allSegments) {
+      report.segment = options.segment > 0 ? options.segment : 1;
+    }
+    if (!options.allSegments && options.segment == 0) {
+      report.warnings.push_back("the file holds " + std::to_string(report.segmentCount) +
+                                " segments; the first is measured (--segment K or all for the "
+                                "others)");
+    }
   }
 
   std::vector<ChannelSignal> signals;
-  for (const std::size_t index : selected) {
-    const Channel& channel = capture.channels[index];
-    ChannelSignal signal;
-    signal.samples =
-        std::span<const double>(channel.samples).subspan(range.first, range.last - range.first);
-    signal.sampleInterval = capture.sampleInterval;
-    signal.startTime =
-        capture.startTime + static_cast<double>(range.first) * capture.sampleInterval;
-    signal.unit = channel.unit;
-    signals.push_back(signal);
-
-    ChannelReport channelReport;
-    channelReport.name = channel.name;
-    channelReport.unit = channel.unit;
-    channelReport.samples = static_cast<std::int64_t>(signal.samples.size());
-    channelReport.sampleInterval = signal.sampleInterval;
-    channelReport.startTime = signal.startTime;
-    report.channels.push_back(std::move(channelReport));
+  const std::string gateError =
+      gatherChannels(views.front(), capture, selected, options, signals, report.channels);
+  if (!gateError.empty()) {
+    report.error = path + ": " + gateError;
+    return outcome;
   }
-
   if (!options.info) {
-    for (std::size_t i = 0; i < signals.size(); ++i) {
-      report.channels[i].measurements = measureChannel(
-          signals[i], i == 0 ? nullptr : &signals[0], options, context, report.channels[i].overlay);
+    measureChannels(signals, report.channels, capture, options, context);
+  }
+  const bool everySegment = options.allSegments || options.info;
+  if (!everySegment && !capture.segments.empty()) {
+    const auto k = static_cast<std::size_t>(report.segment - 1);
+    SegmentReport segment{report.segment, capture.segments[k].startTime, std::nullopt,
+                          report.channels};
+    if (capture.segments[k].hasTriggerTime) {
+      segment.triggerTime = capture.segments[k].triggerTime;
+    }
+    report.segments.push_back(std::move(segment));
+  }
+  if (everySegment && !capture.segments.empty()) {
+    for (std::size_t k = 0; k < capture.segments.size(); ++k) {
+      const SegmentView view{&capture.segments[k].channels, capture.segments[k].startTime};
+      SegmentReport segment;
+      segment.index = static_cast<std::int64_t>(k + 1);
+      segment.startTime = view.startTime;
+      if (capture.segments[k].hasTriggerTime) {
+        segment.triggerTime = capture.segments[k].triggerTime;
+      }
+      std::vector<ChannelSignal> segmentSignals;
+      const std::string error =
+          gatherChannels(view, capture, selected, options, segmentSignals, segment.channels);
+      if (!error.empty()) {
+        std::string message = path;
+        message += ": segment " + std::to_string(k + 1) + ": ";
+        message += error;
+        report.error = std::move(message);
+        return outcome;
+      }
+      if (!options.info) {
+        measureChannels(segmentSignals, segment.channels, capture, options, context);
+      }
+      report.segments.push_back(std::move(segment));
+    }
+    if (options.allSegments && !options.info) {
+      summariseSegments(report);
     }
   }
-  if (options.svgDirectory) {
-    outcome.pictureError = savePicture(report, signals, *options.svgDirectory);
+  if (options.svgDirectory || options.htmlDirectory) {
+    outcome.pictureError = savePictures(report, signals, options, context);
   }
   return outcome;
 }

@@ -14,9 +14,10 @@ namespace scopedsp::cli {
 // The report of the file at path (as given on the command line). Never fails: a file that
 // cannot be read, a channel it does not have or a gate that holds no sample is the report's
 // error. With options.info the channels are described but not measured. With
-// options.svgDirectory the picture goes to DIR/<file name>.svg; a picture that cannot be saved
-// is reported in pictureError. An exception from the libraries or the standard library (memory
-// exhausted) becomes the report's error with internalFailure set.
+// options.svgDirectory or options.htmlDirectory the pictures and the report are saved as
+// savePictures (Pictures.h) says; one that cannot be saved is reported in pictureError. An
+// exception from the libraries or the standard library (memory exhausted) becomes the report's
+// error with internalFailure set.
 struct FileOutcome {
   FileReport report;
   // The report as the output shows it, when the caller renders it beside the measuring.

@@ -17,11 +17,30 @@ void writeInfo(std::ostream& out, const FileReport& file) {
     const ChannelReport& channel = file.channels[i];
     out << "  channel " << (i + 1) << ": " << channel.name << " (unit "
         << (channel.unit.empty() ? std::string("none") : channel.unit) << "), " << channel.samples
-        << " samples, interval " << formatSi(channel.sampleInterval, "s") << ", start "
-        << formatSi(channel.startTime, "s") << '\n';
+        << " samples, interval " << formatSi(channel.sampleInterval, file.xUnit) << ", start "
+        << formatSi(channel.startTime, file.xUnit) << '\n';
+    if (channel.digital) {
+      out << "    logic record (values 0 and 1)\n";
+    }
+    if (!channel.codes.empty()) {
+      out << "    codes: " << channel.codes << "; " << channel.scale << '\n';
+    }
+  }
+  if (file.xUnit != "s") {
+    out << "  x axis: " << file.xUnit << " (interval and start are in " << file.xUnit << ")\n";
+  }
+  if (file.segmentCount > 1) {
+    out << "  segments: " << file.segmentCount << '\n';
+    for (const SegmentReport& segment : file.segments) {
+      out << "    segment " << segment.index << ": start " << formatSi(segment.startTime, "s");
+      if (segment.triggerTime) {
+        out << ", trigger " << formatSi(*segment.triggerTime, "s");
+      }
+      out << '\n';
+    }
   }
   if (!file.metadata.empty()) {
-    out << "  preamble:\n";
+    out << (file.layout.rfind("binary-", 0) == 0 ? "  header:\n" : "  preamble:\n");
     for (const auto& [key, value] : file.metadata) {
       out << "    " << key << ": " << value << '\n';
     }

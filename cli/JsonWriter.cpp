@@ -43,13 +43,9 @@ nlohmann::json measurementJson(const Measurement& m) {
   return entry;
 }
 
-nlohmann::json fileJson(const FileReport& file) {
-  nlohmann::json entry = nlohmann::json::object();
-  entry["path"] = file.path;
-  entry["layout"] = file.layout;
-  entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
+nlohmann::json channelsJson(const std::vector<ChannelReport>& reports) {
   nlohmann::json channels = nlohmann::json::array();
-  for (const ChannelReport& channel : file.channels) {
+  for (const ChannelReport& channel : reports) {
     nlohmann::json c = nlohmann::json::object();
     c["name"] = channel.name;
     c["unit"] = channel.unit;
@@ -63,7 +59,28 @@ nlohmann::json fileJson(const FileReport& file) {
     c["measurements"] = std::move(measurements);
     channels.push_back(std::move(c));
   }
-  entry["channels"] = std::move(channels);
+  return channels;
+}
+
+nlohmann::json fileJson(const FileReport& file) {
+  nlohmann::json entry = nlohmann::json::object();
+  entry["path"] = file.path;
+  entry["layout"] = file.layout;
+  entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
+  entry["channels"] = channelsJson(file.channels);
+  // A segmented capture: the segments measured, each in the channels' shape.
+  if (file.segmentCount > 1) {
+    nlohmann::json segments = nlohmann::json::array();
+    for (const SegmentReport& segment : file.segments) {
+      nlohmann::json s = nlohmann::json::object();
+      s["index"] = segment.index;
+      s["start_time"] = segment.startTime;
+      s["trigger_time"] = number(segment.triggerTime);
+      s["channels"] = channelsJson(segment.channels);
+      segments.push_back(std::move(s));
+    }
+    entry["segments"] = std::move(segments);
+  }
   return entry;
 }
 

@@ -1,9 +1,11 @@
 #include "MeasureTool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -87,11 +89,11 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& inp
     return parsed.exitStatus;
   }
   const Options& options = *parsed.options;
-  if (options.svgDirectory) {
+  for (const auto& [option, directory] :
+       {std::pair{"--svg", options.svgDirectory}, std::pair{"--html", options.htmlDirectory}}) {
     std::error_code error;
-    std::filesystem::create_directories(*options.svgDirectory, error);
-    if (error) {
-      errors << kProgram << ": --svg: cannot create " << *options.svgDirectory << ": "
+    if (directory && (std::filesystem::create_directories(*directory, error), error)) {
+      errors << kProgram << ": " << option << ": cannot create " << *directory << ": "
              << error.message() << '\n';
       return kExitBadInput;
     }
@@ -162,7 +164,12 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& inp
     out.flush();
   };
   callbacks.progress = [&](std::size_t done) { progress.update(done); };
-  measureAll(source, options, jobs, callbacks);
+  // A capture on standard input is read whole before the run (a stream cannot be read again).
+  std::optional<std::string> standardInput;
+  if (std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
+    standardInput.emplace(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+  }
+  measureAll(source, options, jobs, callbacks, standardInput ? &*standardInput : nullptr);
   progress.clear();
   if (list != nullptr && list->bad()) {
     errors << kProgram << ": --files-from: cannot read " << *options.filesFrom << '\n';

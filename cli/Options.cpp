@@ -1,10 +1,12 @@
 #include "Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
+#include "HtmlReport.h"
 #include "MeasurementNames.h"
 #include "SpectralMeasure.h"
 
@@ -61,7 +63,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   std::string stateLevels = "histogram";
   std::string only;
   std::string window = options.window;
-  app.add_option("files", options.files, "Capture files to measure");
+  std::string segment;
+  app.add_option("files", options.files, "Capture files to measure ('-': standard input)");
   app.add_option("--files-from", options.filesFrom,
                  "Also measure the files named in LIST, one per line ('-': standard input)")
       ->type_name("LIST");
@@ -92,8 +95,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--only", only, "Measurements to report, comma separated (default: all)")
       ->type_name("NAME,...");
   app.add_flag("--info", options.info, "Describe what was read; measure nothing");
+  app.add_option("--segment", segment,
+                 "Segment of a segmented capture to measure, from 1, or all of them with the "
+                 "statistics across them (default: the first)")
+      ->type_name("K|all");
   app.add_option("--svg", options.svgDirectory,
                  "Write a picture of each file's channels and what was measured into DIR")
+      ->type_name("DIR");
+  app.add_option("--html", options.htmlDirectory,
+                 "Write an interactive report of each file (one self-contained .html) into DIR")
       ->type_name("DIR");
   app.add_option("--jobs", options.jobs, "Files measured at once (default: one per core)")
       ->check(CLI::Range(1, 1024));
@@ -108,6 +118,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure(error.what());
   }
 
+  if (options.htmlDirectory && !htmlReportBuilt()) {
+    return failure(
+        "--html: this build has no report (the charting library was missing when it was built: "
+        "run ./setup and build again)");
+  }
   if (static_cast<int>(json) + static_cast<int>(csv) + static_cast<int>(jsonLines) > 1) {
     return failure("--json, --jsonl and --csv cannot be given together");
   }
@@ -117,6 +132,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                                : OutputFormat::table;
   if (options.files.empty() && !options.filesFrom) {
     return failure("files is required (or --files-from LIST)");
+  }
+  const auto fromInput = std::count(options.files.begin(), options.files.end(), "-");
+  if (fromInput > 1) {
+    return failure("'-' (standard input) can be given once");
+  }
+  if (fromInput == 1 && options.filesFrom == "-") {
+    return failure(
+        "standard input cannot hold both a capture ('-') and the list of files "
+        "(--files-from -)");
   }
 
   if (!gate.empty()) {
@@ -167,6 +191,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure("--window: unknown window '" + window + "'; known: " + spectralWindowNames());
   }
   options.window = window;
+
+  if (segment == "all") {
+    options.allSegments = true;
+  } else if (!segment.empty()) {
+    const std::optional<double> number = parseNumber(segment);
+    if (!number || *number < 1 || *number > 1e9 || *number != std::floor(*number)) {
+      return failure("--segment: expected a segment number from 1 or 'all', got '" + segment + "'");
+    }
+    options.segment = static_cast<std::int64_t>(*number);
+  }
 
   if (!only.empty()) {
     for (const std::string& name : splitList(only, ',')) {

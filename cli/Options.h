@@ -33,7 +33,12 @@ struct Options {
   std::optional<double> sampleInterval;  // seconds, for files that state none
   std::vector<std::string> only;         // measurement names; empty: all
   bool info = false;
+  // --segment K|all: the 1-based segment of a segmented capture to measure (0: the first, with
+  // a warning when there are more), or every segment with the statistics across them.
+  std::int64_t segment = 0;
+  bool allSegments = false;
   std::optional<std::string> svgDirectory;
+  std::optional<std::string> htmlDirectory;
   std::int32_t jobs = 0;  // 0: one per core
 };
 

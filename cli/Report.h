@@ -38,9 +38,16 @@ struct Measurement {
   std::optional<double> cycles;
 };
 
+// A level the picture marks: a state level (low, high) or a reference level (10/50/90 %).
+struct OverlayLevel {
+  double value = 0.0;
+  std::string label;
+  bool reference = false;
+};
+
 // What the picture marks on a channel: state and reference levels, and the first crossings.
 struct ChannelOverlay {
-  std::vector<std::pair<double, std::string>> levels;
+  std::vector<OverlayLevel> levels;
   std::vector<plot::Marker> crossings;
 };
 
@@ -52,6 +59,20 @@ struct ChannelReport {
   double startTime = 0.0;       // seconds, of the first sample measured (after the gate)
   std::vector<Measurement> measurements;
   ChannelOverlay overlay;
+  // Binary captures: the map from stored codes to values and the fields it came from
+  // ("value = 0.0001 * (code - 0) + 1; VERTICAL_GAIN 0.0001, ..."), empty when the file
+  // stores values; the stored code type ("16-bit signed"), and whether it is a logic record.
+  std::string scale;
+  std::string codes;
+  bool digital = false;
+};
+
+// One segment of a segmented capture measured on its own (--segment all).
+struct SegmentReport {
+  std::int64_t index = 0;  // from 1
+  double startTime = 0.0;  // seconds, relative to the segment's trigger
+  std::optional<double> triggerTime;
+  std::vector<ChannelReport> channels;
 };
 
 struct FileReport {
@@ -65,6 +86,13 @@ struct FileReport {
   // warnings.
   std::vector<std::pair<std::string, std::string>> metadata;
   std::vector<std::string> warnings;
+  // The x axis unit ("s", or "Hz" for a frequency-domain trace) and the segments the file holds.
+  std::string xUnit = "s";
+  std::int64_t segmentCount = 1;
+  // The segment measured (from 1; 0 when the file has one), or with --segment all each
+  // segment's report (channels then holds the statistics across them).
+  std::int64_t segment = 0;
+  std::vector<SegmentReport> segments;
 };
 
 }  // namespace scopedsp::cli

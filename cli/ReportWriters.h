@@ -15,16 +15,21 @@ namespace scopedsp::cli {
 void writeTable(std::ostream& out, const FileReport& file);
 
 // The CSV header line, then, per file, one row per channel and measurement:
-// path,channel,measurement,value,unit,count,mean,min,max,stddev,reason. Numbers are the
-// shortest text that reads back to the same double; empty where there is none. A file with an
-// error gives one row with the error as the reason and the other fields empty.
+// path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment. Numbers are the
+// shortest text that reads back to the same double; empty where there is none. segment is
+// empty for a file of one segment, else the segment measured (from 1); with --segment all each
+// segment's rows come first, then the rows of the statistics across them with segment "all".
+// A file with an error gives one row with the error as the reason and the other fields empty.
 void writeCsvHeader(std::ostream& out);
 void writeCsvRows(std::ostream& out, const FileReport& file);
 
 // The whole report is one JSON document,
 // {"files": [{"path", "layout", "error", "channels": [{"name", "unit", "samples",
 //   "sample_interval", "start_time", "measurements": {"<name>": {"value", "unit", "count",
-//   "mean", "min", "max", "stddev", "reason" (only when value is null)}}}]}]},
+//   "mean", "min", "max", "stddev", "reason" (only when value is null)}}}],
+//   "segments" (only for a file of more than one segment): [{"index" (from 1), "start_time",
+//   "trigger_time" (null when not stored), "channels": [as above]}] for the segment measured or,
+//   with --segment all, every segment (then "channels" holds the statistics across them)}]},
 // written in pieces so that each file's entry goes out as soon as it is measured: the opening,
 // each file's entry (preceded by a comma unless it is the first), the closing line. Numbers
 // round-trip; a value that is not finite is written null (with the reason).
@@ -35,8 +40,9 @@ void writeJsonEnd(std::ostream& out);
 // One file's entry of the JSON document (the same object) on a line of its own, for --jsonl.
 void writeJsonLine(std::ostream& out, const FileReport& file);
 
-// What was read: layout, channels with unit, samples, interval and start time, the preamble's
-// key/value pairs and the reader's warnings.
+// What was read: layout, channels with unit, samples, interval and start time (and for binary
+// captures their codes and scale, logic records, the x unit and the segments with their start
+// and trigger times), the preamble's or header's key/value pairs and the reader's warnings.
 void writeInfo(std::ostream& out, const FileReport& file);
 
 }  // namespace scopedsp::cli

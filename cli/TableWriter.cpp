@@ -48,18 +48,27 @@ void writeTable(std::ostream& out, const FileReport& file) {
   if (!file.layout.empty()) {
     out << "  (" << file.layout << ")";
   }
+  if (file.segmentCount > 1 && !file.error) {
+    out << (file.segments.size() > 1
+                ? "  statistics across " + std::to_string(file.segments.size()) + " segments"
+                : "  segment " + std::to_string(file.segment) + " of " +
+                      std::to_string(file.segmentCount));
+  }
   out << '\n';
   if (file.error) {
     out << "  error: " << *file.error << "\n\n";
     return;
+  }
+  for (const std::string& warning : file.warnings) {
+    out << "  warning: " << warning << '\n';
   }
   for (const ChannelReport& channel : file.channels) {
     out << "  " << channel.name;
     if (!channel.unit.empty()) {
       out << " (" << channel.unit << ")";
     }
-    out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, "s")
-        << " from " << formatSi(channel.startTime, "s") << '\n';
+    out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, file.xUnit)
+        << " from " << formatSi(channel.startTime, file.xUnit) << '\n';
     describeMethod(out, channel);
     std::size_t nameWidth = std::string("measurement").size();
     for (const Measurement& m : channel.measurements) {

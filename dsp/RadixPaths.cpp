@@ -12,8 +12,20 @@ bool radixAvx2Supported() {
 #endif
 }
 
+bool radixAvx512Supported() {
+#if SCOPEDSP_RADIX_X86_PATHS
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+#else
+  return false;
+#endif
+}
+
 const PathKernels& fastestKernels() {
 #if SCOPEDSP_RADIX_X86_PATHS
+  if (radixAvx512Supported()) {
+    return kAvx512Kernels;
+  }
   if (radixAvx2Supported()) {
     return kAvx2Kernels;
   }

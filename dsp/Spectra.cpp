@@ -1,7 +1,8 @@
 // Calibrated spectra: the windowed transform's squared magnitudes scaled to amplitude, power and
-// density, Welch averaging over segments, and peak refinement against the window's response.
+// density, and peak refinement against the window's response (Welch averaging: Welch.cpp).
 #include "dsp/Spectra.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <new>
 #include <utility>
 
-#include "internal/ArrayMemory.h"
+#include "dsp/SignalDsp.h"
 
 namespace scopedsp {
 
@@ -18,19 +19,6 @@ namespace {
 
 constexpr int kMostRefinementSteps = 60;
 constexpr double kSettledOffset = 1e-11;  // bins
-
-bool positiveFinite(double x) {
-  return x > 0.0 && x <= std::numeric_limits<double>::max();
-}
-
-// True for the bins that hold both the positive and the negative frequency's share.
-bool isDoubled(std::size_t k, std::size_t length) {
-  return k != 0 && !(length % 2 == 0 && k == length / 2);
-}
-
-std::int64_t asCount(std::size_t n) {
-  return static_cast<std::int64_t>(n);
-}
 
 // The offset d in 0 ... 0.5 bin at which the window's response ratio response(1 - d) /
 // response(d), which rises from response(1) at d = 0 to 1 at d = 0.5, equals `ratio`: the root
@@ -115,112 +103,246 @@ Result<SpectrumPlan> SpectrumPlan::create(std::size_t length, const WindowChoice
   return SpectrumPlan(std::move(*window), std::move(*fft));
 }
 
-bool SpectrumPlan::squaredMagnitudes(std::span<const double> record, std::span<double> out) const {
-  // One block for the call: the bins, whose memory first holds the windowed record (the
-  // transform reads its input in full before it writes), then the transform's own scratch.
-  const std::size_t n = length();
-  const std::size_t bins = binCount();
-  const std::unique_ptr<std::complex<double>[]> memory(
-      new (std::nothrow) std::complex<double>[bins + fft_.scratchSize()]);
-  if (!memory) {
-    return false;
+std::complex<double>* SpectrumWorkspace::take(std::size_t count) noexcept {
+  if (count > capacity_ || !memory_) {
+    std::unique_ptr<std::complex<double>[]> grown(new (std::nothrow)
+                                                      std::complex<double>[count > 0 ? count : 1]);
+    if (!grown) {
+      return nullptr;
+    }
+    memory_ = std::move(grown);
+    capacity_ = count;
   }
-  double* const windowed = reinterpret_cast<double*>(memory.get());
-  const std::span<const double> w = window_.weights();
-  for (std::size_t j = 0; j < n; ++j) {
-    windowed[j] = record[j] * w[j];
-  }
-  const std::span<std::complex<double>> spectrum{memory.get(), bins};
-  if (!fft_.forward({windowed, n}, spectrum, {memory.get() + bins, fft_.scratchSize()})) {
-    return false;
-  }
-  for (std::size_t k = 0; k < bins; ++k) {
-    out[k] = std::norm(spectrum[k]);
-  }
-  return true;
+  return memory_.get();
 }
 
-Result<std::span<double>> SpectrumPlan::scaled(std::span<const double> record,
-                                               std::span<double> out, double scale) const {
-  using R = Result<std::span<double>>;
-  if (record.size() != length()) {
-    return R::failure("the record's length differs from the plan's");
+namespace {
+
+// The line a + b (j - (n - 1) / 2) that Detrend takes off a record (a = b = 0 for none).
+struct Trend {
+  double mean = 0.0;
+  double slope = 0.0;
+};
+
+Trend trendOf(std::span<const double> record, Detrend detrend) {
+  Trend trend;
+  if (detrend == Detrend::none) {
+    return trend;
   }
-  if (out.size() != binCount()) {
-    return R::failure("the output must hold length / 2 + 1 bins");
+  const auto n = static_cast<double>(record.size());
+  double sum = 0.0;
+  for (const double x : record) {
+    sum += x;
   }
-  if (!squaredMagnitudes(record, out)) {
-    return R::failure("out of memory for the transform");
+  trend.mean = sum / n;
+  if (detrend == Detrend::linear && record.size() > 1) {
+    const double centre = (n - 1.0) / 2.0;
+    double moment = 0.0;
+    double spread = 0.0;
+    for (std::size_t j = 0; j < record.size(); ++j) {
+      const double t = static_cast<double>(j) - centre;
+      moment += t * record[j];
+      spread += t * t;
+    }
+    trend.slope = moment / spread;
   }
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    // Scaled first and doubled after (exact), so that a zero bin stays zero when 2 * scale
-    // would overflow.
-    out[k] *= scale;
-    if (isDoubled(k, length())) {
-      out[k] *= 2.0;
+  return trend;
+}
+
+}  // namespace
+
+void SpectrumPlan::scaledPowers(std::span<const double> record, Detrend detrend, double scale,
+                                double doubling, std::span<double> out,
+                                std::complex<double>* scratch) const {
+  // The scratch holds the bins, whose memory first holds the windowed record (the transform
+  // reads its input in full before it writes), then the transform's own scratch.
+  const std::size_t n = length();
+  const std::size_t bins = binCount();
+  double* const windowed = reinterpret_cast<double*>(scratch);
+  const std::span<const double> w = window_.weights();
+  const Trend trend = trendOf(record, detrend);
+  if (detrend == Detrend::none) {
+    for (std::size_t j = 0; j < n; ++j) {
+      windowed[j] = record[j] * w[j];
+    }
+  } else if (detrend == Detrend::constant) {
+    for (std::size_t j = 0; j < n; ++j) {
+      windowed[j] = (record[j] - trend.mean) * w[j];
+    }
+  } else {
+    const double centre = (static_cast<double>(n) - 1.0) / 2.0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double line = trend.mean + trend.slope * (static_cast<double>(j) - centre);
+      windowed[j] = (record[j] - line) * w[j];
     }
   }
+  const std::span<std::complex<double>> spectrum{scratch, bins};
+  // The sizes are the plan's own, so the transform cannot refuse them.
+  static_cast<void>(fft_.forward({windowed, n}, spectrum, {scratch + bins, fft_.scratchSize()}));
+  // Scaled first and doubled after (exact: doubling is 1, 2 or 4), so that a zero bin stays zero
+  // when doubling * scale would overflow. DC and (even n) Nyquist are not doubled.
+  const double* const x = reinterpret_cast<const double*>(scratch);
+  const std::size_t doubledEnd = n % 2 == 0 ? bins - 1 : bins;
+  out[0] = (x[0] * x[0] + x[1] * x[1]) * scale;
+  for (std::size_t k = 1; k < doubledEnd; ++k) {
+    out[k] = ((x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * scale) * doubling;
+  }
+  if (doubledEnd < bins) {
+    const std::size_t k = bins - 1;
+    out[k] = (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]) * scale;
+  }
+}
+
+const char* SpectrumPlan::intervalFault(double sampleInterval) noexcept {
+  const bool positiveFinite =
+      sampleInterval > 0.0 && sampleInterval <= std::numeric_limits<double>::max();
+  return positiveFinite ? nullptr : "the sample interval must be positive and finite";
+}
+
+const char* SpectrumPlan::sizeFault(std::span<const double> record,
+                                    std::span<double> out) const noexcept {
+  if (record.size() != length()) {
+    return "the record's length differs from the plan's";
+  }
+  if (out.size() != binCount()) {
+    return "the output must hold length / 2 + 1 bins";
+  }
+  return nullptr;
+}
+
+namespace {
+
+constexpr const char* kNoScratch = "out of memory for the transform";
+
+}  // namespace
+
+Result<std::span<double>> SpectrumPlan::power(std::span<const double> record, std::span<double> out,
+                                              SpectrumWorkspace& workspace) const {
+  using R = Result<std::span<double>>;
+  if (const char* fault = sizeFault(record, out)) {
+    return R::failure(fault);
+  }
+  std::complex<double>* scratch = workspace.take(scratchSize());
+  if (scratch == nullptr) {
+    return R::failure(kNoScratch);
+  }
+  scaledPowers(record, Detrend::none, 1.0 / (window_.sum() * window_.sum()), 2.0, out, scratch);
+  return out;
+}
+
+void SpectrumPlan::densityOf(std::span<const double> record, Detrend detrend, double sampleInterval,
+                             std::span<double> out, std::complex<double>* scratch) const {
+  const double scale = sampleInterval / window_.sumOfSquares();
+  if (std::isfinite(scale)) {
+    scaledPowers(record, detrend, scale, 2.0, out, scratch);
+    return;
+  }
+  // A sum of squares below 1 at a sample interval near the largest double: scaled by the
+  // interval and divided after, so that a zero bin stays zero.
+  scaledPowers(record, detrend, sampleInterval, 2.0, out, scratch);
+  for (double& bin : out) {
+    bin /= window_.sumOfSquares();
+  }
+}
+
+Result<std::span<double>> SpectrumPlan::density(std::span<const double> record,
+                                                double sampleInterval, std::span<double> out,
+                                                SpectrumWorkspace& workspace) const {
+  using R = Result<std::span<double>>;
+  if (const char* fault = intervalFault(sampleInterval)) {
+    return R::failure(fault);
+  }
+  if (const char* fault = sizeFault(record, out)) {
+    return R::failure(fault);
+  }
+  std::complex<double>* scratch = workspace.take(scratchSize());
+  if (scratch == nullptr) {
+    return R::failure(kNoScratch);
+  }
+  densityOf(record, Detrend::none, sampleInterval, out, scratch);
+  return out;
+}
+
+void SpectrumPlan::amplitudeOf(std::span<const double> record, AmplitudeScale scale,
+                               std::span<double> out, std::complex<double>* scratch) const {
+  // The power bins as power() gives them; a doubled one holds A^2 / 2 for a peak amplitude A
+  // (doubled once more in peak scale, 4 in all), DC and Nyquist hold A^2.
+  const bool rms = scale == AmplitudeScale::rms || scale == AmplitudeScale::rmsDb;
+  scaledPowers(record, Detrend::none, 1.0 / (window_.sum() * window_.sum()), rms ? 2.0 : 4.0, out,
+               scratch);
+  if (scale == AmplitudeScale::peakDb || scale == AmplitudeScale::rmsDb) {
+    for (double& bin : out) {
+      bin = 10.0 * std::log10(bin);
+    }
+    return;
+  }
+  // The array API's square-root kernel (the widest path the processor runs; the root is
+  // correctly rounded on every path), in runs that fit its count.
+  constexpr std::size_t kRun = std::size_t{1} << 30;
+  for (std::size_t k = 0; k < out.size(); k += kRun) {
+    const std::size_t count = std::min(kRun, out.size() - k);
+    signalDsp.sqrtVector(out.data() + k, out.data() + k, static_cast<std::int32_t>(count));
+  }
+}
+
+Result<std::span<double>> SpectrumPlan::amplitude(std::span<const double> record,
+                                                  AmplitudeScale scale, std::span<double> out,
+                                                  SpectrumWorkspace& workspace) const {
+  using R = Result<std::span<double>>;
+  if (const char* fault = sizeFault(record, out)) {
+    return R::failure(fault);
+  }
+  std::complex<double>* scratch = workspace.take(scratchSize());
+  if (scratch == nullptr) {
+    return R::failure(kNoScratch);
+  }
+  amplitudeOf(record, scale, out, scratch);
   return out;
 }
 
 Result<std::span<double>> SpectrumPlan::power(std::span<const double> record,
                                               std::span<double> out) const {
-  return scaled(record, out, 1.0 / (window_.sum() * window_.sum()));
+  SpectrumWorkspace workspace;
+  return power(record, out, workspace);
 }
 
 Result<std::span<double>> SpectrumPlan::density(std::span<const double> record,
                                                 double sampleInterval,
                                                 std::span<double> out) const {
-  if (!positiveFinite(sampleInterval)) {
-    return Result<std::span<double>>::failure("the sample interval must be positive and finite");
-  }
-  const double scale = sampleInterval / window_.sumOfSquares();
-  if (std::isfinite(scale)) {
-    return scaled(record, out, scale);
-  }
-  // A sum of squares below 1 at a sample interval near the largest double: scaled by the
-  // interval and divided after, so that a zero bin stays zero.
-  Result<std::span<double>> density = scaled(record, out, sampleInterval);
-  if (density) {
-    for (double& bin : out) {
-      bin /= window_.sumOfSquares();
-    }
-  }
-  return density;
+  SpectrumWorkspace workspace;
+  return density(record, sampleInterval, out, workspace);
 }
 
 Result<std::span<double>> SpectrumPlan::amplitude(std::span<const double> record,
                                                   AmplitudeScale scale,
                                                   std::span<double> out) const {
-  Result<std::span<double>> powers = power(record, out);
-  if (!powers) {
-    return powers;
-  }
-  const bool rms = scale == AmplitudeScale::rms || scale == AmplitudeScale::rmsDb;
-  const bool db = scale == AmplitudeScale::peakDb || scale == AmplitudeScale::rmsDb;
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    // A doubled power bin holds A^2 / 2 for a peak amplitude A; DC and Nyquist hold A^2.
-    const double squared = isDoubled(k, length()) && !rms ? 2.0 * out[k] : out[k];
-    out[k] = db ? 10.0 * std::log10(squared) : std::sqrt(squared);
-  }
-  return out;
+  SpectrumWorkspace workspace;
+  return amplitude(record, scale, out, workspace);
 }
 
 Result<std::size_t> SpectrumPlan::peaks(std::span<const double> record, double sampleInterval,
                                         double threshold, std::span<SpectralPeak> out) const {
+  SpectrumWorkspace workspace;
+  return peaks(record, sampleInterval, threshold, out, workspace);
+}
+
+Result<std::size_t> SpectrumPlan::peaks(std::span<const double> record, double sampleInterval,
+                                        double threshold, std::span<SpectralPeak> out,
+                                        SpectrumWorkspace& workspace) const {
   using R = Result<std::size_t>;
-  if (!positiveFinite(sampleInterval)) {
-    return R::failure("the sample interval must be positive and finite");
+  if (const char* fault = intervalFault(sampleInterval)) {
+    return R::failure(fault);
   }
-  ScratchArray<double> spectrum(asCount(binCount()));
-  if (!spectrum) {
+  // The amplitude spectrum lies in the workspace after the transform's scratch.
+  if (record.size() != length()) {
+    return R::failure("the record's length differs from the plan's");
+  }
+  std::complex<double>* scratch = workspace.take(scratchSize() + (binCount() + 1) / 2);
+  if (scratch == nullptr) {
     return R::failure("out of memory for the spectrum");
   }
-  const std::span<double> a{spectrum.get(), binCount()};
-  Result<std::span<double>> amplitudes = amplitude(record, AmplitudeScale::peak, a);
-  if (!amplitudes) {
-    return R::failure(amplitudes.reason());
-  }
+  const std::span<double> a{reinterpret_cast<double*>(scratch + scratchSize()), binCount()};
+  amplitudeOf(record, AmplitudeScale::peak, a, scratch);
 
   // The largest local maxima, kept in out in falling order of their bin amplitude.
   std::size_t found = 0;
@@ -246,64 +368,6 @@ Result<std::size_t> SpectrumPlan::peaks(std::span<const double> record, double s
     out[i] = {refined.bin, binFrequency(refined.bin, sampleInterval), refined.amplitude};
   }
   return found;
-}
-
-Result<WelchPlan> WelchPlan::create(std::size_t segmentLength, double overlap,
-                                    const WindowChoice& choice, PlanThreads threads) {
-  using R = Result<WelchPlan>;
-  if (!(overlap >= 0.0 && overlap <= 0.95)) {
-    return R::failure("the overlap must lie in 0 ... 0.95");
-  }
-  Result<SpectrumPlan> segment = SpectrumPlan::create(segmentLength, choice, threads);
-  if (!segment) {
-    return R::failure(segment.reason());
-  }
-  const auto shared =
-      static_cast<std::size_t>(std::llround(overlap * static_cast<double>(segmentLength)));
-  const std::size_t step = segmentLength - shared > 0 ? segmentLength - shared : 1;
-  return WelchPlan(std::move(*segment), step);
-}
-
-std::size_t WelchPlan::segmentCount(std::size_t recordLength) const noexcept {
-  return recordLength < segmentLength() ? 0 : 1 + (recordLength - segmentLength()) / step_;
-}
-
-Result<std::span<double>> WelchPlan::density(std::span<const double> record, double sampleInterval,
-                                             std::span<double> out) const {
-  using R = Result<std::span<double>>;
-  const std::size_t segments = segmentCount(record.size());
-  if (segments == 0) {
-    return R::failure("the record is shorter than one segment");
-  }
-  if (out.size() != binCount()) {
-    return R::failure("the output must hold segmentLength / 2 + 1 bins");
-  }
-  if (!positiveFinite(sampleInterval)) {
-    return R::failure("the sample interval must be positive and finite");
-  }
-  // The sums build up in scratch, so that a segment failing part-way leaves out untouched.
-  ScratchArray<double> one(asCount(binCount()));
-  ScratchArray<double> sums(asCount(binCount()));
-  if (!one || !sums) {
-    return R::failure("out of memory for a segment's density");
-  }
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    sums[asCount(k)] = 0.0;
-  }
-  for (std::size_t s = 0; s < segments; ++s) {
-    Result<std::span<double>> d = segment_.density(record.subspan(s * step_, segmentLength()),
-                                                   sampleInterval, {one.get(), binCount()});
-    if (!d) {
-      return d;
-    }
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      sums[asCount(k)] += one[asCount(k)];
-    }
-  }
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    out[k] = sums[asCount(k)] / static_cast<double>(segments);
-  }
-  return out;
 }
 
 }  // namespace scopedsp

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "detail/AudioFile.h"
+#include "detail/BinaryLayouts.h"
+#include "detail/FileBytes.h"
 #include "detail/FileHandle.h"
 #include "detail/TextReader.h"
 #include "detail/TextSource.h"
@@ -19,22 +22,10 @@ namespace scopedsp {
 namespace {
 
 using io_detail::FileHandle;
+using io_detail::looksLikeGraphData;
 
 // Bytes looked at to tell the formats apart.
 constexpr std::size_t kSignatureBytes = 64;
-
-// A graph data file starts with its header prefix or with a first row "0<TAB>".
-bool looksLikeGraphData(std::string_view bytes) {
-  const std::string_view prefix = graphformat::kHeaderPrefix;
-  if (bytes.substr(0, prefix.size()) == prefix) {
-    return true;
-  }
-  std::size_t digits = 0;
-  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
-    ++digits;
-  }
-  return digits > 0 && digits < bytes.size() && bytes[digits] == graphformat::kRowSeparator;
-}
 
 Result<Capture> graphCapture(std::string_view text, std::string_view name,
                              const ReadOptions& options) {
@@ -70,6 +61,17 @@ Result<Capture> graphCapture(std::string_view text, std::string_view name,
   return capture;
 }
 
+// A binary file is mapped (or read whole in one pass) and decoded from memory.
+Result<Capture> readBinaryFile(std::FILE* file, io_detail::BinaryLayout layout,
+                               const std::string& name, const ReadOptions& options) {
+  const io_detail::FileBytes bytes(file);
+  if (!bytes.ok()) {
+    return Result<Capture>::failure(name + ": cannot read (" + std::strerror(bytes.errorNumber()) +
+                                    ")");
+  }
+  return io_detail::readBinaryCapture(layout, bytes.bytes(), name, options);
+}
+
 Result<Capture> readFile(const std::filesystem::path& path, const std::string& name,
                          const ReadOptions& options) {
   errno = 0;
@@ -90,6 +92,10 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
   }
   if (io_detail::hasAudioSignature(bytes)) {
     return io_detail::readAudioFile(path, name, options);
+  }
+  const io_detail::BinaryLayout binary = io_detail::recogniseBinary(bytes);
+  if (binary != io_detail::BinaryLayout::none) {
+    return readBinaryFile(file.get(), binary, name, options);
   }
   if (looksLikeGraphData(bytes)) {
     grafor::TextBuffer text;
@@ -113,6 +119,18 @@ Result<Capture> readFile(const std::filesystem::path& path, const std::string& n
 }  // namespace
 
 namespace io_detail {
+
+bool looksLikeGraphData(std::string_view bytes) {
+  const std::string_view prefix = graphformat::kHeaderPrefix;
+  if (bytes.substr(0, prefix.size()) == prefix) {
+    return true;
+  }
+  std::size_t digits = 0;
+  while (digits < bytes.size() && bytes[digits] >= '0' && bytes[digits] <= '9') {
+    ++digits;
+  }
+  return digits > 0 && digits < bytes.size() && bytes[digits] == graphformat::kRowSeparator;
+}
 
 bool hasAudioSignature(std::string_view bytes) noexcept {
   const auto at = [&](std::size_t offset, std::string_view tag) {
@@ -140,10 +158,24 @@ Result<Capture> readCapture(const std::filesystem::path& path, const ReadOptions
 
 Result<Capture> readCaptureBytes(std::span<const std::byte> content, std::string_view name,
                                  const ReadOptions& options) {
-  const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size());
+  return readCaptureBytes(
+      std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), name,
+      options);
+}
+
+Result<Capture> readCaptureBytes(std::string_view bytes, std::string_view name,
+                                 const ReadOptions& options) {
   try {
-    if (io_detail::hasAudioSignature(bytes.substr(0, kSignatureBytes))) {
+    if (bytes.empty()) {
+      return Result<Capture>::failure(std::string(name) + ": empty file");
+    }
+    const std::string_view head = bytes.substr(0, kSignatureBytes);
+    if (io_detail::hasAudioSignature(head)) {
       return io_detail::readAudioBytes(bytes, name, options);
+    }
+    const io_detail::BinaryLayout binary = io_detail::recogniseBinary(head);
+    if (binary != io_detail::BinaryLayout::none) {
+      return io_detail::readBinaryCapture(binary, bytes, name, options);
     }
   } catch (const std::bad_alloc&) {
     return Result<Capture>::failure(std::string(name) + ": out of memory");

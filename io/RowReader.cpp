@@ -1,7 +1,10 @@
 #include "detail/RowReader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "detail/NumberText.h"
@@ -132,6 +135,12 @@ void RowReader::finish() {
 }
 
 bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collectPreamble) {
+  cutOff_ = false;
+  shown_ = line;
+  if (plan_.decimalComma) {
+    commasToPoints(line, pointed_);
+    line = pointed_;
+  }
   // A row starts with a number far more often than with a blank or a delimiter: only such a
   // line is scanned whole for being blank.
   const char first = line.empty() ? ' ' : line.front();
@@ -156,6 +165,9 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
   const char* const end = begin + line.size();
   const char* p = begin;
   const std::size_t width = roles_.size();
+  // What the row adds to the counts and the time steps, kept until it is known to be a row.
+  std::int64_t nonFinite = 0;
+  double seconds = 0.0;
   for (std::size_t column = 0; column < width; ++column) {
     const CellRole role = roles_[column];
     const char* const cellStart = p;
@@ -166,10 +178,11 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
           trimCell(std::string_view(p, static_cast<std::size_t>(cellEnd - p)));
       if (!cell.empty() && role == CellRole::empty) {
         return fail(lineNumber, cellStart - begin + 1,
-                    "expected an empty cell between the numbers, found " + quoted(cell));
+                    "expected an empty cell between the numbers, found " +
+                        quoted(shownCell(line, cellStart)));
       }
       if (!cell.empty() && collectPreamble && column == 0) {
-        preambleCells(line);
+        preambleCells(shown_);
       }
       p = cellEnd;
     } else {
@@ -187,23 +200,20 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
         return badNumber(line, lineNumber, cellStart);
       }
       if (role == CellRole::channel) {
-        if (!std::isfinite(value)) {
-          firstNonFiniteLine_ = nonFinite_ == 0 ? lineNumber : firstNonFiniteLine_;
-          ++nonFinite_;
-        }
+        nonFinite += std::isfinite(value) ? 0 : 1;
         columns_[column][at] = value;
       } else if (role == CellRole::time) {
-        const double seconds = plan_.timeOffset + plan_.timeScale * value;
+        seconds = plan_.timeOffset + plan_.timeScale * value;
         if (!std::isfinite(seconds)) {
           return fail(lineNumber, cellStart - begin + 1,
-                      "expected a finite time, found " + quoted(cellText(cellStart, end)));
+                      "expected a finite time, found " + quoted(shownCell(line, cellStart)));
         }
-        steps_.add(seconds);
       }
       p = q;
     }
     if (column + 1 < width) {
       if (p == end) {
+        cutOff_ = true;
         return fail(
             lineNumber, 0,
             "expected " + std::to_string(width) + " columns, found " + std::to_string(column + 1));
@@ -215,8 +225,15 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
     if (*rest != delimiter && *rest != ' ' && *rest != '\t') {
       return fail(lineNumber, rest - begin + 1,
                   "expected " + std::to_string(width) +
-                      " columns, found more: " + quoted(cellText(rest, end)));
+                      " columns, found more: " + quoted(shownCell(line, rest)));
     }
+  }
+  if (nonFinite > 0) {
+    firstNonFiniteLine_ = nonFinite_ == 0 ? lineNumber : firstNonFiniteLine_;
+    nonFinite_ += nonFinite;
+  }
+  if (plan_.hasTime) {
+    addTime(at, seconds);
   }
   ++rows_;
   return true;
@@ -224,8 +241,8 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
 
 const char* RowReader::readPlainRows(const char* first, const char* end, std::int64_t& lines) {
   lines = 0;
-  // After a blank line only read() may say what follows.
-  if (blankLine_ != 0) {
+  // After a blank line only read() may say what follows; decimal commas are read by read().
+  if (blankLine_ != 0 || plan_.decimalComma) {
     return first;
   }
   switch (shape_) {
@@ -260,6 +277,9 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
   std::int64_t capacity = capacity_;
   while (row != end) {
     if (rows == capacity) {
+      if (external_) {
+        break;
+      }
       resize(capacity + kRowsPerStep);
       capacity = capacity_;
     }
@@ -297,7 +317,7 @@ const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
       break;
     }
     if constexpr (kShape == RowShape::timeFirst) {
-      steps_.add(seconds);
+      addTime(at, seconds);
     }
     ++rows;
     row = next;
@@ -317,6 +337,9 @@ const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const en
   std::int64_t read = 0;
   while (row != end) {
     if (rows_ == capacity_) {
+      if (external_) {
+        break;
+      }
       resize(capacity_ + kRowsPerStep);
     }
     const auto at = static_cast<std::size_t>(rows_);
@@ -352,7 +375,7 @@ const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const en
       break;
     }
     if (plan_.hasTime) {
-      steps_.add(seconds);
+      addTime(at, seconds);
     }
     ++rows_;
     ++read;
@@ -376,8 +399,18 @@ std::string_view RowReader::cellText(const char* from, const char* end) const {
   return trimCell(std::string_view(from, static_cast<std::size_t>(cellEnd - from)));
 }
 
+std::string_view RowReader::shownCell(std::string_view line, const char* from) const {
+  const char* const shown = shown_.data() + (from - line.data());
+  return cellText(shown, shown_.data() + shown_.size());
+}
+
 bool RowReader::badNumber(std::string_view line, std::int64_t lineNumber, const char* cellStart) {
-  const std::string_view cell = cellText(cellStart, line.data() + line.size());
+  const std::string_view cell = shownCell(line, cellStart);
+  // A cell that reaches the line end and starts a number: what a row cut inside its last
+  // number looks like ("1,2.5e", "1,-", "1,").
+  const std::string_view rest(cellStart,
+                              static_cast<std::size_t>(line.data() + line.size() - cellStart));
+  cutOff_ = rest.find(plan_.delimiter) == std::string_view::npos && isNumberPrefix(rest);
   const std::string what = cell.empty() ? "expected a number, found an empty cell"
                                         : "expected a number, found " + quoted(cell);
   return fail(lineNumber, cellStart - line.data() + 1, what);
@@ -404,6 +437,61 @@ void RowReader::preambleCells(std::string_view line) {
   capture_.metadata.emplace_back(std::string(cells.front()), std::move(value));
 }
 
+void RowReader::keepTimes() {
+  keepTimes_ = true;
+  if (plan_.hasTime) {
+    times_.resize(static_cast<std::size_t>(capacity_));
+  }
+}
+
+void RowReader::writeInto(const RowReader& whole, std::int64_t firstRow, std::int64_t rows) {
+  for (std::size_t column = 0; column < columns_.size(); ++column) {
+    columns_[column] = whole.columns_[column] != nullptr
+                           ? whole.columns_[column] + static_cast<std::size_t>(firstRow)
+                           : nullptr;
+  }
+  capacity_ = rows;
+  external_ = true;
+  if (keepTimes_ && plan_.hasTime) {
+    times_.resize(static_cast<std::size_t>(rows));
+  }
+}
+
+void RowReader::prefault(std::int64_t fromRow, std::int64_t toRow) const noexcept {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kPage = 4096;
+  for (const Channel& channel : capture_.channels) {
+    const auto capacity = static_cast<std::int64_t>(channel.samples.capacity());
+    const std::int64_t to = std::min(toRow, capacity);
+    if (fromRow >= to) {
+      continue;
+    }
+    const auto first = reinterpret_cast<std::uintptr_t>(channel.samples.data() + fromRow);
+    const auto last = reinterpret_cast<std::uintptr_t>(channel.samples.data() + to);
+    const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = last & ~(kPage - 1);
+    if (begin < end) {
+      // A kernel without it refuses: then the pages come when they are first written.
+      ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+  }
+#else
+  (void)fromRow;
+  (void)toRow;
+#endif
+}
+
+void RowReader::adoptRows(const std::vector<const RowReader*>& pieces) {
+  std::vector<std::pair<const double*, std::size_t>> runs;
+  for (const RowReader* piece : pieces) {
+    runs.emplace_back(piece->times_.data(), static_cast<std::size_t>(piece->rows_));
+    rows_ += piece->rows_;
+  }
+  if (plan_.hasTime) {
+    steps_.addRuns(runs);
+  }
+}
+
 // Room for rows samples in every channel. Within the reserved room this moves nothing; past it
 // the channels are moved once to a larger block.
 void RowReader::resize(std::int64_t rows) {
@@ -415,6 +503,9 @@ void RowReader::resize(std::int64_t rows) {
       columns_[column] =
           capture_.channels[static_cast<std::size_t>(plan_.channelOf[column])].samples.data();
     }
+  }
+  if (keepTimes_ && plan_.hasTime) {
+    times_.resize(static_cast<std::size_t>(rows));
   }
   capacity_ = rows;
 }

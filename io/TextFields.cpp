@@ -66,13 +66,24 @@ std::string_view trimCell(std::string_view text) noexcept {
 }
 
 std::vector<std::string_view> splitCells(std::string_view line, char delimiter) {
+  bool wide = false;
+  return splitCells(line, delimiter, std::string_view::npos, wide);
+}
+
+std::vector<std::string_view> splitCells(std::string_view line, char delimiter,
+                                         std::size_t maxCells, bool& wide) {
   std::vector<std::string_view> cells;
   std::size_t start = 0;
+  wide = false;
   while (true) {
     const std::size_t end = line.find(delimiter, start);
     cells.push_back(
         trimCell(line.substr(start, end == std::string_view::npos ? end : end - start)));
     if (end == std::string_view::npos) {
+      break;
+    }
+    if (cells.size() == maxCells) {
+      wide = true;
       break;
     }
     start = end + 1;
@@ -95,6 +106,59 @@ bool cellIsNumber(std::string_view cell, double& value) noexcept {
 bool cellIsNumber(std::string_view cell) noexcept {
   double ignored = 0.0;
   return cellIsNumber(cell, ignored);
+}
+
+bool cellIsNumber(std::string_view cell, double& value, bool decimalComma) noexcept {
+  if (!decimalComma) {
+    return cellIsNumber(cell, value);
+  }
+  // Numbers as exports print them are short; a longer cell is no number of a decimal-comma file.
+  constexpr std::size_t kLongestNumber = 64;
+  cell = trimCell(cell);
+  if (cell.empty() || cell.size() > kLongestNumber) {
+    return false;
+  }
+  char text[kLongestNumber];
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    text[i] = cell[i] == ',' ? '.' : cell[i] == '.' ? kNoNumberByte : cell[i];
+  }
+  const char* end = parseNumber(text, text + cell.size(), value);
+  return end == text + cell.size();
+}
+
+bool isNumberPrefix(std::string_view cell) noexcept {
+  cell = trimCell(cell);
+  std::size_t i = 0;
+  i += i < cell.size() && (cell[i] == '+' || cell[i] == '-') ? 1 : 0;
+  const std::string rest = lowerAscii(cell.substr(i));
+  for (const std::string_view word : {std::string_view("infinity"), std::string_view("nan")}) {
+    if (!rest.empty() && rest.size() <= word.size() && word.substr(0, rest.size()) == rest) {
+      return true;
+    }
+  }
+  const auto digits = [&] {
+    while (i < cell.size() && cell[i] >= '0' && cell[i] <= '9') {
+      ++i;
+    }
+  };
+  digits();
+  if (i < cell.size() && cell[i] == '.') {
+    ++i;
+    digits();
+  }
+  if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
+    ++i;
+    i += i < cell.size() && (cell[i] == '+' || cell[i] == '-') ? 1 : 0;
+    digits();
+  }
+  return i == cell.size();
+}
+
+void commasToPoints(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out) {
+    c = c == ',' ? '.' : c == '.' ? kNoNumberByte : c;
+  }
 }
 
 NameAndUnit splitNameAndUnit(std::string_view cell) noexcept {

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "detail/MemoryBudget.h"
+#include "detail/ParallelRows.h"
 #include "detail/RowReader.h"
+#include "detail/SingleRow.h"
+#include "detail/TextFields.h"
 #include "detail/TextLayout.h"
 #include "detail/TimeSteps.h"
 
@@ -19,6 +23,11 @@ namespace {
 // The head: the lines the layout is found from (preambles are far shorter).
 constexpr std::size_t kHeadLines = 256;
 constexpr double kUniformTolerance = 0.01;
+// Memory a channel takes besides its samples (its name, unit and bookkeeping), counted in the
+// check before reading.
+constexpr std::uint64_t kChannelBytes = 256;
+// The longest line of a text whose size is not known (a stream).
+constexpr std::size_t kStreamLineBytes = std::size_t{1} << 30;
 
 std::string secondsText(double seconds) {
   char text[32];
@@ -26,10 +35,64 @@ std::string secondsText(double seconds) {
   return text;
 }
 
+std::string cutRowWarning(std::int64_t line) {
+  return "the file ends inside the row on line " + std::to_string(line) + ": that row is left out";
+}
+
+// The only line of the head that is not blank, when the text has no more; nothing else.
+const std::string* onlyLine(const std::vector<std::string>& head) {
+  const std::string* only = nullptr;
+  for (const std::string& line : head) {
+    if (trimCell(line).empty()) {
+      continue;
+    }
+    if (only != nullptr) {
+      return nullptr;
+    }
+    only = &line;
+  }
+  return only;
+}
+
 }  // namespace
+
+bool readSourceRows(TextSource& source, RowReader& rows, Capture& capture, std::string_view name,
+                    std::string& failure) {
+  // The plain rows straight from the source's buffer; each other line, and the line that runs
+  // past the buffer, through the general read.
+  std::string_view line;
+  while (true) {
+    const std::string_view block = source.bufferedLines();
+    if (!block.empty()) {
+      std::int64_t plainRows = 0;
+      const char* const next =
+          rows.readPlainRows(block.data(), block.data() + block.size(), plainRows);
+      source.skipLines(next, plainRows);
+    }
+    if (!source.nextLine(line)) {
+      break;
+    }
+    if (!rows.read(line, source.lineNumber(), true)) {
+      if (!source.lastLineEnded() && rows.cutOff()) {
+        capture.warnings.push_back(cutRowWarning(source.lineNumber()));
+        break;
+      }
+      failure = rows.failure();
+      return false;
+    }
+  }
+  if (source.failed()) {
+    failure = std::string(name) + ": " + source.failure();
+    return false;
+  }
+  return true;
+}
 
 Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
                                   const ReadOptions& options, std::int64_t totalBytes) {
+  // A file's lines may be as long as the file (one row of numbers): holding one is within the
+  // memory the reader may take for it.
+  source.allowLines(totalBytes > 0 ? static_cast<std::size_t>(totalBytes) : kStreamLineBytes);
   std::vector<std::string> head;
   std::string_view line;
   while (head.size() < kHeadLines && source.nextLine(line)) {
@@ -40,6 +103,19 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   }
   if (head.empty() || (head.size() == 1 && head.front().empty())) {
     return Result<Capture>::failure(std::string(name) + ": empty file");
+  }
+  // The last head line is the text's last, cut or left without its line end.
+  const bool headCut = !source.lastLineEnded();
+  // One row of numbers is a row vector, unless the options say what its columns hold.
+  if (options.timeColumn == TimeColumn::automatic &&
+      (head.size() < kHeadLines || source.exhausted())) {
+    if (const std::string* only = onlyLine(head)) {
+      std::optional<Result<Capture>> row =
+          readSingleRow(*only, name, options, headCut && only == &head.back());
+      if (row) {
+        return std::move(*row);
+      }
+    }
   }
   Result<TextPlan> planned = planText(head, name, options);
   if (!planned) {
@@ -72,7 +148,8 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
       headRows + remaining / std::max<std::int64_t>(1, rowBytes / headRows);
   const std::int64_t rowBound = headRows + remaining / std::max<std::int64_t>(1, shortestRow / 2);
   const std::uint64_t bytes =
-      static_cast<std::uint64_t>(expectedRows) * capture.channels.size() * sizeof(double);
+      static_cast<std::uint64_t>(expectedRows) * capture.channels.size() * sizeof(double) +
+      capture.channels.size() * kChannelBytes;
   const std::string refusal = memoryRefusal(bytes, options);
   if (!refusal.empty()) {
     return Result<Capture>::failure(std::string(name) + ": " + refusal);
@@ -80,29 +157,21 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
 
   RowReader rows(plan, capture, name, rowBound);
   for (std::size_t i = plan.dataStart; i < head.size(); ++i) {
-    if (!rows.read(head[i], static_cast<std::int64_t>(i) + 1, i >= plan.plannedEnd)) {
+    const auto lineNumber = static_cast<std::int64_t>(i) + 1;
+    if (!rows.read(head[i], lineNumber, i >= plan.plannedEnd)) {
+      if (headCut && i + 1 == head.size() && rows.cutOff()) {
+        capture.warnings.push_back(cutRowWarning(lineNumber));
+        break;
+      }
       return Result<Capture>::failure(rows.failure());
     }
   }
-  // The plain rows straight from the source's buffer; each other line, and the line that runs
-  // past the buffer, through the general read.
-  while (true) {
-    const std::string_view block = source.bufferedLines();
-    if (!block.empty()) {
-      std::int64_t plainRows = 0;
-      const char* const next =
-          rows.readPlainRows(block.data(), block.data() + block.size(), plainRows);
-      source.skipLines(next, plainRows);
-    }
-    if (!source.nextLine(line)) {
-      break;
-    }
-    if (!rows.read(line, source.lineNumber(), true)) {
-      return Result<Capture>::failure(rows.failure());
-    }
-  }
-  if (source.failed()) {
-    return Result<Capture>::failure(std::string(name) + ": " + source.failure());
+  std::string failure;
+  const bool read = options.threads > 1 ? readRowsInParallel(source, plan, rows, capture, name,
+                                                             options.threads, expectedRows, failure)
+                                        : readSourceRows(source, rows, capture, name, failure);
+  if (!read) {
+    return Result<Capture>::failure(failure);
   }
   rows.finish();
 
@@ -124,6 +193,9 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
     capture.sampleInterval = median;
   } else {
     capture.sampleInterval = 1.0;
+    capture.warnings.push_back(plan.hasTime ? "the time column has a single stamp: 1 s per "
+                                              "sample assumed; give --sample-interval"
+                                            : kNoTimeBaseWarning);
   }
   if (!std::isfinite(capture.sampleInterval) || !(capture.sampleInterval > 0.0)) {
     capture.warnings.push_back("the time column gives no finite positive interval: 1 s is used");

@@ -1,5 +1,9 @@
 #include "detail/TimeSteps.h"
 
+#include <new>
+#include <system_error>
+#include <thread>
+
 namespace scopedsp::io_detail {
 
 void TimeSteps::keep(double step) noexcept {
@@ -14,6 +18,123 @@ void TimeSteps::keep(double step) noexcept {
   }
   kept_[keptCount_++] = step;
   untilKept_ = stride_;
+}
+
+namespace {
+
+// What the steps of one run add: their extremes and repeats.
+struct RunSteps {
+  double minimum = std::numeric_limits<double>::infinity();
+  double maximum = -std::numeric_limits<double>::infinity();
+  std::int64_t repeats = 0;
+};
+
+}  // namespace
+
+void TimeSteps::addRuns(const std::vector<std::pair<const double*, std::size_t>>& runs) {
+  std::int64_t added = 0;
+  for (const auto& run : runs) {
+    added += static_cast<std::int64_t>(run.second);
+  }
+  const std::int64_t total = count_ + added;
+  // Past the first kKeptSteps steps, or with fewer than two stamps, one by one.
+  if (stride_ != 1 || total < 2 || added == 0) {
+    for (const auto& [stamps, count] : runs) {
+      for (std::size_t i = 0; i < count; ++i) {
+        add(stamps[i]);
+      }
+    }
+    return;
+  }
+  const std::int64_t steps = total - 1;
+  std::int64_t stride = 1;
+  while (steps > static_cast<std::int64_t>(kKeptSteps) * stride) {
+    stride *= 2;
+  }
+  // The steps kept so far are steps 1 .. count_ - 1, each at its index less one: those the
+  // new stride keeps move to the front, in order (never to a later place).
+  for (std::int64_t n = 1; n < count_; n += stride) {
+    kept_[static_cast<std::size_t>((n - 1) / stride)] = kept_[static_cast<std::size_t>(n - 1)];
+  }
+  std::vector<RunSteps> results(runs.size());
+  // Run r's stamps have the indices first[r] on; the stamp before its first is before[r].
+  std::vector<std::int64_t> first(runs.size());
+  std::vector<double> before(runs.size());
+  std::int64_t index = count_;
+  double last = previous_;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    first[r] = index;
+    before[r] = last;
+    index += static_cast<std::int64_t>(runs[r].second);
+    last = runs[r].second > 0 ? runs[r].first[runs[r].second - 1] : last;
+  }
+  double* const kept = kept_.get();
+  const auto work = [&](std::size_t r) {
+    const double* const stamps = runs[r].first;
+    const std::size_t count = runs[r].second;
+    RunSteps& result = results[r];
+    // The stamp at index 0 has no step before it.
+    const std::size_t from = first[r] == 0 ? 1 : 0;
+    if (from >= count) {
+      return;
+    }
+    // Steps n - 1 = first[r] + i - 1 that the stride keeps: the first of them, then every
+    // stride-th.
+    const std::int64_t offset = first[r] + static_cast<std::int64_t>(from) - 1;
+    std::int64_t untilKept = (stride - offset % stride) % stride;
+    std::size_t keptAt = static_cast<std::size_t>((offset + untilKept) / stride);
+    double previous = from == 0 ? before[r] : stamps[0];
+    double minimum = result.minimum;
+    double maximum = result.maximum;
+    std::int64_t repeats = 0;
+    for (std::size_t i = from; i < count; ++i) {
+      const double step = stamps[i] - previous;
+      previous = stamps[i];
+      minimum = std::min(minimum, step);
+      maximum = std::max(maximum, step);
+      repeats += step == 0.0 ? 1 : 0;
+      if (untilKept == 0) {
+        kept[keptAt++] = step;
+        untilKept = stride;
+      }
+      --untilKept;
+    }
+    result = {minimum, maximum, repeats};
+  };
+  std::vector<std::thread> workers;
+  std::size_t started = 0;
+  try {
+    workers.reserve(runs.size());
+    for (; started < runs.size(); ++started) {
+      workers.emplace_back(work, started);
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  for (std::size_t r = started; r < runs.size(); ++r) {
+    work(r);
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  for (const RunSteps& result : results) {
+    minimum_ = std::min(minimum_, result.minimum);
+    maximum_ = std::max(maximum_, result.maximum);
+    repeats_ += result.repeats;
+  }
+  if (count_ == 0) {
+    for (const auto& run : runs) {
+      if (run.second > 0) {
+        first_ = run.first[0];
+        break;
+      }
+    }
+  }
+  keptCount_ = static_cast<std::size_t>((steps - 1) / stride + 1);
+  stride_ = stride;
+  untilKept_ = stride - (steps - (1 + (steps - 1) / stride * stride));
+  previous_ = last;
+  count_ = total;
 }
 
 double TimeSteps::median() noexcept {

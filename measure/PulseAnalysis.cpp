@@ -182,14 +182,21 @@ private:
     const auto count = static_cast<double>(x_.size());
     a_.minimum_ = sums.minimum;
     a_.maximum_ = sums.maximum;
-    a_.rms_ = std::sqrt(sums.squares / count);
+    // Finite samples whose sums overflow are summed again, scaled.
+    const pulse::Moments moments =
+        pulse::momentsOf(x_, 0, x_.size(), pulse::Sums{sums.sum, sums.squares}, magnitude());
+    a_.rms_ = moments.rms;
     pulse::SampleHistogram histogram;
     histogram.minimum = sums.minimum;
     histogram.maximum = sums.maximum;
     if (sums.minimum < sums.maximum) {
-      a_.mean_ = sums.sum / count;
+      a_.mean_ = moments.mean;
       const bool withSums = a_.options_.stateLevels == StateLevelMethod::histogramMean;
-      a_.acRms_ = std::sqrt(pulse::fillHistogram(x_, a_.mean_, withSums, histogram) / count);
+      const double deviations = pulse::fillHistogram(x_, a_.mean_, withSums, histogram);
+      a_.acRms_ =
+          std::isfinite(deviations)
+              ? std::sqrt(deviations / count)
+              : pulse::scaledMoments(x_, 0, x_.size(), a_.mean_, sums.maximum - sums.minimum).rms;
     } else {
       a_.mean_ = sums.minimum;
       a_.acRms_ = 0.0;
@@ -321,14 +328,17 @@ private:
       if (previous < transitions.size()) {
         const auto from = static_cast<std::size_t>(std::ceil(positions_[previous].mesial - offset));
         const auto to = static_cast<std::size_t>(std::ceil(positions_[j].mesial - offset));
-        const pulse::Sums sums = pulse::sumsOf(x_, from, to);
-        const auto samples = static_cast<double>(to - from);
-        a_.cycleMean_.push_back(sums.sum / samples);
-        a_.cycleRms_.push_back(std::sqrt(sums.squares / samples));
+        const pulse::Moments moments =
+            pulse::momentsOf(x_, from, to, pulse::sumsOf(x_, from, to), magnitude());
+        a_.cycleMean_.push_back(moments.mean);
+        a_.cycleRms_.push_back(moments.rms);
       }
       previous = j;
     }
   }
+
+  // The largest magnitude of the samples (after measureLevels).
+  double magnitude() const { return std::max(-a_.minimum_, a_.maximum_); }
 
   PulseAnalysis& a_;
   std::span<const double> x_;

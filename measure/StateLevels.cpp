@@ -1,5 +1,6 @@
 // State levels: the histogram of the samples, split into a lower and an upper half, and the
 // level of each half (its mode or its mean), or the extremes.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -107,6 +108,15 @@ double halfMean(const SampleHistogram& histogram, Half half) {
   return sum / static_cast<double>(count);
 }
 
+// A level held inside the samples' range. A bin centre, minimum + (bin + 1/2) width, rounds
+// past the maximum when the range is below about 10^4 subnormal steps (the width rounds to a
+// whole step), and the mean of a half whose samples all equal an extreme may round past it; both
+// are pulled back onto the extreme. A level that is not finite (an overflowing sum) stays as it
+// is, for the analysis to refuse.
+double insideRange(const SampleHistogram& histogram, double level) {
+  return std::isfinite(level) ? std::clamp(level, histogram.minimum, histogram.maximum) : level;
+}
+
 StateLevels extremes(const SampleHistogram& histogram, std::string note) {
   StateLevels levels;
   levels.high = histogram.maximum;
@@ -157,6 +167,8 @@ StateLevels stateLevelsFrom(const SampleHistogram& histogram, StateLevelMethod m
     levels.low = binCentre(histogram, lowMode);
     levels.high = binCentre(histogram, highMode);
   }
+  levels.low = insideRange(histogram, levels.low);
+  levels.high = insideRange(histogram, levels.high);
   levels.amplitude = levels.high - levels.low;
   return levels;
 }

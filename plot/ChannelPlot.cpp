@@ -1,7 +1,10 @@
 #include "plot/ChannelPlot.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "detail/ChannelLayout.h"
+#include "detail/SvgParts.h"
 #include "internal/ArrayMemory.h"
 #include "plot/Envelope.h"
 #include "plot/PlotAxis.h"
@@ -11,20 +14,17 @@ namespace scopedsp::plot {
 
 namespace {
 
-constexpr const char* kTraceColours[] = {"#1f5fbf", "#c04010", "#208040", "#8040b0"};
-constexpr std::int32_t kColourCount = 4;
+using detail::Anchor;
+using detail::PanelLayout;
 
-// Pixel frame of one panel.
-struct Panel {
-  double left;
-  double top;
-  double width;
-  double height;
-  double x(const Axis& axis, double value) const { return left + axis.fraction(value) * width; }
-  double y(const Axis& axis, double value) const {
-    return top + (1.0 - axis.fraction(value)) * height;
-  }
-};
+constexpr const char* kTraceColours[] = {"#1f5fbf", "#c04010", "#208040", "#8040b0"};
+constexpr std::size_t kColourCount = 4;
+constexpr const char* kStateStroke = "#606060";
+constexpr const char* kStateDash = "6 4";
+constexpr const char* kReferenceStroke = "#8a8a8a";
+constexpr const char* kReferenceDash = "2 3";
+constexpr const char* kCrossingStroke = "#d00000";
+constexpr const char* kWarningFill = "#a04000";
 
 void point(XmlWriter& svg, double x, double y) {
   svg.fixed(x, 1);
@@ -32,56 +32,32 @@ void point(XmlWriter& svg, double x, double y) {
   svg.fixed(y, 1);
 }
 
-void writeGrid(XmlWriter& svg, const Panel& panel, const Axis& timeAxis, const Axis& valueAxis) {
+void writeGrid(XmlWriter& svg, const detail::PanelFrame& frame, const PanelLayout& layout) {
   svg.raw("<g stroke=\"#e3e3e3\" stroke-width=\"1\">\n");
-  forEachTick(timeAxis, [&](double value, double) {
-    const double x = panel.x(timeAxis, value);
-    svg.raw("<line x1=\"");
-    svg.fixed(x, 1);
-    svg.raw("\" y1=\"");
-    svg.fixed(panel.top, 1);
-    svg.raw("\" x2=\"");
-    svg.fixed(x, 1);
-    svg.raw("\" y2=\"");
-    svg.fixed(panel.top + panel.height + 5, 1);
-    svg.raw("\"/>\n");
+  forEachTick(layout.timeAxis, [&](double value, double) {
+    const double x = frame.x(layout.timeAxis, value);
+    detail::gridLine(svg, x, frame.top, x, frame.top + frame.height + 4);
   });
-  forEachTick(valueAxis, [&](double value, double) {
-    const double y = panel.y(valueAxis, value);
-    svg.raw("<line x1=\"");
-    svg.fixed(panel.left - 5, 1);
-    svg.raw("\" y1=\"");
-    svg.fixed(y, 1);
-    svg.raw("\" x2=\"");
-    svg.fixed(panel.left + panel.width, 1);
-    svg.raw("\" y2=\"");
-    svg.fixed(y, 1);
-    svg.raw("\"/>\n");
-  });
-  svg.raw("</g>\n<g fill=\"#303030\">\n");
-  forEachTick(timeAxis, [&](double value, double) {
-    svg.raw("<text class=\"xtick\" x=\"");
-    svg.fixed(panel.x(timeAxis, value), 1);
-    svg.raw("\" y=\"");
-    svg.fixed(panel.top + panel.height + 18, 1);
-    svg.raw("\" text-anchor=\"middle\">");
-    svg.raw(TickLabel(timeAxis, value).text());
-    svg.raw("</text>\n");
-  });
-  forEachTick(valueAxis, [&](double value, double) {
-    svg.raw("<text class=\"ytick\" x=\"");
-    svg.fixed(panel.left - 8, 1);
-    svg.raw("\" y=\"");
-    svg.fixed(panel.y(valueAxis, value), 1);
-    svg.raw("\" dy=\"0.35em\" text-anchor=\"end\">");
-    svg.raw(TickLabel(valueAxis, value).text());
-    svg.raw("</text>\n");
+  forEachTick(layout.valueAxis, [&](double value, double) {
+    const double y = frame.y(layout.valueAxis, value);
+    detail::gridLine(svg, frame.left - 4, y, frame.left + frame.width, y);
   });
   svg.raw("</g>\n");
+  forEachTick(layout.timeAxis, [&](double value, double) {
+    detail::text(svg, "xtick", frame.x(layout.timeAxis, value),
+                 frame.top + frame.height + detail::kTickRow, detail::kTickFont, Anchor::middle,
+                 SiTickLabel(layout.timeAxis, layout.timeScale, value).text(), "#303030");
+  });
+  forEachTick(layout.valueAxis, [&](double value, double) {
+    detail::text(svg, "ytick", frame.left - 7,
+                 frame.y(layout.valueAxis, value) + 0.35 * detail::kTickFont, detail::kTickFont,
+                 Anchor::end, SiTickLabel(layout.valueAxis, layout.valueScale, value).text(),
+                 "#303030");
+  });
 }
 
-void writeLine(XmlWriter& svg, const Panel& panel, const Trace& trace, const EnvelopePoint* points,
-               std::int64_t count, const Axis& timeAxis, const Axis& valueAxis,
+void writeLine(XmlWriter& svg, const detail::PanelFrame& frame, const Trace& trace,
+               const PanelLayout& layout, const EnvelopePoint* points, std::int64_t count,
                const char* colour) {
   svg.raw("<path class=\"data\" fill=\"none\" stroke=\"");
   svg.raw(colour);
@@ -95,7 +71,7 @@ void writeLine(XmlWriter& svg, const Panel& panel, const Trace& trace, const Env
     const double time =
         trace.startTime + static_cast<double>(points[i].index) * trace.sampleInterval;
     svg.raw(points[i].startsSegment ? "M" : "L");
-    point(svg, panel.x(timeAxis, time), panel.y(valueAxis, points[i].value));
+    point(svg, frame.x(layout.timeAxis, time), frame.y(layout.valueAxis, points[i].value));
     if (points[i].startsSegment && (i + 1 == count || points[i + 1].startsSegment)) {
       svg.raw("h0");
     }
@@ -103,151 +79,153 @@ void writeLine(XmlWriter& svg, const Panel& panel, const Trace& trace, const Env
   svg.raw("\"/>\n");
 }
 
-void writeOverlays(XmlWriter& svg, const Panel& panel, const Trace& trace, const Axis& timeAxis,
-                   const Axis& valueAxis) {
-  for (const LevelLine& level : trace.levels) {
-    if (!std::isfinite(level.value)) {
-      continue;
-    }
-    const double y = panel.y(valueAxis, level.value);
-    svg.raw("<line class=\"level\" x1=\"");
-    svg.fixed(panel.left, 1);
-    svg.raw("\" y1=\"");
-    svg.fixed(y, 1);
-    svg.raw("\" x2=\"");
-    svg.fixed(panel.left + panel.width, 1);
-    svg.raw("\" y2=\"");
-    svg.fixed(y, 1);
-    svg.raw("\" stroke=\"#707070\" stroke-dasharray=\"6 4\"/>\n<text class=\"level-label\" x=\"");
-    svg.fixed(panel.left + panel.width + 6, 1);
-    svg.raw("\" y=\"");
-    svg.fixed(y, 1);
-    svg.raw("\" dy=\"0.35em\" fill=\"#505050\">");
-    svg.escaped(level.label);
-    svg.raw("</text>\n");
+void writeLevels(XmlWriter& svg, const detail::PanelFrame& frame, const Trace& trace,
+                 const PanelLayout& layout) {
+  const double right = frame.left + frame.width;
+  for (std::size_t i = 0; i < layout.levelCount; ++i) {
+    const LevelLine& level = trace.levels[layout.order[i]];
+    const bool reference = level.kind == LevelKind::reference;
+    detail::line(svg, reference ? "level reference" : "level", frame.left,
+                 frame.top + layout.levelY[i], right, frame.top + layout.levelY[i],
+                 reference ? kReferenceStroke : kStateStroke,
+                 reference ? kReferenceDash : kStateDash);
   }
-  for (const Marker& marker : trace.markers) {
-    if (!std::isfinite(marker.time) || !std::isfinite(marker.value) || marker.time < timeAxis.low ||
-        marker.time > timeAxis.high) {
-      continue;
+  char label[detail::kLabelCapacity];
+  for (std::size_t l = 0; l < layout.labelCount; ++l) {
+    const PlacedLabel& placed = layout.labels[l];
+    for (std::int32_t m = placed.first; m < placed.first + placed.count; ++m) {
+      const double from = layout.levelY[static_cast<std::size_t>(m)];
+      if (std::fabs(from - placed.at) > 0.5) {
+        detail::line(svg, "leader", right, frame.top + from, right + detail::kLeader,
+                     frame.top + placed.at, "#a0a0a0");
+      }
     }
-    svg.raw("<circle class=\"crossing\" cx=\"");
-    svg.fixed(panel.x(timeAxis, marker.time), 1);
-    svg.raw("\" cy=\"");
-    svg.fixed(panel.y(valueAxis, marker.value), 1);
-    svg.raw("\" r=\"4\" fill=\"none\" stroke=\"#d00000\" stroke-width=\"1.5\"/>\n");
+    const std::size_t length = detail::mergedLabel(trace, layout, l, label, sizeof label);
+    detail::text(svg, "level-label", right + detail::kLeader + 2,
+                 frame.top + placed.at + 0.35 * detail::kLabelFont, detail::kLabelFont,
+                 Anchor::start, {label, length}, "#404040");
   }
 }
 
-// The panel of one trace; returns false when scratch memory could not be had.
-bool writePanel(XmlWriter& svg, const Panel& panel, const Trace& trace, const char* colour,
-                bool lastPanel) {
-  const std::int64_t count = static_cast<std::int64_t>(trace.values.size());
-  const std::int64_t capacity = envelopeCapacity(count, kChannelPlotWidth);
-  // An empty trace gets an empty (but real) array, so points is never null below.
-  const ScratchArray<EnvelopePoint> points(capacity);
-  if (!points) {
-    return false;
-  }
-  const std::int64_t pointCount =
-      decimateEnvelope(trace.values.data(), count, kChannelPlotWidth, points.get());
-
-  svg.raw("<text class=\"channel\" x=\"");
-  svg.fixed(panel.left, 1);
-  svg.raw("\" y=\"");
-  svg.fixed(panel.top - 8, 1);
-  svg.raw("\" font-size=\"14\">");
-  svg.escaped(trace.name);
-  if (!trace.unit.empty()) {
-    svg.raw(" (");
-    svg.escaped(trace.unit);
-    svg.raw(")");
-  }
-  svg.raw("</text>\n");
-
-  if (pointCount > 0) {
-    auto [lowest, highest] = envelopeRange(points.get(), pointCount);
-    for (const LevelLine& level : trace.levels) {
-      if (std::isfinite(level.value)) {
-        lowest = std::fmin(lowest, level.value);
-        highest = std::fmax(highest, level.value);
-      }
+void writeMarkers(XmlWriter& svg, const detail::PanelFrame& frame, const Trace& trace,
+                  const PanelLayout& layout) {
+  for (const Marker& marker : trace.markers) {
+    if (!detail::markerShown(marker, layout)) {
+      continue;
     }
-    const double span = count > 1 ? static_cast<double>(count - 1) * trace.sampleInterval : 0.0;
-    const double lastTime = span > 0.0 && std::isfinite(trace.startTime + span)
-                                ? trace.startTime + span
-                                : trace.startTime + 1.0;
-    const Axis timeAxis = makeAxis(trace.startTime, lastTime, 0.0);
-    const Axis valueAxis = makeValueAxis(lowest, highest);
-    writeGrid(svg, panel, timeAxis, valueAxis);
-    writeLine(svg, panel, trace, points.get(), pointCount, timeAxis, valueAxis, colour);
-    writeOverlays(svg, panel, trace, timeAxis, valueAxis);
-  } else {
-    svg.raw("<text class=\"nodata\" x=\"");
-    svg.fixed(panel.left + panel.width / 2, 1);
-    svg.raw("\" y=\"");
-    svg.fixed(panel.top + panel.height / 2, 1);
-    svg.raw("\" dy=\"0.35em\" text-anchor=\"middle\" font-size=\"20\" fill=\"#909090\">no data");
-    svg.raw("</text>\n");
+    svg.raw("<circle class=\"crossing\" cx=\"");
+    svg.fixed(frame.x(layout.timeAxis, marker.time), 1);
+    svg.raw("\" cy=\"");
+    svg.fixed(frame.y(layout.valueAxis, marker.value), 1);
+    svg.raw("\" r=\"4\" fill=\"none\" stroke=\"");
+    svg.raw(kCrossingStroke);
+    svg.raw("\" stroke-width=\"1.5\"/>\n");
   }
+}
 
-  svg.raw("<rect x=\"");
-  svg.fixed(panel.left, 1);
-  svg.raw("\" y=\"");
-  svg.fixed(panel.top, 1);
-  svg.raw("\" width=\"");
-  svg.fixed(panel.width, 1);
-  svg.raw("\" height=\"");
-  svg.fixed(panel.height, 1);
-  svg.raw("\" fill=\"none\" stroke=\"#404040\"/>\n");
-  if (lastPanel) {
-    svg.raw("<text class=\"xaxis-title\" x=\"");
-    svg.fixed(panel.left + panel.width / 2, 1);
-    svg.raw("\" y=\"");
-    svg.fixed(panel.top + panel.height + 40, 1);
-    svg.raw("\" text-anchor=\"middle\" font-size=\"14\">time (s)</text>\n");
+// Writes the warnings as lines starting at baseline y; returns the baseline after the last.
+double writeWarnings(XmlWriter& svg, std::span<const std::string_view> warnings, double x, double y,
+                     std::size_t maxChars) {
+  for (const std::string_view warning : warnings) {
+    detail::forEachWrappedLine(warning, maxChars, [&](std::size_t, std::string_view part) {
+      detail::text(svg, "warning", x, y, detail::kTableFont, Anchor::start, part, kWarningFill);
+      y += detail::kRow;
+    });
   }
+  return y;
+}
+
+// The panel of one trace at frame; returns false when scratch memory could not be had.
+bool writePanel(XmlWriter& svg, const detail::PictureLayout& picture,
+                const detail::PanelFrame& frame, const Trace& trace, std::size_t index) {
+  const PanelLayout layout = detail::layoutPanel(trace);
+  const char* colour = kTraceColours[index % kColourCount];
+  char title[detail::kLabelCapacity];
+  const std::size_t titleLength = detail::channelTitle(trace, title, sizeof title);
+  detail::text(svg, "channel", frame.left, frame.top - 8, detail::kChannelFont, Anchor::start,
+               {title, titleLength}, colour);
+  if (layout.hasData) {
+    const std::int64_t count = static_cast<std::int64_t>(trace.values.size());
+    const ScratchArray<EnvelopePoint> points(envelopeCapacity(count, detail::kPlotColumns));
+    if (!points) {
+      return false;
+    }
+    const std::int64_t pointCount =
+        decimateEnvelope(trace.values.data(), count, detail::kPlotColumns, points.get());
+    writeGrid(svg, frame, layout);
+    writeLine(svg, frame, trace, layout, points.get(), pointCount, colour);
+    writeLevels(svg, frame, trace, layout);
+    writeMarkers(svg, frame, trace, layout);
+    if (!trace.unit.empty()) {
+      // The unit alone ("mV"): the channel's name stands above the panel.
+      char unit[detail::kLabelCapacity];
+      const std::size_t length =
+          detail::joined(layout.valueScale.prefix, trace.unit, unit, sizeof unit);
+      detail::text(svg, "ytitle", detail::kYTitleX, frame.top + frame.height / 2, detail::kTickFont,
+                   Anchor::middle, {unit, length}, "#303030", true);
+    }
+  } else {
+    detail::text(svg, "nodata", frame.left + frame.width / 2, frame.top + frame.height / 2 + 7, 20,
+                 Anchor::middle, "no data", "#909090");
+  }
+  detail::frame(svg, frame.left, frame.top, frame.width, frame.height, "#404040");
+  detail::writeFigureTable(svg, trace.figures, detail::kMaxFigureRows, picture.tableLeft,
+                           picture.tableWidth, frame.top);
+  double y = frame.top + frame.height + detail::kTickRow + detail::kRow;
+  if (index + 1 == picture.traceCount) {
+    char axis[detail::kLabelCapacity];
+    const std::string_view quantity =
+        trace.xUnit == "s" ? "time" : (trace.xUnit == "Hz" ? "frequency" : "x");
+    const std::size_t length =
+        axisTitle(quantity, layout.hasData ? layout.timeScale : SiScale{0, ""}, trace.xUnit, axis,
+                  sizeof axis);
+    detail::text(svg, "xtitle", frame.left + frame.width / 2, y + 2, detail::kChannelFont,
+                 Anchor::middle, {axis, length}, "#202020");
+    y += detail::kRow + 4;
+  }
+  writeWarnings(svg, trace.warnings, frame.left, y, picture.warningChars);
   return true;
+}
+
+void writeLegend(XmlWriter& svg, const detail::PictureLayout& picture, double y) {
+  double x = picture.plotLeft;
+  for (std::size_t i = 0; i < picture.legendCount; ++i) {
+    const detail::LegendItem& item = picture.legend[i];
+    if (item.kind == detail::LegendKind::crossing) {
+      svg.raw("<circle class=\"legend-crossing\" cx=\"");
+      svg.fixed(x + 12, 1);
+      svg.raw("\" cy=\"");
+      svg.fixed(y - 4, 1);
+      svg.raw("\" r=\"4\" fill=\"none\" stroke=\"");
+      svg.raw(kCrossingStroke);
+      svg.raw("\" stroke-width=\"1.5\"/>\n");
+    } else {
+      const bool reference = item.kind == detail::LegendKind::reference;
+      detail::line(svg, "legend-line", x, y - 4, x + 24, y - 4,
+                   reference ? kReferenceStroke : kStateStroke,
+                   reference ? kReferenceDash : kStateDash);
+    }
+    detail::text(svg, "legend", x + 28, y, detail::kTableFont, Anchor::start, item.text, "#303030");
+    x += detail::legendItemWidth(item);
+  }
 }
 
 }  // namespace
 
-std::int32_t channelPictureHeight(std::int32_t count) {
-  const std::int32_t panels = count > 0 ? count : 0;
-  return kChannelPictureTop + panels * kChannelPanelHeight +
-         (panels > 1 ? (panels - 1) * kChannelPanelGap : 0) + kChannelPictureBottom;
-}
-
-SaveStatus writeChannelPicture(std::FILE* out, std::string_view title,
+SaveStatus writeChannelPicture(std::FILE* out, const PictureText& text,
                                std::span<const Trace> traces) {
-  const std::int32_t count = static_cast<std::int32_t>(traces.size());
-  const std::int32_t height = channelPictureHeight(count);
+  const detail::PictureLayout picture = detail::layoutPicture(text, traces);
   XmlWriter svg(out);
-  svg.raw(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
-  svg.integer(kChannelPictureWidth);
-  svg.raw("\" height=\"");
-  svg.integer(height);
-  svg.raw("\" viewBox=\"0 0 ");
-  svg.integer(kChannelPictureWidth);
-  svg.raw(" ");
-  svg.integer(height);
-  svg.raw("\" font-family=\"sans-serif\" font-size=\"12\">\n<title>");
-  svg.escaped(title);
-  svg.raw("</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
-  svg.raw("<text class=\"title\" x=\"");
-  svg.integer(kChannelPictureWidth / 2);
-  svg.raw("\" y=\"24\" text-anchor=\"middle\" font-size=\"16\">");
-  svg.escaped(title);
-  svg.raw("</text>\n");
-  for (std::int32_t c = 0; c < count; ++c) {
-    const Panel panel{
-        static_cast<double>(kChannelPlotLeft),
-        static_cast<double>(kChannelPictureTop + 14 + c * (kChannelPanelHeight + kChannelPanelGap)),
-        static_cast<double>(kChannelPlotWidth), static_cast<double>(kChannelPanelHeight - 14)};
-    if (!writePanel(svg, panel, traces[static_cast<std::size_t>(c)],
-                    kTraceColours[c % kColourCount], c + 1 == count)) {
+  detail::documentStart(svg, picture.width, picture.height, text.title);
+  double y = detail::writeTitles(svg, picture.width, text);
+  if (picture.legendCount > 0) {
+    y += detail::kSubtitleRow;
+    writeLegend(svg, picture, y);
+  }
+  y += detail::kRow;
+  writeWarnings(svg, text.warnings, picture.plotLeft, y, picture.warningChars);
+  for (std::size_t c = 0; c < traces.size(); ++c) {
+    if (!writePanel(svg, picture, picture.frame(traces, c), traces[c], c)) {
       return SaveStatus::outOfMemory;
     }
   }

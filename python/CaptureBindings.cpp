@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "detail/Bindings.h"
 #include "detail/Results.h"
@@ -104,6 +106,59 @@ const Channel& channelOf(const Capture& capture, const py::object& key) {
   return capture.channels[static_cast<std::size_t>(index)];
 }
 
+Capture readBytes(const py::bytes& data, const std::string& name, double sampleInterval,
+                  const std::string& timeColumn, std::uint64_t memoryLimit) {
+  const ReadOptions options = readOptions(sampleInterval, timeColumn, memoryLimit);
+  const std::string_view bytes = data;
+  Result<Capture> result = Result<Capture>::failure("not read");
+  {
+    py::gil_scoped_release release;
+    result = readCaptureBytes(bytes, name, options);
+  }
+  return valueOf(std::move(result));
+}
+
+// The stored codes as a new numpy array: int16 where every code fits (8-bit and signed 16-bit
+// codes), int32 otherwise; None when the file stores values.
+py::object codesOf(const Channel& channel) {
+  if (channel.codes.empty()) {
+    return py::none();
+  }
+  const auto count = static_cast<py::ssize_t>(channel.codes.size());
+  if (channel.codeBits == 8 || channel.codeBits == -8 || channel.codeBits == 16) {
+    py::array_t<std::int16_t> codes(count);
+    std::int16_t* out = codes.mutable_data();
+    for (py::ssize_t i = 0; i < count; ++i) {
+      out[i] = static_cast<std::int16_t>(channel.codes[static_cast<std::size_t>(i)]);
+    }
+    py::object result = std::move(codes);
+    return result;
+  }
+  return py::array_t<std::int32_t>(count, channel.codes.data());
+}
+
+py::dict scaleOf(const Channel& channel) {
+  py::dict fields;
+  for (const auto& [key, value] : channel.scale.fields) {
+    fields[py::str(key)] = value;
+  }
+  py::dict scale;
+  scale["gain"] = channel.scale.gain;
+  scale["centre"] = channel.scale.centre;
+  scale["offset"] = channel.scale.offset;
+  scale["fields"] = fields;
+  return scale;
+}
+
+// The channels of a list held by self, as views kept alive by it.
+py::list channelList(std::vector<Channel>& channels, const py::object& self) {
+  py::list list;
+  for (Channel& channel : channels) {
+    list.append(py::cast(&channel, py::return_value_policy::reference_internal, self));
+  }
+  return list;
+}
+
 const char* kReadOptions =
     "sample_interval: seconds between samples for a file that states none and has no time\n"
     "column (0: not given, then 1); a positive value also replaces the interval a file states.\n"
@@ -128,12 +183,43 @@ void bindCapture(py::module_& m) {
                                        channel.samples.data(), self);
           },
           "The values in file order, a float64 view of the capture's own memory (no copy).")
+      .def_property_readonly("codes", &codesOf,
+                             "The integers the file stores, one per sample, as a new numpy "
+                             "array: int16 for 8-bit\nand signed 16-bit codes, int32 for "
+                             "unsigned 16-bit and 32-bit ones; None when the\nfile stores "
+                             "values (text, float payloads).")
+      .def_readonly("code_bits", &Channel::codeBits,
+                    "The stored code width: 8 or 16 (signed), -8 or -16 (unsigned), 32; 0 "
+                    "without codes.")
+      .def_property_readonly("scale", &scaleOf,
+                             "The map from codes to values, value = gain * (code - centre) + "
+                             "offset, as a dict\n{'gain', 'centre', 'offset', 'fields'}: "
+                             "fields are the header's fields it came from, as\ntext. Identity "
+                             "(1, 0, 0, {}) when the file stores values.")
+      .def_readonly("digital", &Channel::digital,
+                    "True for a logic record: samples are 0 or 1 and have no unit.")
       .def("__len__", [](const Channel& c) { return c.samples.size(); })
       .def("__repr__", [](const Channel& c) {
         return "Channel(name=" + py::repr(py::str(c.name)).cast<std::string>() +
                ", unit=" + py::repr(py::str(c.unit)).cast<std::string>() +
                ", samples=" + std::to_string(c.samples.size()) + ")";
       });
+
+  py::class_<Segment>(m, "Segment", "One segment (frame) of a segmented capture.")
+      .def_readonly("start_time", &Segment::startTime,
+                    "Seconds: the time of the segment's first sample relative to its trigger.")
+      .def_property_readonly(
+          "trigger_time",
+          [](const Segment& s) {
+            return s.hasTriggerTime ? py::object(py::float_(s.triggerTime)) : py::none();
+          },
+          "Seconds: the trigger's time from the first segment's trigger (sequence files) or\n"
+          "since 1970 UTC (frame records); None when the file stores none.")
+      .def_property_readonly(
+          "channels",
+          [](py::object self) { return channelList(self.cast<Segment&>().channels, self); },
+          "The segment's channels (views kept alive by the segment).")
+      .def("__len__", [](const Segment& s) { return s.channels.size(); });
 
   py::class_<Capture>(m, "Capture",
                       "Channels of one common length sampled at one interval from one start "
@@ -155,6 +241,22 @@ void bindCapture(py::module_& m) {
       .def_readonly("uniform", &Capture::uniform,
                     "False when the file's time stamps are not evenly spaced (warnings say so).")
       .def_readonly("layout", &Capture::layout, "The detected file layout, e.g. 'generic-csv'.")
+      .def_readonly("x_unit", &Capture::xUnit,
+                    "The x axis unit: 's', or 'Hz' for a frequency-domain trace (then "
+                    "sample_interval\nand start_time are in hertz).")
+      .def_property_readonly(
+          "segments",
+          [](py::object self) {
+            auto& capture = self.cast<Capture&>();
+            py::list segments;
+            for (Segment& segment : capture.segments) {
+              segments.append(
+                  py::cast(&segment, py::return_value_policy::reference_internal, self));
+            }
+            return segments;
+          },
+          "Every segment of a segmented capture (two or more, in file order); empty for an\n"
+          "ordinary capture. channels always holds the first segment.")
       .def_property_readonly(
           "metadata",
           [](const Capture& c) {
@@ -218,10 +320,15 @@ void bindCapture(py::module_& m) {
           "Writes one channel as a graph data file (title, axis titles, 'index<TAB>value' rows\n"
           "with six decimals); returns the rows written. OSError when it cannot.");
 
+  m.def("read_capture", &readBytes, "data"_a, py::kw_only(), "name"_a = "<bytes>",
+        "sample_interval"_a = 0.0, "time_column"_a = "auto", "memory_limit"_a = 0,
+        "Reads a capture from a file's bytes (binary layouts, text), as read_capture reads "
+        "the file;\nname stands for the file in the messages. ValueError when it cannot.");
   m.def("read_capture", &readFile, "path"_a, py::kw_only(), "sample_interval"_a = 0.0,
         "time_column"_a = "auto", "memory_limit"_a = 0,
         (std::string("Reads the capture in the file at path: oscilloscope text exports, "
-                     "delimited text, graph data\nfiles and (when built with them) audio files, "
+                     "the binary files\nscopes save, delimited text, graph data files and (when "
+                     "built with them) audio files, "
                      "the format found from the content. Returns a\nCapture. OSError when the file "
                      "cannot be opened; ValueError naming the file, line and\ncolumn for content "
                      "it cannot read.\n\n") +

@@ -29,6 +29,7 @@ PYBIND11_MODULE(scopedsp, module) {
   scopedsp::python::bindPulse(module);
   scopedsp::python::bindConverter(module);
   scopedsp::python::bindFleet(module);
+  scopedsp::python::bindReport(module);
   pybind11::module_ signaldsp = module.def_submodule(
       "signaldsp", "The SignalDsp array API: results bit for bit those of the C++ library.");
   scopedsp::python::bindSignalDsp(signaldsp);

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -91,6 +93,68 @@ ComplexArray toComplexArray(py::handle object) {
 
 py::array_t<double> newArray(std::int32_t count) {
   return py::array_t<double>(static_cast<py::ssize_t>(std::max<std::int32_t>(count, 0)));
+}
+
+namespace {
+
+// A block of result memory: its size in the 64 bytes before the array.
+constexpr std::size_t kBlockHeader = 64;
+
+std::size_t blockBytes(void* memory) {
+  std::size_t bytes = 0;
+  std::memcpy(&bytes, static_cast<char*>(memory) - kBlockHeader, sizeof bytes);
+  return bytes;
+}
+
+void freeBlock(void* memory) {
+  ::operator delete[](static_cast<char*>(memory) - kBlockHeader, std::align_val_t{64});
+}
+
+// The blocks given back, most recent last. Made once and never destroyed, so that arrays freed
+// while the interpreter shuts down still find it.
+std::vector<void*>& pool() {
+  static auto* blocks = new std::vector<void*>();
+  return *blocks;
+}
+
+std::size_t pooledBytes() {
+  std::size_t total = 0;
+  for (void* block : pool()) {
+    total += blockBytes(block);
+  }
+  return total;
+}
+
+}  // namespace
+
+void* takeResultMemory(std::size_t bytes) {
+  std::vector<void*>& blocks = pool();
+  for (std::size_t i = blocks.size(); i-- > 0;) {
+    if (blockBytes(blocks[i]) == bytes) {
+      void* memory = blocks[i];
+      blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+      return memory;
+    }
+  }
+  auto* block = static_cast<char*>(
+      ::operator new[](bytes + kBlockHeader, std::align_val_t{64}, std::nothrow));
+  if (block == nullptr) {
+    return nullptr;
+  }
+  std::memcpy(block, &bytes, sizeof bytes);
+  return block + kBlockHeader;
+}
+
+py::capsule resultMemoryOwner(void* memory) {
+  return py::capsule(memory, [](void* given) {
+    // The oldest blocks go while the pool holds too many or too much.
+    std::vector<void*>& blocks = pool();
+    blocks.push_back(given);
+    while (blocks.size() > kPoolBlocks || pooledBytes() > kPoolBytes) {
+      freeBlock(blocks.front());
+      blocks.erase(blocks.begin());
+    }
+  });
 }
 
 py::array_t<double> copyOf(const RealArray& record) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "detail/Bindings.h"
+#include "detail/KeptScratch.h"
 #include "detail/NumpyArgs.h"
 #include "detail/Results.h"
 #include "dsp/MeasurementWindows.h"
@@ -102,30 +104,71 @@ struct PlanKey {
   WindowSymmetry symmetry;
   double beta;
   double overlap;
+  Detrend detrend;
   bool operator==(const PlanKey&) const = default;
 };
 
 std::shared_ptr<const SpectrumPlan> spectrumPlan(std::size_t length, const WindowChoice& choice) {
-  static PlanCache<PlanKey, SpectrumPlan> cache(8);
-  return cache.get(PlanKey{length, choice.shape, choice.symmetry, choice.kaiserBeta, 0.0},
-                   [&] { return SpectrumPlan::create(length, choice); });
+  static PlanCache<PlanKey, SpectrumPlan> cache(8, kKeptPlanPoints);
+  return cache.get(
+      PlanKey{length, choice.shape, choice.symmetry, choice.kaiserBeta, 0.0, Detrend::none},
+      [&] { return SpectrumPlan::create(length, choice); }, length);
 }
 
 std::shared_ptr<const WelchPlan> welchPlan(std::size_t segment, double overlap,
-                                           const WindowChoice& choice) {
-  static PlanCache<PlanKey, WelchPlan> cache(8);
-  return cache.get(PlanKey{segment, choice.shape, choice.symmetry, choice.kaiserBeta, overlap},
-                   [&] { return WelchPlan::create(segment, overlap, choice); });
+                                           const WindowChoice& choice, Detrend detrend) {
+  static PlanCache<PlanKey, WelchPlan> cache(8, kKeptPlanPoints);
+  return cache.get(
+      PlanKey{segment, choice.shape, choice.symmetry, choice.kaiserBeta, overlap, detrend},
+      [&] { return WelchPlan::create(segment, overlap, choice, {}, detrend); }, segment);
 }
 
-// The frequencies in hertz of the bins of a spectrum of `length`-sample records.
-py::array_t<double> binFrequencies(std::size_t bins, std::size_t length, double sampleInterval) {
-  py::array_t<double> frequencies(static_cast<py::ssize_t>(bins));
-  double* f = frequencies.mutable_data();
-  const double step = static_cast<double>(length) * sampleInterval;
-  for (std::size_t k = 0; k < bins; ++k) {
-    f[k] = static_cast<double>(k) / step;
+// scipy.signal.welch's detrend argument: 'constant', 'linear', or False for none.
+Detrend detrendOf(const py::object& detrend) {
+  if (py::isinstance<py::bool_>(detrend) && !detrend.cast<bool>()) {
+    return Detrend::none;
   }
+  if (py::isinstance<py::str>(detrend)) {
+    const std::string name = detrend.cast<std::string>();
+    if (name == "constant") {
+      return Detrend::constant;
+    }
+    if (name == "linear") {
+      return Detrend::linear;
+    }
+  }
+  throw py::value_error("detrend must be 'constant', 'linear' or False, got " +
+                        py::repr(detrend).cast<std::string>());
+}
+
+// The frequencies in hertz of the bins of a spectrum of `length`-sample records, k / (length *
+// sampleInterval) as SpectrumPlan::binFrequency gives them. The arrays of the last 8 (bins,
+// length, interval) are kept (with the GIL held) and each call gets a copy of one, which costs
+// less than the divisions.
+py::array_t<double> binFrequencies(std::size_t bins, std::size_t length, double sampleInterval) {
+  struct Key {
+    std::size_t bins;
+    std::size_t length;
+    double interval;
+    bool operator==(const Key&) const = default;
+  };
+  struct Frequencies {
+    std::vector<double> values;
+  };
+  static PlanCache<Key, Frequencies> cache(8, kKeptPlanPoints);
+  const auto kept = cache.get(
+      Key{bins, length, sampleInterval},
+      [&] {
+        Frequencies made{std::vector<double>(bins)};
+        const double step = static_cast<double>(length) * sampleInterval;
+        for (std::size_t k = 0; k < bins; ++k) {
+          made.values[k] = static_cast<double>(k) / step;
+        }
+        return Result<Frequencies>(std::move(made));
+      },
+      bins);
+  py::array_t<double> frequencies = resultArray<double>(bins);
+  std::copy(kept->values.begin(), kept->values.end(), frequencies.mutable_data());
   return frequencies;
 }
 
@@ -158,26 +201,31 @@ py::tuple spectrum(const RealArray& x, double sampleInterval, const py::object& 
                    bool symmetric, Run run) {
   const std::size_t n = recordLength(x);
   const auto plan = spectrumPlan(n, windowChoice(window, symmetric));
-  py::array_t<double> values(static_cast<py::ssize_t>(plan->binCount()));
+  py::array_t<double> values = resultArray<double>(plan->binCount());
   const std::span<double> out(values.mutable_data(), plan->binCount());
   Result<std::span<double>> result = Result<std::span<double>>::failure("not computed");
   {
     py::gil_scoped_release release;
-    result = run(*plan, std::span<const double>(x.data, n), out);
+    KeptWorkspace workspace;
+    result = run(*plan, std::span<const double>(x.data, n), out, workspace.get());
   }
   valueOf(std::move(result));
   return py::make_tuple(binFrequencies(plan->binCount(), n, sampleInterval), values);
 }
 
 py::tuple welch(const RealArray& x, double sampleInterval, std::size_t segmentLength,
-                double overlap, const py::object& window, bool symmetric) {
-  const auto plan = welchPlan(segmentLength, overlap, windowChoice(window, symmetric));
-  py::array_t<double> values(static_cast<py::ssize_t>(plan->binCount()));
+                double overlap, const py::object& window, bool symmetric,
+                const py::object& detrend) {
+  const auto plan =
+      welchPlan(segmentLength, overlap, windowChoice(window, symmetric), detrendOf(detrend));
+  py::array_t<double> values = resultArray<double>(plan->binCount());
   const std::span<double> out(values.mutable_data(), plan->binCount());
   Result<std::span<double>> result = Result<std::span<double>>::failure("not computed");
   {
     py::gil_scoped_release release;
-    result = plan->density({x.data, static_cast<std::size_t>(x.size)}, sampleInterval, out);
+    KeptWorkspace workspace;
+    result = plan->density({x.data, static_cast<std::size_t>(x.size)}, sampleInterval, out,
+                           workspace.get());
   }
   valueOf(std::move(result));
   return py::make_tuple(binFrequencies(plan->binCount(), segmentLength, sampleInterval), values);
@@ -191,7 +239,8 @@ std::vector<SpectralPeak> peaks(const RealArray& x, double sampleInterval, std::
   Result<std::size_t> result = Result<std::size_t>::failure("not computed");
   {
     py::gil_scoped_release release;
-    result = plan->peaks({x.data, n}, sampleInterval, threshold, found);
+    KeptWorkspace workspace;
+    result = plan->peaks({x.data, n}, sampleInterval, threshold, found, workspace.get());
   }
   found.resize(valueOf(std::move(result)));
   return found;
@@ -259,10 +308,11 @@ void bindSpectra(py::module_& m) {
       [](const RealArray& x, double dt, const py::object& window, bool symmetric,
          const std::string& scale) {
         const AmplitudeScale chosen = amplitudeScale(scale);
-        return spectrum(
-            x, dt, window, symmetric,
-            [chosen](const SpectrumPlan& plan, std::span<const double> record,
-                     std::span<double> out) { return plan.amplitude(record, chosen, out); });
+        return spectrum(x, dt, window, symmetric,
+                        [chosen](const SpectrumPlan& plan, std::span<const double> record,
+                                 std::span<double> out, SpectrumWorkspace& workspace) {
+                          return plan.amplitude(record, chosen, out, workspace);
+                        });
       },
       "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
       "scale"_a = "peak",
@@ -276,9 +326,10 @@ void bindSpectra(py::module_& m) {
   m.def(
       "power_spectrum",
       [](const RealArray& x, double dt, const py::object& window, bool symmetric) {
-        return spectrum(x, dt, window, symmetric,
-                        [](const SpectrumPlan& plan, std::span<const double> record,
-                           std::span<double> out) { return plan.power(record, out); });
+        return spectrum(
+            x, dt, window, symmetric,
+            [](const SpectrumPlan& plan, std::span<const double> record, std::span<double> out,
+               SpectrumWorkspace& workspace) { return plan.power(record, out, workspace); });
       },
       "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
       documented("One-sided power spectrum of x in unit**2 per bin: (frequencies in hertz, "
@@ -291,24 +342,31 @@ void bindSpectra(py::module_& m) {
       [](const RealArray& x, double dt, const py::object& window, bool symmetric) {
         return spectrum(x, dt, window, symmetric,
                         [dt](const SpectrumPlan& plan, std::span<const double> record,
-                             std::span<double> out) { return plan.density(record, dt, out); });
+                             std::span<double> out, SpectrumWorkspace& workspace) {
+                          return plan.density(record, dt, out, workspace);
+                        });
       },
       "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
-      documented("One-sided power spectral density of x in unit**2 / Hz: (frequencies in hertz, "
-                 "densities),\nas scipy.signal.periodogram with scaling='density' and no "
-                 "detrending. White noise of\nvariance s**2 gives 2 s**2 sample_interval on "
-                 "average. ValueError for an empty record or a\nsample_interval that is not "
-                 "positive and finite.")
+      documented("As scipy.signal.periodogram(x, 1 / sample_interval, window, detrend=False), "
+                 "but by default\nunder the module's Hann window (periodogram's is 'boxcar', "
+                 "here 'rectangular') and not\ndetrended (periodogram's default takes the mean "
+                 "off).\n\nOne-sided power spectral density of x in unit**2 / Hz: "
+                 "(frequencies in hertz, densities).\nWhite noise of variance s**2 gives 2 "
+                 "s**2 sample_interval on average. ValueError for an\nempty record or a "
+                 "sample_interval that is not positive and finite.")
           .c_str());
   m.def("welch", &welch, "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "segment_length"_a = 256,
-        "overlap"_a = 0.5, "window"_a = "hann", "symmetric"_a = false,
+        "overlap"_a = 0.5, "window"_a = "hann", "symmetric"_a = false, "detrend"_a = "constant",
         documented(
+            "As scipy.signal.welch(x, 1 / sample_interval, window, nperseg=segment_length,\n"
+            "noverlap=round(overlap * segment_length), detrend), with its defaults.\n\n"
             "Welch's averaged power spectral density in unit**2 / Hz: (frequencies in hertz,\n"
             "densities), segment_length // 2 + 1 bins. Segments of segment_length samples start\n"
-            "segment_length - round(overlap * segment_length) samples apart, as many as fit; no\n"
-            "mean or trend is removed (scipy.signal.welch with detrend=False). ValueError for a\n"
-            "record shorter than one segment, a segment length of 0, an overlap outside 0 to "
-            "0.95,\nor a sample_interval that is not positive and finite.")
+            "segment_length - round(overlap * segment_length) samples apart, as many as fit.\n"
+            "detrend: 'constant' takes each segment's mean off before the window, 'linear' its\n"
+            "least-squares line, False nothing. ValueError for a record shorter than one\n"
+            "segment, a segment length of 0, an overlap outside 0 to 0.95, an unknown detrend,\n"
+            "or a sample_interval that is not positive and finite.")
             .c_str());
   m.def("spectral_peaks", &peaks, "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "count"_a = 8,
         "threshold"_a = 0.0, "window"_a = "hann", "symmetric"_a = false,

@@ -10,7 +10,7 @@
 // in natural order (a self-sorting transform: no bit reversal).
 //
 // Every path gives the same values bit for bit: the paths differ only in how many (p, q) pairs
-// they take at once (1, 2 or 4 lanes), never in the operations on a pair or in the constants.
+// they take at once (1, 2, 4 or 8 lanes), never in the operations on a pair or in the constants.
 #pragma once
 
 #include <cstdint>
@@ -108,10 +108,13 @@ extern const PathKernels kBaselineKernels;
 #if SCOPEDSP_RADIX_X86_PATHS
 // Four lanes, for processors with AVX2.
 extern const PathKernels kAvx2Kernels;
+// Eight lanes, for processors with AVX-512F.
+extern const PathKernels kAvx512Kernels;
 #endif
 
-// Whether this processor runs the AVX2 path.
+// Whether this processor runs the AVX2 path, and the AVX-512 one.
 bool radixAvx2Supported();
+bool radixAvx512Supported();
 
 // The fastest path this processor runs.
 const PathKernels& fastestKernels();

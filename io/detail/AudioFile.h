@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "dsp/Result.h"
 #include "io/Capture.h"
+#include "result/Result.h"
 
 namespace scopedsp::io_detail {
 

@@ -35,6 +35,37 @@ public:
   // plain starts (end when all are); lines gets the rows read.
   const char* readPlainRows(const char* first, const char* end, std::int64_t& lines);
 
+  // True after read() gave false on a fault a row cut short explains: fewer cells than the
+  // columns, or a last cell that reaches the line end and holds only bytes a number may start
+  // with. The reader leaves such a last line of a text without its line end out, with a warning.
+  bool cutOff() const noexcept { return cutOff_; }
+
+  // For a reader of one piece of the rows, read on a thread of its own: the time stamps of the
+  // plain rows are kept, one per row, for the reader of the whole text to take in order
+  // (appendRows), instead of going into steps(). Call before reading.
+  void keepTimes();
+  // True when readPlainRows would read rows now (no blank line before, no decimal commas): the
+  // rows of a piece read on its own may then be appended as if read here.
+  bool takesPlainRows() const noexcept { return blankLine_ == 0 && !plan_.decimalComma; }
+  // Makes this reader (of the same plan as whole, constructed with no room) read its rows into
+  // whole's channels, from row firstRow on, for at most rows rows: readPlainRows stops when they
+  // are full. whole must make no room meanwhile.
+  void writeInto(const RowReader& whole, std::int64_t firstRow, std::int64_t rows);
+  // Takes the rows pieces wrote into this reader's channels (writeInto, one after the other
+  // from row rows()) as read here: their count, and their time stamps into steps() in order.
+  void adoptRows(const std::vector<const RowReader*>& pieces);
+  // Asks the system for the pages of the room the channels have reserved for the rows
+  // [fromRow, toRow) (those within the reservation), so that making room for them later only
+  // writes them: a hint that changes no sample, and several threads may ask for several ranges
+  // at once.
+  void prefault(std::int64_t fromRow, std::int64_t toRow) const noexcept;
+  // Room for at least rows rows (a resize of the channels, done ahead of the rows).
+  void makeRoom(std::int64_t rows) {
+    if (rows > capacity_) {
+      resize(rows);
+    }
+  }
+
   // Cuts the channels to the rows read.
   void finish();
 
@@ -58,9 +89,19 @@ private:
 
   const char* skipBlanks(const char* p, const char* end) const noexcept;
   std::string_view cellText(const char* from, const char* end) const;
+  // The cell that starts at from, a byte of line (the text read), as the file gives it.
+  std::string_view shownCell(std::string_view line, const char* from) const;
   bool badNumber(std::string_view line, std::int64_t lineNumber, const char* cellStart);
   void preambleCells(std::string_view line);
   void resize(std::int64_t rows);
+  // The time stamp of the row at index at: kept (keepTimes) or taken into the steps.
+  void addTime(std::size_t at, double seconds) {
+    if (keepTimes_) {
+      times_[at] = seconds;
+    } else {
+      steps_.add(seconds);
+    }
+  }
   bool fail(std::int64_t lineNumber, std::ptrdiff_t column, const std::string& what);
 
   const TextPlan& plan_;
@@ -77,11 +118,19 @@ private:
   // the channels have room for.
   std::vector<double*> columns_;
   std::int64_t capacity_ = 0;
+  // The rows go into another reader's channels (writeInto): no room is ever made here.
+  bool external_ = false;
   TimeSteps steps_;
+  bool keepTimes_ = false;
+  std::vector<double> times_;
   std::int64_t rows_ = 0;
   std::int64_t nonFinite_ = 0;
   std::int64_t firstNonFiniteLine_ = 0;
   std::int64_t blankLine_ = 0;
+  // The line as the file gives it (read() may read its decimal commas made points, pointed_).
+  std::string_view shown_;
+  std::string pointed_;
+  bool cutOff_ = false;
   std::string failure_;
 };
 

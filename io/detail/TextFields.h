@@ -13,12 +13,32 @@ namespace scopedsp::io_detail {
 // text without leading and trailing spaces and tabs.
 std::string_view trimCell(std::string_view text) noexcept;
 
-// The cells of line split at delimiter, each trimmed; trailing empty cells are dropped.
+// The cells of line split at delimiter, each trimmed; trailing empty cells are dropped. At most
+// maxCells cells are kept: the text after the last of them is not split (wide gets true then).
 std::vector<std::string_view> splitCells(std::string_view line, char delimiter);
+std::vector<std::string_view> splitCells(std::string_view line, char delimiter,
+                                         std::size_t maxCells, bool& wide);
 
-// True when the whole cell (spaces aside) is one number; value gets it.
+// True when the whole cell (spaces aside) is one number; value gets it. With decimalComma the
+// number's decimal mark is a comma ("1,25", "-3,5E-03"), and a cell with a point is no number
+// (a point would be a thousands separator there, never read as a decimal mark); the value is
+// the double the same number written with a point gives.
 bool cellIsNumber(std::string_view cell, double& value) noexcept;
 bool cellIsNumber(std::string_view cell) noexcept;
+bool cellIsNumber(std::string_view cell, double& value, bool decimalComma) noexcept;
+
+// True when cell (blanks around it aside) is the start of a number cut short at its end: empty,
+// a sign, "1.", "2.5e", "-3e+", "in" of "inf", or a whole number; false for text no number
+// starts with ("2 3", "1e5e", "+-2", "abc").
+bool isNumberPrefix(std::string_view cell) noexcept;
+
+// A byte no number holds and no export writes, which a point becomes in a decimal-comma text.
+constexpr char kNoNumberByte = '\x01';
+
+// The text with its decimal commas made points and its points made a byte no number holds, so
+// that parseNumber reads a decimal-comma number as the point form and refuses a point; the
+// same length as text, so a place in one is the place in the other.
+void commasToPoints(std::string_view text, std::string& out);
 
 // A header cell split into a name and a trailing unit in parentheses or brackets:
 // "CH1(V)" -> {"CH1", "V"}, "Time [s]" -> {"Time", "s"}, "CH 2 (V)" -> {"CH 2", "V"}; a cell

@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/Result.h"
 #include "io/Capture.h"
+#include "result/Result.h"
 
 namespace scopedsp::io_detail {
+
+// The most channels a text capture may have: a file with more is refused, naming the count.
+constexpr std::size_t kMaxChannels = 1024;
 
 // What a cell of a data row holds.
 enum class CellRole : std::uint8_t {
@@ -25,6 +28,9 @@ enum class CellRole : std::uint8_t {
 
 struct TextPlan {
   char delimiter = ',';
+  // The numbers use a comma as decimal mark (a semicolon or tab delimiter); a point in a number
+  // is then refused.
+  bool decimalComma = false;
   // Index into the head lines of the first data row, and of the line after the rows the plan
   // was made from (their header cells beside the data are in metadata already).
   std::size_t dataStart = 0;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace scopedsp::io_detail {
 
@@ -37,6 +39,14 @@ public:
     previous_ = time;
     ++count_;
   }
+
+  // Takes the stamps of runs, in order, as add() would one by one: the same counts, extremes,
+  // kept steps and median to the bit, the runs worked through on a thread each (on this one when
+  // no thread can be started). Each run: its first stamp and its count. A step n (between stamps
+  // n - 1 and n, counted from 1) is kept when n - 1 is a multiple of the stride, and the stride
+  // is the smallest power of two that keeps at most kKeptSteps of them, so the kept steps of
+  // the whole are known from the count alone. May throw std::bad_alloc.
+  void addRuns(const std::vector<std::pair<const double*, std::size_t>>& runs);
 
   // The stamps taken.
   std::int64_t count() const noexcept { return count_; }

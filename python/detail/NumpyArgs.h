@@ -12,6 +12,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "dsp/MeasurementWindows.h"
@@ -42,6 +43,37 @@ ComplexArray toComplexArray(pybind11::handle object);
 
 // A new uninitialised float64 array of `count` elements, to be filled by the library.
 pybind11::array_t<double> newArray(std::int32_t count);
+
+// A new uninitialised one-dimensional array of `count` elements of T for a transform's or a
+// spectrum's result. A million-point result is 8 or 16 MB, which the system gives fresh for each
+// array, and touching its pages for the first time costs about a fifth of a call; so the memory
+// of a large result (at least kPooledBytes) goes back to a small pool when numpy frees the array,
+// and the next result of that size takes it, its pages already there. The pool keeps at most
+// kPoolBlocks blocks and kPoolBytes together and is used with the GIL held (as arrays are made
+// and freed). The array is an ordinary writable numpy array whose base is the capsule that gives
+// its memory back. MemoryError when memory cannot be had.
+inline constexpr std::size_t kPooledBytes = std::size_t{256} << 10;
+inline constexpr std::size_t kPoolBlocks = 8;
+inline constexpr std::size_t kPoolBytes = std::size_t{128} << 20;
+
+// `bytes` of 64-byte aligned memory from the pool or new (nullptr when it cannot be had), and the
+// capsule that gives it back (or frees it) when the array that views it goes.
+void* takeResultMemory(std::size_t bytes);
+pybind11::capsule resultMemoryOwner(void* memory);
+
+template <typename T>
+pybind11::array_t<T> resultArray(std::size_t count) {
+  if (count * sizeof(T) < kPooledBytes) {
+    return pybind11::array_t<T>(static_cast<pybind11::ssize_t>(count));
+  }
+  void* memory = takeResultMemory(count * sizeof(T));
+  if (memory == nullptr) {
+    throw std::bad_alloc();
+  }
+  return pybind11::array_t<T>({static_cast<pybind11::ssize_t>(count)},
+                              {static_cast<pybind11::ssize_t>(sizeof(T))}, static_cast<T*>(memory),
+                              resultMemoryOwner(memory));
+}
 
 // A new float64 array holding a copy of the record, for operations that work in place.
 pybind11::array_t<double> copyOf(const RealArray& record);

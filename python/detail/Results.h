@@ -24,35 +24,52 @@ T valueOf(Result<T>&& result) {
 }
 
 // The plans built for the last `capacity` keys, so that repeated calls on records of one length
-// build their tables once. Used with the GIL held; the plans themselves are read-only and are
-// shared with the calls that use them, which may run without the GIL.
+// build their tables once. Each plan may be given a weight (its points, say); while the kept
+// plans weigh more than `budget` together, the least recently used go, though never the one
+// just asked for. Used with the GIL held; the plans themselves are read-only and are shared with
+// the calls that use them, which may run without the GIL (a plan that leaves the cache lives on
+// until its last call ends).
+// The points that the plans kept by one cache of the transforms and spectra may hold together
+// (about 16 to 64 bytes of tables a point, more for lengths with a large prime factor).
+inline constexpr std::size_t kKeptPlanPoints = std::size_t{1} << 22;
+
 template <typename Key, typename Plan>
 class PlanCache {
 public:
-  explicit PlanCache(std::size_t capacity) : capacity_(capacity) {}
+  explicit PlanCache(std::size_t capacity, std::size_t budget = static_cast<std::size_t>(-1))
+      : capacity_(capacity), budget_(budget) {}
 
   // The plan for key, built by make() (a Result<Plan>) when it is not kept; a failure raises
   // ValueError with the library's reason.
   template <typename Make>
-  std::shared_ptr<const Plan> get(const Key& key, Make make) {
+  std::shared_ptr<const Plan> get(const Key& key, Make make, std::size_t weight = 0) {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].first == key) {
+      if (entries_[i].key == key) {
         std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
                     entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-        return entries_.front().second;
+        return entries_.front().plan;
       }
     }
     auto plan = std::make_shared<const Plan>(valueOf(make()));
-    if (entries_.size() == capacity_) {
+    entries_.insert(entries_.begin(), Entry{key, plan, weight});
+    weight_ += weight;
+    while (entries_.size() > 1 && (entries_.size() > capacity_ || weight_ > budget_)) {
+      weight_ -= entries_.back().weight;
       entries_.pop_back();
     }
-    entries_.insert(entries_.begin(), {key, plan});
     return plan;
   }
 
 private:
+  struct Entry {
+    Key key;
+    std::shared_ptr<const Plan> plan;
+    std::size_t weight;
+  };
   std::size_t capacity_;
-  std::vector<std::pair<Key, std::shared_ptr<const Plan>>> entries_;  // most recent first
+  std::size_t budget_;
+  std::size_t weight_ = 0;
+  std::vector<Entry> entries_;  // most recent first
 };
 
 }  // namespace scopedsp::python

@@ -162,11 +162,18 @@ def measure_files(sources, *, client=None, partition_size=None, progress=False, 
     parts = dask.bag.from_sequence(items, partition_size=partition_size).map_partitions(
         _measure_partition, words).to_delayed()
     if client is not None:
+        import distributed
         futures = client.compute(parts)
         if progress:
-            import distributed
             distributed.progress(futures)
-        chunks = client.gather(futures)
+        # Each partition's rows are taken as soon as it is done, and its future let go, so that
+        # the workers do not hold the results of the whole run until its end.
+        slot = {future.key: i for i, future in enumerate(futures)}
+        chunks = [None] * len(futures)
+        for future, chunk in distributed.as_completed(futures, with_results=True):
+            chunks[slot[future.key]] = chunk
+            future.release()
+        del futures
     elif progress:
         from dask.diagnostics import ProgressBar
         with ProgressBar():

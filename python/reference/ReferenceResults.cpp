@@ -347,14 +347,20 @@ Table modernOperations() {
                                    valueOf(plan.density(c.a, c.arguments.at(0), out));
                                    c.put(out);
                                  }});
-  table.emplace("welch",
-                Operation{1, [](Call& c) {
-                            const scopedsp::WelchPlan plan = valueOf(scopedsp::WelchPlan::create(
-                                static_cast<std::size_t>(c.integer(1)), c.arguments.at(2)));
-                            Values out(plan.binCount());
-                            valueOf(plan.density(c.a, c.arguments.at(0), out));
-                            c.put(out);
-                          }});
+  table.emplace(
+      "welch",
+      Operation{1, [](Call& c) {
+                  // Arguments: interval, segment, overlap and, optionally, the
+                  // detrend (0 none, 1 constant, 2 linear; default constant).
+                  const auto detrend = c.arguments.size() > 3
+                                           ? static_cast<scopedsp::Detrend>(c.integer(3))
+                                           : scopedsp::Detrend::constant;
+                  const scopedsp::WelchPlan plan = valueOf(scopedsp::WelchPlan::create(
+                      static_cast<std::size_t>(c.integer(1)), c.arguments.at(2), {}, {}, detrend));
+                  Values out(plan.binCount());
+                  valueOf(plan.density(c.a, c.arguments.at(0), out));
+                  c.put(out);
+                }});
   return table;
 }
 

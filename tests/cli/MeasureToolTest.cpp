@@ -507,9 +507,10 @@ TEST(MeasureTool, TableCsvAndInfoForms) {
   }
   ASSERT_EQ(lines.size(), 1u + 2u * 3u);
   EXPECT_EQ(lines[0],
-            "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,method,warnings");
+            "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,method,warnings,"
+            "segment");
   for (const std::string& line : lines) {
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 12) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 13) << line;
   }
   // In the order of the measurement names, whatever the order of --only.
   EXPECT_EQ(lines[1].substr(0, square.size() + 13), square + ",CH1,maximum,");

@@ -114,6 +114,23 @@ TEST(StreamedOutput, FilesFromAListFollowThoseOfTheCommandLine) {
   EXPECT_EQ(jsonLines(onlyList.out).size(), files.size());
 }
 
+TEST(StreamedOutput, ACaptureOnStandardInputIsMeasuredAsItsFile) {
+  const TemporaryDirectory directory;
+  const std::vector<std::string> files = writeFleet(directory, 2, -1);
+  const std::string content = test_files::readFile(files[1]);
+  const json fromFile = json::parse(runTool({"--json", files[0], files[1]}).out);
+  const ToolRun fromInput = runTool({"--json", files[0], "-"}, content);
+  ASSERT_EQ(fromInput.exitStatus, 0) << fromInput.err;
+  json document = json::parse(fromInput.out);
+  EXPECT_EQ(document["files"][1]["path"], "-");
+  document["files"][1]["path"] = files[1];
+  EXPECT_EQ(document, fromFile);
+  // Its faults are named after standard input.
+  const ToolRun bad = runTool({"-"}, "Time (s),CH1 (V)\n0,1\n1,x\n");
+  EXPECT_EQ(bad.exitStatus, 2);
+  EXPECT_NE(bad.err.find("standard input:3:"), std::string::npos) << bad.err;
+}
+
 TEST(StreamedOutput, RefusesWhatCannotBeRun) {
   const TemporaryDirectory directory;
   const std::vector<std::string> files = writeFleet(directory, 1, -1);
@@ -126,6 +143,8 @@ TEST(StreamedOutput, RefusesWhatCannotBeRun) {
       {{"--csv", "--jsonl", files[0]}, "cannot be given together"},
       {{"--jsonl"}, "--files-from"},
       {{"--jsonl", "--files-from", (directory / "missing.txt").string()}, "missing.txt"},
+      {{"-", "-"}, "once"},
+      {{"-", "--files-from", "-"}, "both"},
   };
   for (const Case& c : cases) {
     const ToolRun run = runTool(c.arguments);

@@ -38,6 +38,8 @@ const Path kPaths[] = {
     {"baseline", &scopedsp::radix_detail::kBaselineKernels, always},
 #if SCOPEDSP_RADIX_X86_PATHS
     {"avx2", &scopedsp::radix_detail::kAvx2Kernels, scopedsp::radix_detail::radixAvx2Supported},
+    {"avx512", &scopedsp::radix_detail::kAvx512Kernels,
+     scopedsp::radix_detail::radixAvx512Supported},
 #endif
 };
 

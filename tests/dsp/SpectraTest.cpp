@@ -15,8 +15,10 @@
 namespace {
 
 using scopedsp::AmplitudeScale;
+using scopedsp::Detrend;
 using scopedsp::SpectralPeak;
 using scopedsp::SpectrumPlan;
+using scopedsp::SpectrumWorkspace;
 using scopedsp::WelchPlan;
 using scopedsp::WindowChoice;
 using scopedsp::WindowShape;
@@ -180,8 +182,8 @@ TEST(Spectra, WelchAveragesSegmentsOfWhiteNoise) {
   }
   EXPECT_NEAR(lobe, 4.5, 4.5 * 1e-3);
 
-  // One segment the length of the record is the plain density.
-  auto single = WelchPlan::create(1000, 0.0, {WindowShape::flatTop});
+  // One segment the length of the record, not detrended, is the plain density.
+  auto single = WelchPlan::create(1000, 0.0, {WindowShape::flatTop}, {}, Detrend::none);
   ASSERT_TRUE(single.ok());
   const SpectrumPlan plan = makePlan(1000, {WindowShape::flatTop});
   std::vector<double> averaged(single->binCount());
@@ -266,8 +268,7 @@ TEST(Spectra, RefusesMismatchedSizesAndBadIntervals) {
 }
 
 // A Welch density that fails leaves the output as it was: a bad sample interval is refused
-// before anything is written, and so is every allocation of the call that cannot be had (a
-// failure part-way through the segments included).
+// before anything is written, and so is the call's one allocation when it cannot be had.
 TEST(Spectra, WelchFailureWritesNothing) {
   auto welch = WelchPlan::create(64);
   ASSERT_TRUE(welch.ok());
@@ -285,7 +286,7 @@ TEST(Spectra, WelchFailureWritesNothing) {
   allocation_control::reset();
   ASSERT_TRUE(welch->density(record, kInterval, expected).ok());
   const std::int64_t allocations = allocation_control::allocationCount();
-  ASSERT_GT(allocations, static_cast<std::int64_t>(welch->segmentCount(record.size())));
+  ASSERT_GE(allocations, 1);
   for (std::int64_t k = 1; k <= allocations; ++k) {
     std::vector<double> out = untouched;
     {
@@ -300,6 +301,102 @@ TEST(Spectra, WelchFailureWritesNothing) {
   std::vector<double> again = untouched;
   ASSERT_TRUE(welch->density(record, kInterval, again).ok());
   EXPECT_EQ(again, expected);
+}
+
+// Detrending a segment takes its mean (constant) or its least-squares line (linear) off before
+// the window: a segment that is an offset plus a line then reads as the segment without them,
+// to rounding, and a constant record has an empty spectrum under constant detrending.
+TEST(Spectra, WelchDetrendTakesTheMeanOrTheLineOffEachSegment) {
+  constexpr std::size_t segment = 256;
+  const std::vector<double> noise = gaussianNoise(4096, 0.5, 21);
+  struct Case {
+    Detrend detrend;
+    double offset;
+    double slope;  // per sample
+  };
+  for (const Case c : {Case{Detrend::constant, 3.0, 0.0}, Case{Detrend::linear, -2.0, 1e-3},
+                       Case{Detrend::linear, 0.0, -0.05}}) {
+    auto welch = WelchPlan::create(segment, 0.5, {}, {}, c.detrend);
+    ASSERT_TRUE(welch.ok()) << welch.reason();
+    EXPECT_EQ(welch->detrend(), c.detrend);
+    // Each segment's own mean and line differ from segment to segment; they are all taken off.
+    std::vector<double> shifted(noise.size());
+    for (std::size_t j = 0; j < noise.size(); ++j) {
+      shifted[j] = noise[j] + c.offset + c.slope * static_cast<double>(j);
+    }
+    std::vector<double> plain(welch->binCount());
+    std::vector<double> moved(welch->binCount());
+    ASSERT_TRUE(welch->density(noise, kInterval, plain).ok());
+    ASSERT_TRUE(welch->density(shifted, kInterval, moved).ok());
+    double largest = 0.0;
+    for (const double d : plain) {
+      largest = std::fmax(largest, d);
+    }
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+      EXPECT_NEAR(moved[k], plain[k], 1e-9 * largest) << k;
+    }
+  }
+  // Without detrending the offset and the line show at low frequencies.
+  auto raw = WelchPlan::create(segment, 0.5, {}, {}, Detrend::none);
+  auto constant = WelchPlan::create(segment);
+  ASSERT_TRUE(raw.ok() && constant.ok());
+  EXPECT_EQ(constant->detrend(), Detrend::constant);
+  const std::vector<double> level(1000, 1.5);
+  std::vector<double> d(raw->binCount());
+  ASSERT_TRUE(raw->density(level, kInterval, d).ok());
+  EXPECT_GT(d[0], 1e-7);
+  ASSERT_TRUE(constant->density(level, kInterval, d).ok());
+  EXPECT_EQ(d, std::vector<double>(d.size(), 0.0));
+}
+
+// The overloads with a workspace give the bits of the ones without, and once the workspace has
+// grown a call takes no memory.
+TEST(Spectra, AWorkspaceGivesTheSameBitsAndIsReused) {
+  const std::vector<double> record = gaussianNoise(3000, 1.0, 5);
+  const SpectrumPlan plan = makePlan(record.size(), {WindowShape::blackmanHarris7});
+  auto welch = WelchPlan::create(500, 0.25, {}, {}, Detrend::linear);
+  ASSERT_TRUE(welch.ok());
+  SpectrumWorkspace workspace;
+  EXPECT_EQ(workspace.capacity(), 0u);
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::int64_t before = allocation_control::allocationCount();
+    for (const AmplitudeScale scale :
+         {AmplitudeScale::peak, AmplitudeScale::rms, AmplitudeScale::peakDb}) {
+      std::vector<double> a(plan.binCount());
+      std::vector<double> b(plan.binCount());
+      ASSERT_TRUE(plan.amplitude(record, scale, a).ok());
+      ASSERT_TRUE(plan.amplitude(record, scale, b, workspace).ok());
+      EXPECT_EQ(a, b);
+    }
+    std::vector<double> a(plan.binCount());
+    std::vector<double> b(plan.binCount());
+    ASSERT_TRUE(plan.power(record, a).ok());
+    ASSERT_TRUE(plan.power(record, b, workspace).ok());
+    EXPECT_EQ(a, b);
+    ASSERT_TRUE(plan.density(record, kInterval, a).ok());
+    ASSERT_TRUE(plan.density(record, kInterval, b, workspace).ok());
+    EXPECT_EQ(a, b);
+    std::vector<double> wa(welch->binCount());
+    std::vector<double> wb(welch->binCount());
+    ASSERT_TRUE(welch->density(record, kInterval, wa).ok());
+    ASSERT_TRUE(welch->density(record, kInterval, wb, workspace).ok());
+    EXPECT_EQ(wa, wb);
+    std::vector<SpectralPeak> pa(4);
+    std::vector<SpectralPeak> pb(4);
+    ASSERT_EQ(*plan.peaks(record, kInterval, 0.0, pa), 4u);
+    ASSERT_EQ(*plan.peaks(record, kInterval, 0.0, pb, workspace), 4u);
+    for (std::size_t i = 0; i < pa.size(); ++i) {
+      EXPECT_EQ(pa[i].bin, pb[i].bin);
+      EXPECT_EQ(pa[i].amplitude, pb[i].amplitude);
+    }
+    EXPECT_GT(workspace.capacity(), record.size());
+    if (pass == 1) {
+      // Only the plain overloads allocated: one block for each of their seven calls.
+      EXPECT_EQ(allocation_control::allocationCount() - before, 7);
+    }
+  }
+  workspace.release();
+  EXPECT_EQ(workspace.capacity(), 0u);
 }
 
 // A sample interval near the largest double over a window whose sum of squares is below 2: the

@@ -1,11 +1,17 @@
 // The text capture reader on any bytes: every input either loads or gives a reason that names
 // the input; a loaded capture has channels of one length and a finite positive interval; and the
 // capture written as CSV and read again gives back the same doubles bit for bit (a NaN as a
-// NaN), the same interval and the same start.
+// NaN), the same interval and the same start. Two forms of each input besides: its decimal-comma
+// form (points and commas swapped, for an input without commas), which where it reads as the
+// same layout and channels gives the same doubles; and the input cut inside a line, whose rows
+// begin with the complete rows of the input cut at the start of that line, plus at most the row
+// the cut left.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "FuzzInput.h"
@@ -31,6 +37,87 @@ void checkShape(const scopedsp::Capture& capture) {
   FUZZ_CHECK(std::isfinite(capture.startTime));
 }
 
+// The text with its points made commas (swapped: for a text from an input without commas).
+std::string withCommas(std::string_view text) {
+  std::string swapped(text);
+  for (char& c : swapped) {
+    c = c == '.' ? ',' : c;
+  }
+  return swapped;
+}
+
+// The same layout, channel names and metadata (b's read from the decimal-comma form of a's text
+// when commas is set): the reader took both texts the same way.
+bool sameShape(const scopedsp::Capture& a, const scopedsp::Capture& b, bool commas) {
+  const auto text = [commas](const std::string& t) { return commas ? withCommas(t) : t; };
+  if (a.layout != b.layout || a.channels.size() != b.channels.size() ||
+      a.metadata.size() != b.metadata.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < a.channels.size(); ++k) {
+    if (text(a.channels[k].name) != b.channels[k].name) {
+      return false;
+    }
+  }
+  for (std::size_t k = 0; k < a.metadata.size(); ++k) {
+    if (text(a.metadata[k].first) != b.metadata[k].first ||
+        text(a.metadata[k].second) != b.metadata[k].second) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The first count samples of every channel of a and b are the same doubles.
+void checkSamePrefix(const scopedsp::Capture& a, const scopedsp::Capture& b, std::size_t count) {
+  for (std::size_t k = 0; k < a.channels.size(); ++k) {
+    for (std::size_t i = 0; i < count; ++i) {
+      FUZZ_CHECK(sameValue(a.channels[k].samples[i], b.channels[k].samples[i]));
+    }
+  }
+}
+
+void checkDecimalCommaForm(std::string_view text, const scopedsp::Capture& capture) {
+  // A decimal comma is told from a delimiter only in a file of semicolon or tab delimiters: a
+  // line without one ("-10,6") is two comma-delimited numbers as well.
+  if (text.find(',') != std::string_view::npos) {
+    return;
+  }
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    if (line.find_first_not_of(" \r") != std::string_view::npos &&
+        line.find_first_of(";\t") == std::string_view::npos) {
+      return;
+    }
+    start = end + 1;
+  }
+  const auto comma = scopedsp::readTextCapture(withCommas(text), "fuzz.csv");
+  if (comma && sameShape(capture, *comma, true)) {
+    FUZZ_CHECK(comma->sampleCount() == capture.sampleCount());
+    checkSamePrefix(capture, *comma, capture.sampleCount());
+  }
+}
+
+// The text cut cutBack bytes before its end, against the text cut at the start of that line.
+void checkCutForm(std::string_view text, std::size_t cutBack) {
+  if (cutBack >= text.size()) {
+    return;
+  }
+  const std::string_view cut = text.substr(0, text.size() - cutBack);
+  const std::size_t lineStart = cut.rfind('\n') == std::string_view::npos ? 0 : cut.rfind('\n') + 1;
+  if (lineStart == 0 || lineStart == cut.size()) {
+    return;
+  }
+  const auto partial = scopedsp::readTextCapture(cut, "fuzz.csv");
+  const auto complete = scopedsp::readTextCapture(cut.substr(0, lineStart), "fuzz.csv");
+  if (partial && complete && sameShape(*partial, *complete, false)) {
+    FUZZ_CHECK(partial->sampleCount() >= complete->sampleCount());
+    FUZZ_CHECK(partial->sampleCount() <= complete->sampleCount() + 1);
+    checkSamePrefix(*partial, *complete, complete->sampleCount());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -41,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   checkShape(*capture);
+  checkDecimalCommaForm(text, *capture);
+  checkCutForm(text, 1 + static_cast<std::size_t>(data[0] % 32));
 
   const auto csv = scopedsp::formatCsv(*capture);
   if (!csv) {

@@ -167,6 +167,15 @@ void checkConverter(std::span<const double> record, double sampleInterval,
     FUZZ_CHECK(!plan.ok() && !plan.reason().empty());
     return;
   }
+  // Every figure divides by the window's sum or that of its squares: a window whose weights are
+  // all zero at this length (a symmetric cosine-sum window of 2 points ends at 0 at both ends)
+  // has no plan.
+  const auto window = scopedsp::MeasurementWindow::create(settings.window, n);
+  FUZZ_CHECK(window.ok());
+  if (!(window->sum() > 0.0 && window->sumOfSquares() > 0.0)) {
+    FUZZ_CHECK(!plan.ok() && !plan.reason().empty());
+    return;
+  }
   FUZZ_CHECK(plan.ok());
   FUZZ_CHECK(plan->length() == n);
   const auto measured = plan->measure(record, sampleInterval);

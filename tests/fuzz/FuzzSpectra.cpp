@@ -155,6 +155,7 @@ struct Arguments {
   std::size_t peakCount;
   std::size_t segmentLength;
   double overlap;
+  scopedsp::Detrend detrend;
   std::int32_t failure;
 };
 
@@ -341,7 +342,8 @@ void checkSpectrumPlan(const Arguments& args, std::span<const double> record) {
 }
 
 void checkWelch(const Arguments& args, std::span<const double> record) {
-  const auto made = scopedsp::WelchPlan::create(args.segmentLength, args.overlap, args.choice);
+  const auto made =
+      scopedsp::WelchPlan::create(args.segmentLength, args.overlap, args.choice, {}, args.detrend);
   const bool overlapValid = args.overlap >= 0.0 && args.overlap <= 0.95;
   if (!overlapValid || !planArgumentsValid(args.choice, args.segmentLength)) {
     FUZZ_CHECK(!made.ok() && !made.reason().empty());
@@ -372,6 +374,14 @@ void checkWelch(const Arguments& args, std::span<const double> record) {
     return;
   }
   FUZZ_CHECK(result.ok());
+  FUZZ_CHECK(welch.detrend() == args.detrend);
+  // A workspace, reused, gives the same bits.
+  scopedsp::SpectrumWorkspace workspace;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<double> again(bins, kUnwritten);
+    FUZZ_CHECK(welch.density(record, dt, again, workspace).ok());
+    FUZZ_CHECK(fuzz::sameValues(again.data(), density.data(), static_cast<std::int32_t>(bins)));
+  }
   std::vector<double> out(bins);
   if (!positiveFinite(args.sampleInterval)) {
     FUZZ_CHECK(!guardedCall(0, out, [&](std::span<double> o) {
@@ -382,16 +392,27 @@ void checkWelch(const Arguments& args, std::span<const double> record) {
                   [&](std::span<double> o) { return welch.density(record, dt, o).ok(); })) {
     FUZZ_CHECK(fuzz::sameValues(out.data(), density.data(), static_cast<std::int32_t>(bins)));
   }
-  if (!moderate(record)) {
+  if (!moderate(record) || args.detrend == scopedsp::Detrend::linear) {
     return;
   }
-  // The mean of the segments' own densities.
+  // The mean of the segments' own densities, each segment less its mean (the sum in index order
+  // over the count) when detrended.
   const auto plan = SpectrumPlan::create(segment, args.choice);
   FUZZ_CHECK(plan.ok());
   std::vector<long double> mean(bins, 0.0L);
   std::vector<double> one(bins);
+  std::vector<double> part(segment);
   for (std::size_t s = 0; s < fitting; ++s) {
-    FUZZ_CHECK(plan->density(record.subspan(s * step, segment), dt, one).ok());
+    double sum = 0.0;
+    for (std::size_t j = 0; j < segment; ++j) {
+      sum += record[s * step + j];
+    }
+    const double offset =
+        args.detrend == scopedsp::Detrend::constant ? sum / static_cast<double>(segment) : 0.0;
+    for (std::size_t j = 0; j < segment; ++j) {
+      part[j] = record[s * step + j] - offset;
+    }
+    FUZZ_CHECK(plan->density(part, dt, one).ok());
     for (std::size_t k = 0; k < bins; ++k) {
       mean[k] += one[k];
     }
@@ -426,6 +447,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   args.peakCount = static_cast<std::size_t>(in.integer(0, kMaxPeaks));
   args.segmentLength = static_cast<std::size_t>(in.integer(0, 100));
   args.overlap = in.byte() < 160 ? in.integer(0, 20) * 0.05 : in.number();
+  args.detrend = static_cast<scopedsp::Detrend>(in.byte() % 3);
   args.failure = in.integer(0, 4);
   const std::vector<double> record = in.numbers(static_cast<std::int32_t>(args.length));
 

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,8 +37,10 @@ using scopedsp::Transition;
 
 constexpr std::int32_t kMaxCount = 1500;
 constexpr double kEpsilon = 2.220446049250313e-16;
-// Values up to this size keep sums of squares of the samples finite.
+// Values up to this size keep sums of squares of the samples finite in a double; a long double
+// with a wider exponent holds them for any double.
 constexpr double kModerate = 1e150;
+constexpr bool kWideLongDouble = std::numeric_limits<long double>::max_exponent > 2048;
 
 // A pulse train: two levels, edges that are steps or short ramps, and noise of up to a chosen
 // fraction of the amplitude on every sample; one input byte per sample.
@@ -239,12 +242,20 @@ void checkMeasurements(const PulseAnalysis& a, std::span<const double> gated) {
       const scopedsp::StateLevels& levels = a.stateLevels();
       FUZZ_CHECK(v[0] ==
                  (name == "high" ? levels.high : (name == "low" ? levels.low : levels.amplitude)));
-    } else if (name == "cycle_mean") {
-      // A mean of some of the samples, up to the rounding of its sum.
-      const double slack = 2.0 * kEpsilon * static_cast<double>(gated.size()) *
-                           std::max(std::fabs(lowest), std::fabs(highest));
-      for (const double m : v) {
+    } else if (name == "cycle_mean" || name == "cycle_rms") {
+      // A mean of some of the samples, up to the rounding of its sum, and the rms of the same
+      // samples, which lies between |mean| and the largest magnitude.
+      const double magnitude = std::max(std::fabs(lowest), std::fabs(highest));
+      const double slack = 2.0 * kEpsilon * static_cast<double>(gated.size()) * magnitude;
+      const auto means = a.cycleMean();
+      const auto rms = a.cycleRms();
+      FUZZ_CHECK(means.ok() && rms.ok() && means->count == v.size() && rms->count == v.size());
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        const double m = means->occurrences[i];
+        const double r = rms->occurrences[i];
         FUZZ_CHECK(lowest - slack <= m && m <= highest + slack);
+        // Squares below the smallest normal double lose their precision: the floor covers them.
+        FUZZ_CHECK(r >= 0.0 && std::fabs(m) - 2.0 * slack - 1e-150 <= r && r <= magnitude + slack);
       }
     } else if (name == "positive_duty" || name == "negative_duty") {
       const auto other = a.measure(name == "positive_duty" ? "negative_duty" : "positive_duty");
@@ -278,12 +289,8 @@ void checkRecordWide(const PulseAnalysis& a, std::span<const double> gated) {
   const double lowest = *std::min_element(gated.begin(), gated.end());
   const double highest = *std::max_element(gated.begin(), gated.end());
   const scopedsp::StateLevels& levels = a.stateLevels();
-  // A level is a bin centre, a mean of samples (which may round past the extremes when they are
-  // all equal) or an extreme.
-  const double spread = 2.0 * kEpsilon * static_cast<double>(gated.size()) *
-                        std::max(std::fabs(lowest), std::fabs(highest));
-  FUZZ_CHECK(lowest - spread <= levels.low && levels.low <= levels.high &&
-             levels.high <= highest + spread);
+  // A level is a bin centre, a mean of samples or an extreme: never outside the samples' range.
+  FUZZ_CHECK(lowest <= levels.low && levels.low <= levels.high && levels.high <= highest);
   FUZZ_CHECK(levels.amplitude >= 0.0);
   FUZZ_CHECK(levels.amplitude == levels.high - levels.low);
   if (levels.fellBackToMinMax) {
@@ -304,7 +311,8 @@ void checkRecordWide(const PulseAnalysis& a, std::span<const double> gated) {
   FUZZ_CHECK(levels.low - rounding <= r.proximal && r.proximal <= r.mesial &&
              r.mesial <= r.distal && r.distal <= levels.high + rounding);
 
-  if (!(std::max(std::fabs(lowest), std::fabs(highest)) <= kModerate)) {
+  // Sums of squares of samples up to the largest double need a long double of wider range.
+  if (!(std::max(std::fabs(lowest), std::fabs(highest)) <= kModerate) && !kWideLongDouble) {
     return;
   }
   long double sum = 0.0L;

@@ -110,4 +110,23 @@ TEST(AllocationFailure, EveryFailedAllocationIsOutOfMemory) {
       0);
 }
 
+// The binary readers: each allocation of a reading fails in turn, from memory and from the file.
+TEST(AllocationFailure, BinaryReadersGiveOutOfMemory) {
+  const std::filesystem::path folder = SCOPEDSP_BINARY_CAPTURES_DIR;
+  if (!std::filesystem::is_directory(folder)) {
+    GTEST_SKIP() << "no binary captures folder at " << folder;
+  }
+  for (const char* file : {"layout-P-2wf-c.bin", "layout-Q-seg20-b.trc", "layout-R-fp-c.isf",
+                           "layout-R2-1ch-b.wfm", "layout-S-1ch-c.bin", "layout-T-2ch-c.wfm"}) {
+    SCOPED_TRACE(file);
+    const std::string bytes = test_files::readFile(folder / file);
+    EXPECT_GT(sweep([&] { return scopedsp::readCaptureBytes(bytes, file); },
+                    std::string(file) + ": out of memory"),
+              0);
+    const auto path = folder / file;
+    EXPECT_GT(sweep([&] { return scopedsp::readCapture(path); }, path.string() + ": out of memory"),
+              0);
+  }
+}
+
 }  // namespace

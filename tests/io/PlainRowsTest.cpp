@@ -269,6 +269,8 @@ TEST(PlainRows, FaultsPastTheHeadAreNamedWithTheirPlace) {
     // The reason after "long.csv:<line>", the line number written as {next} where the reason
     // names the line after it.
     std::string reason;
+    // As the text's last line without its line end, a row cut short: left out, not a fault.
+    bool cut = false;
   };
   const std::vector<FaultCase> cases = {
       {"7,abc", ":3: expected a number, found \"abc\""},
@@ -276,11 +278,14 @@ TEST(PlainRows, FaultsPastTheHeadAreNamedWithTheirPlace) {
       {"7,2 3", ":3: expected a number, found \"2 3\""},
       {"7,0x10", ":3: expected a number, found \"0x10\""},
       {"7,1e5e", ":3: expected a number, found \"1e5e\""},
+      {"7,1.5e", ":3: expected a number, found \"1.5e\"", true},
+      {"7,-", ":3: expected a number, found \"-\"", true},
+      {"7,in", ":3: expected a number, found \"in\"", true},
       {"7,+-2", ":3: expected a number, found \"+-2\""},
       {"7,2\r,3", ":3: expected a number, found \"2?\""},
-      {"7,", ":3: expected a number, found an empty cell"},
+      {"7,", ":3: expected a number, found an empty cell", true},
       {",2", ":1: expected a number, found an empty cell"},
-      {"7", ": expected 2 columns, found 1"},
+      {"7", ": expected 2 columns, found 1", true},
       {"7,2,3", ":5: expected 2 columns, found more: \"3\""},
       {"7,2, x", ":6: expected 2 columns, found more: \"x\""},
       {"7;2", ":1: expected a number, found \"7;2\""},
@@ -311,6 +316,15 @@ TEST(PlainRows, FaultsPastTheHeadAreNamedWithTheirPlace) {
         reason.replace(next, 6, "303");
       }
       const auto capture = readTextCapture(text, "long.csv");
+      if (last && c.cut) {
+        // The text ends inside the row: the rows before it are read.
+        ASSERT_TRUE(capture) << capture.reason();
+        EXPECT_EQ(capture->sampleCount(), 300u);
+        EXPECT_EQ(capture->warnings,
+                  std::vector<std::string>{
+                      "the file ends inside the row on line 302: that row is left out"});
+        continue;
+      }
       EXPECT_FALSE(capture);
       if (!capture) {
         EXPECT_EQ(capture.reason(), reason);

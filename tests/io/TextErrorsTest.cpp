@@ -21,11 +21,9 @@ TEST(TextErrors, EachFaultIsNamedWithItsPlace) {
       {"empty file", "", "scope.csv: empty file"},
       {"one empty line", "\n", "scope.csv: empty file"},
       {"header only", "Time,CH1\nSecond,Volt\n",
-       "scope.csv: no numeric data (expected rows of numbers after the header, found none in the "
-       "first 2 lines)"},
+       "scope.csv: not a capture: no rows of numbers in the first 64 KiB"},
       {"comments only", "#Sample rate: 1000Hz\n;Device,X\n",
-       "scope.csv: no numeric data (expected rows of numbers after the header, found none in the "
-       "first 2 lines)"},
+       "scope.csv: not a capture: no rows of numbers in the first 64 KiB"},
       {"text cell in the data", "t,v\n0,1\n1,abc\n2,3\n3,4\n",
        "scope.csv:3:3: expected a number, found \"abc\""},
       {"text cell in the last row", "t,v\n0,1\n1,2\n2,3\n3,x1\n",
@@ -66,10 +64,12 @@ TEST(TextErrors, MemoryLimitRefusesBeforeReading) {
   options.memoryLimit = 16;
   const auto refused = readTextCapture(text, "big.csv", options);
   ASSERT_FALSE(refused);
+  // Three rows of two channels: 48 bytes of samples and 256 bytes for each channel.
   EXPECT_EQ(refused.reason(),
-            "big.csv: the samples need 48 bytes, more than the limit of 16 bytes");
-  // Three rows of two channels fit in 48 bytes.
-  options.memoryLimit = 48;
+            "big.csv: the samples need 560 bytes, more than the limit of 16 bytes");
+  options.memoryLimit = 559;
+  EXPECT_FALSE(readTextCapture(text, "big.csv", options));
+  options.memoryLimit = 560;
   const auto fits = readTextCapture(text, "big.csv", options);
   ASSERT_TRUE(fits) << fits.reason();
   EXPECT_EQ(fits->sampleCount(), 3u);

@@ -336,7 +336,14 @@ void expectCapture(const LayoutCase& c, const Capture& capture) {
   EXPECT_TRUE(near(c.start, capture.startTime))
       << "start " << capture.startTime << ", expected " << c.start;
   EXPECT_EQ(capture.uniform, c.uniform);
-  EXPECT_EQ(capture.warnings.empty(), c.uniform);
+  if (c.layout == "headerless") {
+    // Nothing in the file gives the interval of 1 s.
+    EXPECT_EQ(capture.warnings,
+              std::vector<std::string>{
+                  "no time base in the file: 1 s per sample assumed; give --sample-interval"});
+  } else {
+    EXPECT_EQ(capture.warnings.empty(), c.uniform);
+  }
 }
 
 TEST(TextLayouts, EveryCatalogueLayoutLoads) {

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "SvgTextBoxes.h"
 #include "ViewerTestSupport.h"
 
 namespace {
 
+using scopedsp::plot::FigureRow;
+using scopedsp::plot::LevelKind;
 using scopedsp::plot::LevelLine;
 using scopedsp::plot::Marker;
 using scopedsp::plot::SaveStatus;
@@ -20,7 +23,7 @@ using scopedsp::plot::Trace;
 
 std::string picture(std::string_view title, const std::vector<Trace>& traces) {
   return viewer_test::writtenToStream([&](std::FILE* out) {
-    EXPECT_EQ(scopedsp::plot::writeChannelPicture(out, title, traces), SaveStatus::ok);
+    EXPECT_EQ(scopedsp::plot::writeChannelPicture(out, {title, {}, {}}, traces), SaveStatus::ok);
   });
 }
 
@@ -88,9 +91,6 @@ TEST(ChannelPicture, OnePanelPerChannelWithItsLevelsAndCrossings) {
   EXPECT_EQ(viewer_test::xmlWellFormednessError(svg), "");
   EXPECT_NE(svg.find("<title>capture &amp; co.csv</title>"), std::string::npos);
   EXPECT_NE(svg.find(">CH2 &lt;out&gt; (A)</text>"), std::string::npos);
-  const std::vector<double> heights = attributes(svg, "<svg", "height");
-  ASSERT_EQ(heights.size(), 1u);
-  EXPECT_EQ(heights[0], scopedsp::plot::channelPictureHeight(2));
 
   // Two lines; the level lines of the first panel sit where its data is at those values.
   const std::vector<double> squareYs = lineYs(svg, 0);
@@ -103,9 +103,10 @@ TEST(ChannelPicture, OnePanelPerChannelWithItsLevelsAndCrossings) {
   }
   const std::vector<double> levelYs = attributes(svg, "<line class=\"level\"", "y1");
   ASSERT_EQ(levelYs.size(), 3u);
-  EXPECT_NEAR(levelYs[0], bottom, 0.11);
+  // Drawn from the top down.
+  EXPECT_NEAR(levelYs[0], top, 0.11);
   EXPECT_NEAR(levelYs[1], (top + bottom) / 2.0, 0.11);
-  EXPECT_NEAR(levelYs[2], top, 0.11);
+  EXPECT_NEAR(levelYs[2], bottom, 0.11);
   EXPECT_FALSE(lineYs(svg, 1).empty());
 
   // The crossings are on the middle level, evenly spaced like their times, and inside the
@@ -152,6 +153,62 @@ TEST(ChannelPicture, EdgesStayWellFormed) {
     EXPECT_EQ(svg.find("nan"), std::string::npos);
   }
   EXPECT_EQ(viewer_test::xmlWellFormednessError(picture("no channels", {})), "");
+}
+
+TEST(ChannelPicture, CloseLevelsShareALabelAndNoTextCoversAnother) {
+  // A record barely above its noise: its five levels lie within a few pixels of each other,
+  // as on a capture of a flat line with two codes.
+  std::vector<double> flat(4000);
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    flat[i] = 9.2 + ((i * 7919) % 13 == 0 ? 0.4 : 0.0) + 10.0 * (i > 3000 ? 1.0 : 0.0);
+  }
+  const LevelLine levels[] = {{19.2, "high 19.20 V", LevelKind::state},
+                              {19.0, "90 %", LevelKind::reference},
+                              {14.2, "50 %", LevelKind::reference},
+                              {9.4, "10 %", LevelKind::reference},
+                              {9.2, "low 9.200 V", LevelKind::state}};
+  const FigureRow figures[] = {{"frequency", "1.000 kHz"}, {"amplitude", "10.00 V"}};
+  const std::string_view warnings[] = {
+      "the record's time steps are not uniform: they differ from their median by up to 3.2 % "
+      "(rows 17 to 4000); the figures assume the median step, and this sentence is long enough "
+      "to be wrapped over two lines of the picture"};
+  Trace trace;
+  trace.name = "CH4";
+  trace.unit = "V";
+  trace.values = flat;
+  trace.sampleInterval = 8e-6;
+  trace.levels = levels;
+  trace.figures = figures;
+  trace.warnings = warnings;
+  const std::string_view fileWarnings[] = {"no time base in the file"};
+  const std::string svg = viewer_test::writtenToStream([&](std::FILE* out) {
+    EXPECT_EQ(scopedsp::plot::writeChannelPicture(
+                  out, {"scope.csv", "generic-csv, 1 channel", fileWarnings}, {&trace, 1}),
+              SaveStatus::ok);
+  });
+  EXPECT_EQ(viewer_test::xmlWellFormednessError(svg), "");
+  EXPECT_EQ(plot_test::textBoxFaults(svg), std::vector<std::string>{});
+  // The high state and the 90 % line are closer than a label is high: one label; the 10 % line
+  // and the low state likewise; the 50 % line keeps its own.
+  EXPECT_EQ(plot_test::textsOfClass(svg, "level-label"),
+            (std::vector<std::string>{"high 19.20 V, 90 %", "50 %", "10 %, low 9.200 V"}));
+  EXPECT_EQ(plot_test::textsOfClass(svg, "figure-name"),
+            (std::vector<std::string>{"frequency", "amplitude"}));
+  EXPECT_EQ(plot_test::textsOfClass(svg, "figure-value"),
+            (std::vector<std::string>{"1.000 kHz", "10.00 V"}));
+  const std::vector<std::string> shown = plot_test::textsOfClass(svg, "warning");
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "no time base in the file");
+  EXPECT_EQ(shown[1] + " " + shown[2], warnings[0]);
+  EXPECT_EQ(plot_test::textsOfClass(svg, "subtitle"),
+            std::vector<std::string>{"generic-csv, 1 channel"});
+  // Both kinds of level are drawn, so both are in the legend; no crossing is marked.
+  EXPECT_EQ(plot_test::textsOfClass(svg, "legend"),
+            (std::vector<std::string>{"state level", "reference level"}));
+  // The time axis (32 ms) is in milliseconds and says so; the value axis in volts.
+  EXPECT_EQ(plot_test::textsOfClass(svg, "xtitle"), std::vector<std::string>{"time (ms)"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "ytitle"), std::vector<std::string>{"V"});
+  EXPECT_EQ(plot_test::textsOfClass(svg, "xtick").back(), "30");
 }
 
 }  // namespace

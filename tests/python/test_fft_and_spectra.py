@@ -56,16 +56,39 @@ def test_psd_matches_scipy_periodogram(ours, theirs, n):
     np.testing.assert_allclose(p, p_ref, rtol=1e-9, atol=1e-12 * p_ref.max())
 
 
+@pytest.mark.parametrize("detrend", ["constant", "linear", False])
 @pytest.mark.parametrize("segment,overlap", [(256, 0.5), (1000, 0.75), (64, 0.0), (333, 0.3)])
-def test_welch_matches_scipy_welch(segment, overlap):
-    x = record(20000, segment)
+def test_welch_matches_scipy_welch(segment, overlap, detrend):
+    # An offset and a slow drift, so that each way of detrending gives other low bins.
+    x = record(20000, segment) + 1e-4 * np.arange(20000)
     dt = 1e-3
-    f, d = scopedsp.welch(x, dt, segment_length=segment, overlap=overlap)
+    f, d = scopedsp.welch(x, dt, segment_length=segment, overlap=overlap, detrend=detrend)
     noverlap = int(round(overlap * segment))
     f_ref, d_ref = signal.welch(x, 1.0 / dt, window="hann", nperseg=segment, noverlap=noverlap,
-                                detrend=False)
+                                detrend=detrend)
     np.testing.assert_allclose(f, f_ref, rtol=1e-12)
     np.testing.assert_allclose(d, d_ref, rtol=1e-9, atol=1e-12 * d_ref.max())
+
+
+def test_welch_defaults_are_scipys():
+    x = record(5000, 3) + 5.0
+    f, d = scopedsp.welch(x, 1e-3)
+    f_ref, d_ref = signal.welch(x, 1e3)
+    np.testing.assert_allclose(f, f_ref, rtol=1e-12)
+    np.testing.assert_allclose(d, d_ref, rtol=1e-9, atol=1e-12 * d_ref.max())
+
+
+@pytest.mark.parametrize("n", [10, 1000, 1001])
+def test_transform_length_crops_or_pads_as_scipy_fft(n):
+    scipy_fft = pytest.importorskip("scipy.fft")
+    x = np.random.default_rng(n).normal(size=1000)
+    z = x + 0.5j * x[::-1]
+    for ours, theirs in ((scopedsp.rfft(x, n), scipy_fft.rfft(x, n)),
+                         (scopedsp.fft(z, n=n), scipy_fft.fft(z, n=n)),
+                         (scopedsp.ifft(z, n), scipy_fft.ifft(z, n))):
+        assert ours.shape == theirs.shape
+        np.testing.assert_allclose(ours, theirs, rtol=1e-12, atol=1e-12 * np.abs(theirs).max())
+    assert scopedsp.rfft(x, 1000).tobytes() == scopedsp.rfft(x).tobytes()
 
 
 def test_amplitude_and_power_are_calibrated_in_the_record_unit():
@@ -113,6 +136,9 @@ def test_measurement_window_figures_and_weights():
     (lambda: scopedsp.psd(np.zeros(0)), ValueError, "empty"),
     (lambda: scopedsp.welch(np.ones(100), segment_length=256), ValueError, "shorter"),
     (lambda: scopedsp.welch(np.ones(1000), overlap=0.99), ValueError, "overlap"),
+    (lambda: scopedsp.welch(np.ones(1000), detrend="mean"), ValueError, "detrend must be"),
+    (lambda: scopedsp.welch(np.ones(1000), detrend=True), ValueError, "detrend must be"),
+    (lambda: scopedsp.rfft(np.ones(8), 0), ValueError, "empty"),
     (lambda: scopedsp.psd(np.ones(8), window="hanning"), ValueError, "unknown window 'hanning'"),
     (lambda: scopedsp.psd(np.ones(8), window=3), TypeError, "window must be a name"),
     (lambda: scopedsp.MeasurementWindow(("kaiser", 900.0), 8), ValueError, "beta"),
@@ -122,3 +148,46 @@ def test_measurement_window_figures_and_weights():
 def test_spectra_refuse_what_makes_no_sense(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def test_calls_from_many_threads_give_the_one_thread_bits():
+    # Plans, frequencies and scratch are kept between calls: threads calling at once (the calls
+    # release the GIL) on lengths that come and go from the caches get what one thread gets.
+    from concurrent.futures import ThreadPoolExecutor
+
+    rng = np.random.default_rng(11)
+    records = [rng.normal(size=n)
+               for n in (1000, 4096, 10007, 777, 65536, 1000, 20, 33, 128, 300, 5000, 999)]
+
+    def results(x):
+        return (scopedsp.rfft(x).tobytes(), scopedsp.amplitude_spectrum(x)[1].tobytes(),
+                scopedsp.welch(x, segment_length=16, detrend="linear")[1].tobytes(),
+                scopedsp.psd(x, 1e-3)[0].tobytes())
+
+    expected = [results(x) for x in records]
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        for _ in range(3):
+            assert list(pool.map(results, records * 4)) == expected * 4
+
+
+def test_large_results_reuse_memory_only_once_freed():
+    # Results of at least 256 KiB take memory that earlier results gave back; one still held,
+    # or viewed, keeps its own.
+    rng = np.random.default_rng(12)
+    x, y = rng.normal(size=100_000), rng.normal(size=100_000)
+    kept = scopedsp.rfft(x)
+    view = scopedsp.amplitude_spectrum(x)[1][10:20]
+    expected, expected_view = kept.copy(), view.copy()
+    for _ in range(3):
+        other = scopedsp.rfft(y)
+        assert not np.shares_memory(other, kept)
+        spectrum = scopedsp.amplitude_spectrum(y)[1]
+        assert not np.shares_memory(spectrum, view)
+        del other, spectrum
+    assert kept.tobytes() == expected.tobytes() and view.tobytes() == expected_view.tobytes()
+    assert kept.flags.writeable and kept.flags.c_contiguous
+    kept[0] = 1.0
+    again = scopedsp.rfft(x)
+    assert again.tobytes() == expected.tobytes()
+    f, a = scopedsp.amplitude_spectrum(x, 1e-3)
+    np.testing.assert_array_equal(f, np.arange(50_001) / (100_000 * 1e-3))

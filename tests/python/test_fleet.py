@@ -128,4 +128,6 @@ def test_write_table_appends_csv_and_hdf5(fleet, tmp_path):
     assert stored["value"].reset_index(drop=True).equals(both["value"].astype(float))
     errors = both["error"].map(lambda v: "" if v is None else v)
     assert (stored["error"].reset_index(drop=True) == errors).all()
-    assert (stored["warnings"] == "").all()
+    joined = both["warnings"].map("; ".join)
+    assert (stored["warnings"].reset_index(drop=True) == joined).all()
+    assert joined.str.len().max() > 0  # the headerless files say what was assumed

@@ -85,6 +85,9 @@ def test_transforms_and_spectra_give_the_cpp_results(reference):
     assert scopedsp.psd(x, 1e-3)[1].tobytes() == reference("psd", [x], [1e-3]).tobytes()
     assert scopedsp.welch(x, 1e-3, segment_length=500, overlap=0.25)[1].tobytes() == reference(
         "welch", [x], [1e-3, 500, 0.25]).tobytes()
+    for code, detrend in enumerate((False, "constant", "linear")):
+        ours = scopedsp.welch(x + 0.3, 1e-3, segment_length=256, overlap=0.5, detrend=detrend)[1]
+        assert ours.tobytes() == reference("welch", [x + 0.3], [1e-3, 256, 0.5, code]).tobytes()
 
 
 def test_a_failed_measurement_raises_the_library_reason(reference):

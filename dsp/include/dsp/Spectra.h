@@ -10,6 +10,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <span>
 
 #include "dsp/FftPlan.h"
@@ -47,9 +48,48 @@ struct RefinedTone {
 RefinedTone refinePeak(const MeasurementWindow& window, std::span<const double> amplitudes,
                        std::size_t k);
 
+// Scratch memory for the calls of SpectrumPlan and WelchPlan, owned by the caller and reused
+// from call to call, so that repeated calls take no new memory and touch no fresh pages. It grows
+// to the largest call it has served (about 1.5 times the record length in complex elements, for
+// a Welch plan its segment length) and keeps that size until release() or its end. One workspace
+// serves one call at a time: give each thread its own, while the plans stay shared and
+// read-only. A default-made workspace holds nothing; any plan of any length may use it.
+class SpectrumWorkspace {
+public:
+  SpectrumWorkspace() noexcept = default;
+  SpectrumWorkspace(SpectrumWorkspace&&) noexcept = default;
+  SpectrumWorkspace& operator=(SpectrumWorkspace&&) noexcept = default;
+
+  // Complex elements held now (0 until a call has needed some).
+  std::size_t capacity() const noexcept { return capacity_; }
+  // Gives the memory back; the next call takes it anew.
+  void release() noexcept {
+    memory_.reset();
+    capacity_ = 0;
+  }
+
+private:
+  friend class SpectrumPlan;
+  friend class WelchPlan;
+  // At least `count` elements (the memory held, or a new block when it is smaller); null when a
+  // new block cannot be had (the old one is kept).
+  std::complex<double>* take(std::size_t count) noexcept;
+
+  std::unique_ptr<std::complex<double>[]> memory_;
+  std::size_t capacity_ = 0;
+};
+
+// What is taken off each record (each Welch segment) before it is windowed, as scipy.signal's
+// detrend argument. none: nothing. constant: the mean of the samples (their sum in index order
+// divided by the count). linear: the least-squares line a + b (j - (n - 1) / 2), a being that
+// mean and b = sum (j - (n - 1) / 2) x[j] / sum (j - (n - 1) / 2)^2 (0 for one sample).
+enum class Detrend { none, constant, linear };
+
 // The spectra of records of one length under one window. The window and the transform plan are
 // built once; the plan is read-only while used (safe to share between threads). Every call takes
-// its scratch memory for the call and fails, writing nothing, when it cannot get it.
+// its scratch memory for the call and fails, writing nothing, when it cannot get it; the
+// overloads with a SpectrumWorkspace take it from there instead (same bits), growing it when it
+// is too small.
 class SpectrumPlan {
 public:
   // Records of `length` samples windowed by `choice` (default periodic Hann). Fails for a
@@ -98,14 +138,35 @@ public:
   Result<std::size_t> peaks(std::span<const double> record, double sampleInterval, double threshold,
                             std::span<SpectralPeak> out) const;
 
+  // The same four with the caller's workspace.
+  Result<std::span<double>> amplitude(std::span<const double> record, AmplitudeScale scale,
+                                      std::span<double> out, SpectrumWorkspace& workspace) const;
+  Result<std::span<double>> power(std::span<const double> record, std::span<double> out,
+                                  SpectrumWorkspace& workspace) const;
+  Result<std::span<double>> density(std::span<const double> record, double sampleInterval,
+                                    std::span<double> out, SpectrumWorkspace& workspace) const;
+  Result<std::size_t> peaks(std::span<const double> record, double sampleInterval, double threshold,
+                            std::span<SpectralPeak> out, SpectrumWorkspace& workspace) const;
+
 private:
+  friend class WelchPlan;
   SpectrumPlan(MeasurementWindow window, RealFftPlan fft)
       : window_(std::move(window)), fft_(std::move(fft)) {}
-  // |X[k]|^2 of the windowed record into out (binCount() values); false when scratch memory
-  // cannot be had.
-  bool squaredMagnitudes(std::span<const double> record, std::span<double> out) const;
-  Result<std::span<double>> scaled(std::span<const double> record, std::span<double> out,
-                                   double scale) const;
+  // Complex elements of scratch one transform needs: the bins and the transform's own scratch.
+  std::size_t scratchSize() const noexcept { return binCount() + fft_.scratchSize(); }
+  // (|X[k]|^2 * scale) * doubling (doubling 1 at DC and, even n, Nyquist) of the record,
+  // detrended and windowed, into out (binCount() values), with scratchSize() elements of scratch.
+  void scaledPowers(std::span<const double> record, Detrend detrend, double scale, double doubling,
+                    std::span<double> out, std::complex<double>* scratch) const;
+  // The amplitude spectrum of a record of the right length into out, unchecked.
+  void amplitudeOf(std::span<const double> record, AmplitudeScale scale, std::span<double> out,
+                   std::complex<double>* scratch) const;
+  // The density of a record of the right length into out (binCount() values), unchecked.
+  void densityOf(std::span<const double> record, Detrend detrend, double sampleInterval,
+                 std::span<double> out, std::complex<double>* scratch) const;
+  // The checks of every call; the reason, or null when the interval or the sizes fit.
+  static const char* intervalFault(double sampleInterval) noexcept;
+  const char* sizeFault(std::span<const double> record, std::span<double> out) const noexcept;
 
   MeasurementWindow window_;
   RealFftPlan fft_;
@@ -114,19 +175,22 @@ private:
 // Welch's averaged power spectral density: segments of segmentLength samples, each starting
 // `step` samples after the one before (step = segmentLength - round(overlap * segmentLength)),
 // as many as fit in the record, each windowed and its density taken as SpectrumPlan::density,
-// and the densities averaged bin by bin. Default window periodic Hann, overlap 50 %. No mean
-// or trend is removed: a record's offset shows at DC.
+// and the densities averaged bin by bin. Before it is windowed each segment loses its mean
+// (Detrend::constant, the default, as scipy.signal.welch), its least-squares line (linear) or
+// nothing (none: a record's offset then shows at DC). Default window periodic Hann, overlap 50 %.
 class WelchPlan {
 public:
   // Fails for a segment length of 0, an overlap outside 0 ... 0.95 (or NaN), or a window or
   // plan that cannot be built. `threads` as for SpectrumPlan::create: the same plan for every
   // count, built on up to that many threads.
   static Result<WelchPlan> create(std::size_t segmentLength, double overlap = 0.5,
-                                  const WindowChoice& choice = {}, PlanThreads threads = {});
+                                  const WindowChoice& choice = {}, PlanThreads threads = {},
+                                  Detrend detrend = Detrend::constant);
 
   std::size_t segmentLength() const noexcept { return segment_.length(); }
   std::size_t step() const noexcept { return step_; }
   std::size_t binCount() const noexcept { return segment_.binCount(); }
+  Detrend detrend() const noexcept { return detrend_; }
   // Segments a record of recordLength samples gives: 1 + (recordLength - segmentLength) / step,
   // 0 when the record is shorter than one segment.
   std::size_t segmentCount(std::size_t recordLength) const noexcept;
@@ -138,12 +202,17 @@ public:
   // sampleInterval that is not positive and finite, or scratch memory that cannot be had.
   Result<std::span<double>> density(std::span<const double> record, double sampleInterval,
                                     std::span<double> out) const;
+  // The same with the caller's workspace.
+  Result<std::span<double>> density(std::span<const double> record, double sampleInterval,
+                                    std::span<double> out, SpectrumWorkspace& workspace) const;
 
 private:
-  WelchPlan(SpectrumPlan segment, std::size_t step) : segment_(std::move(segment)), step_(step) {}
+  WelchPlan(SpectrumPlan segment, std::size_t step, Detrend detrend)
+      : segment_(std::move(segment)), step_(step), detrend_(detrend) {}
 
   SpectrumPlan segment_;
   std::size_t step_;
+  Detrend detrend_;
 };
 
 }  // namespace scopedsp

@@ -1,6 +1,6 @@
 // Reading a graph data file: its whole text, then the header titles and the value of every row.
 //
-// The viewer accepts exactly what the demo writes (demo/include/demo/GraphFormat.h) and rejects
+// The viewer accepts exactly what the demo writes (io/GraphFormat.h) and rejects
 // anything else with the line and what was expected there:
 //   - optional header lines "#@graph." + key + one or more spaces + text, before the first row;
 //     the keys are "title", "xaxis.title" and "yaxis.title", other keys are ignored;

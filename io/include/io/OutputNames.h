@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/Result.h"
+#include "result/Result.h"
 
 namespace scopedsp {
 

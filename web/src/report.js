@@ -1,0 +1,472 @@
+// The interactive capture report of scopedsp-measure --html. The page holds, per channel, its
+// samples as float32 blocks and a min/max pyramid (base64 script elements), and a configuration
+// (the "report-config" JSON element); this script draws one plot per channel on a shared time
+// axis with uPlot, and wires the zoom, the pan, the cursors, the hiding of channels, the
+// spectra and the list of a measurement's occurrences. What it offers to tests and benchmarks
+// is on window.scopedspReport.
+"use strict";
+(function () {
+  const config = JSON.parse(document.getElementById("report-config").textContent);
+  const channels = config.channels;
+  const PLOT_HEIGHT = 220;
+  // Samples shown one by one below this many per pixel; above, the pyramid level whose bucket is
+  // at most that many samples long (about two points, a bucket's min and max, per pixel).
+  const RAW_PER_PIXEL = 16;
+
+  // ---- Decoding, each block once, when it is first needed.
+  const decoded = new Map();
+  function bytes(id) {
+    return base64Bytes(document.getElementById(id).textContent);
+  }
+  function base64Bytes(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text).buffer;
+    const binary = atob(text);
+    const out = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
+    return out.buffer;
+  }
+  // The block's values, or null while the browser has not read it yet (the finer pyramid
+  // levels and the samples come after this script).
+  function array(id, Type) {
+    let values = decoded.get(id);
+    if (!values) {
+      if (!document.getElementById(id)) return null;
+      values = new Type(bytes(id));
+      decoded.set(id, values);
+    }
+    return values;
+  }
+  let complete = false;
+  document.addEventListener("DOMContentLoaded", () => { complete = true; setView(view[0], view[1]); });
+  function available(id) {
+    return complete || document.getElementById(id) !== null;
+  }
+  function sample(channel, index) {
+    const block = array(channel.blocks[Math.floor(index / channel.block)], Float32Array);
+    return block[index % channel.block];
+  }
+
+  // ---- Numbers for people: four significant digits and an SI prefix.
+  const PREFIXES = [[-12, "p"], [-9, "n"], [-6, "\u00b5"], [-3, "m"], [0, ""], [3, "k"],
+                    [6, "M"], [9, "G"], [12, "T"]];
+  function prefixFor(magnitude) {
+    if (!(magnitude > 0) || !isFinite(magnitude)) return PREFIXES[4];
+    const exponent = Math.floor(Math.log10(magnitude) / 3) * 3;
+    return PREFIXES.find(p => p[0] === exponent) ||
+           (exponent < -12 ? PREFIXES[0] : PREFIXES[PREFIXES.length - 1]);
+  }
+  function takesPrefix(unit) {
+    return !["", "%", "dB", "dBc", "bits", "deg"].includes(unit);
+  }
+  function si(value, unit) {
+    if (value === null || !isFinite(value)) return "n/a";
+    if (value === 0 || !takesPrefix(unit)) return value.toPrecision(4) + (unit ? " " + unit : "");
+    const [exponent, symbol] = prefixFor(Math.abs(value));
+    return (value / Math.pow(10, exponent)).toPrecision(4) + " " + symbol + unit;
+  }
+  // Tick labels of one axis in the prefix its largest tick needs.
+  function ticks(unit) {
+    return (u, splits) => {
+      const largest = Math.max(...splits.map(Math.abs));
+      const [exponent, symbol] = takesPrefix(unit) ? prefixFor(largest) : [0, ""];
+      const step = splits.length > 1 ? Math.abs(splits[1] - splits[0]) : largest;
+      const scaled = step / Math.pow(10, exponent);
+      const decimals = Math.max(0, Math.min(9, -Math.floor(Math.log10(scaled) + 1e-9)));
+      return splits.map(v => (v / Math.pow(10, exponent)).toFixed(decimals) + " " + symbol + unit);
+    };
+  }
+
+  // ---- The shared view.
+  const full = [Math.min(...channels.map(c => c.start)),
+                Math.max(...channels.map(c => c.start + Math.max(c.count - 1, 1) * c.interval))];
+  let view = full.slice();
+  const cursors = [null, null];
+  let nextCursor = 0;
+  const plots = [];
+
+  // The points of channel over [t0, t1] for a plot width pixels wide: [times, values], null
+  // where a value is not finite.
+  function traceData(channel, t0, t1, width) {
+    const dt = channel.interval;
+    const first = Math.max(0, Math.floor((t0 - channel.start) / dt) - 1);
+    const last = Math.min(channel.count, Math.ceil((t1 - channel.start) / dt) + 2);
+    const perPixel = (last - first) / Math.max(width, 1);
+    const times = [];
+    const values = [];
+    const blocksThere = () => {
+      for (let b = Math.floor(first / channel.block); b * channel.block < last; b++) {
+        if (!available(channel.blocks[b])) return false;
+      }
+      return true;
+    };
+    if (perPixel < RAW_PER_PIXEL && blocksThere()) {
+      for (let i = first; i < last; i++) {
+        const v = sample(channel, i);
+        times.push(channel.start + i * dt);
+        values.push(isFinite(v) ? v : null);
+      }
+      return [times, values];
+    }
+    // The coarsest level with buckets of at most perPixel samples among those the browser has
+    // read (the coarse ones are there before this script; else the finest there is).
+    const usable = channel.pyramid.filter(candidate => available(candidate.id));
+    let level = usable[0];
+    for (const candidate of usable) {
+      if (candidate.bucket <= perPixel) level = candidate;
+    }
+    const extremes = array(level.id, Float32Array);
+    const b0 = Math.floor(first / level.bucket);
+    const b1 = Math.min(extremes.length / 2, Math.ceil(last / level.bucket));
+    for (let b = b0; b < b1; b++) {
+      const t = channel.start + (b * level.bucket + level.bucket / 2) * dt;
+      const low = extremes[2 * b];
+      const high = extremes[2 * b + 1];
+      times.push(t, t);
+      values.push(isFinite(low) ? low : null, isFinite(high) ? high : null);
+    }
+    return [times, values];
+  }
+
+  function valueRange(channel) {
+    const coarse = array(channel.pyramid[channel.pyramid.length - 1].id, Float32Array);
+    let low = Infinity;
+    let high = -Infinity;
+    for (const v of coarse) {
+      if (isFinite(v)) { low = Math.min(low, v); high = Math.max(high, v); }
+    }
+    for (const level of channel.levels) {
+      if (isFinite(level.value)) { low = Math.min(low, level.value); high = Math.max(high, level.value); }
+    }
+    if (!isFinite(low)) return [-1, 1];
+    const margin = high > low ? (high - low) * 0.05 : Math.max(Math.abs(high) * 0.1, 1);
+    return [low - margin, high + margin];
+  }
+
+  function setView(t0, t1) {
+    if (!(t1 > t0)) return;
+    view = [t0, t1];
+    for (const p of plots) p.uplot.setData(traceData(p.channel, t0, t1, p.uplot.bbox.width / devicePixelRatio));
+    showCursors();
+  }
+
+  // ---- Overlays drawn on a channel's canvas: levels, crossings, cursors.
+  function drawOverlays(u, channel) {
+    const ctx = u.ctx;
+    const { left, top, width, height } = u.bbox;
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(left, top, width, height);
+    ctx.clip();
+    ctx.lineWidth = devicePixelRatio;
+    ctx.font = 11 * devicePixelRatio + "px sans-serif";
+    const placed = [];
+    for (const level of channel.levels) {
+      const y = u.valToPos(level.value, "y", true);
+      ctx.strokeStyle = level.reference ? "#8a8a8a" : "#606060";
+      ctx.setLineDash(level.reference ? [2, 3] : [6, 4]);
+      ctx.beginPath();
+      ctx.moveTo(left, y);
+      ctx.lineTo(left + width, y);
+      ctx.stroke();
+      placed.push({ y, label: level.label });
+    }
+    ctx.setLineDash([]);
+    // Labels closer than their height share one ("high 3.3 V, 90 %"), drawn above the lines.
+    placed.sort((a, b) => a.y - b.y);
+    const lineHeight = 13 * devicePixelRatio;
+    const merged = [];
+    for (const p of placed) {
+      const last = merged[merged.length - 1];
+      if (last && p.y - last.y < lineHeight) { last.label += ", " + p.label; last.y = (last.y + p.y) / 2; }
+      else merged.push({ y: p.y, label: p.label });
+    }
+    ctx.fillStyle = "#404040";
+    for (const m of merged) {
+      ctx.fillText(m.label, left + width - ctx.measureText(m.label).width - 4, m.y - 3);
+    }
+    const t = channel.transitions;
+    if (t && channel.mesial !== undefined) {
+      ctx.strokeStyle = "#d00000";
+      const y = u.valToPos(channel.mesial, "y", true);
+      // Marked only where they stand apart (fewer than one per 8 pixels).
+      const first = lowerBound(t.mesial, view[0]);
+      const end = lowerBound(t.mesial, view[1]);
+      for (let i = first; end - first <= width / (8 * devicePixelRatio) && i < end; i++) {
+        ctx.beginPath();
+        ctx.arc(u.valToPos(t.mesial[i], "x", true), y, 4 * devicePixelRatio, 0, 2 * Math.PI);
+        ctx.stroke();
+      }
+    }
+    ctx.strokeStyle = "#000000";
+    cursors.forEach((time, i) => {
+      if (time === null) return;
+      const x = u.valToPos(time, "x", true);
+      ctx.setLineDash(i === 0 ? [] : [4, 2]);
+      ctx.beginPath();
+      ctx.moveTo(x, top);
+      ctx.lineTo(x, top + height);
+      ctx.stroke();
+    });
+    ctx.restore();
+  }
+
+  function lowerBound(sorted, value) {
+    let lo = 0;
+    let hi = sorted.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (sorted[mid] < value) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  }
+
+  function makePlot(channel, index, width) {
+    const block = document.createElement("div");
+    block.className = "channel";
+    block.id = "channel-" + index;
+    document.getElementById("plots").appendChild(block);
+    const range = valueRange(channel);
+    let downX = null;
+    const uplot = new uPlot({
+      width, height: PLOT_HEIGHT,
+      title: channel.name + (channel.unit ? " (" + channel.unit + ")" : ""),
+      scales: { x: { time: false, range: () => view }, y: { range: () => range } },
+      series: [{}, { label: channel.name, stroke: channel.colour, width: 1, points: { show: false } }],
+      axes: [{ values: ticks(config.xUnit || "s"), size: 40 }, { values: ticks(channel.unit), size: 70 }],
+      legend: { show: false },
+      cursor: { drag: { x: true, y: false, setScale: false } },
+      hooks: {
+        setSelect: [u => {
+          if (u.select.width > 2) {
+            const t0 = u.posToVal(u.select.left, "x");
+            const t1 = u.posToVal(u.select.left + u.select.width, "x");
+            u.setSelect({ left: 0, top: 0, width: 0, height: 0 }, false);
+            setView(t0, t1);
+          }
+        }],
+        draw: [u => drawOverlays(u, channel)],
+      },
+    }, traceData(channel, view[0], view[1], width), block);
+    uplot.over.addEventListener("mousedown", e => { downX = e.clientX; });
+    uplot.over.addEventListener("click", e => {
+      if (downX !== null && Math.abs(e.clientX - downX) > 2) return;
+      cursors[nextCursor] = uplot.posToVal(e.offsetX, "x");
+      nextCursor = 1 - nextCursor;
+      showCursors();
+    });
+    uplot.over.addEventListener("dblclick", () => setView(full[0], full[1]));
+    uplot.over.addEventListener("wheel", e => {
+      e.preventDefault();
+      const span = view[1] - view[0];
+      if (e.ctrlKey) {
+        const at = uplot.posToVal(e.offsetX, "x");
+        const factor = e.deltaY > 0 ? 2 : 0.5;
+        setView(at - (at - view[0]) * factor, at + (view[1] - at) * factor);
+      } else {
+        const shift = Math.sign(e.deltaY || e.deltaX) * span * 0.1;
+        setView(view[0] + shift, view[1] + shift);
+      }
+    }, { passive: false });
+    return { channel, uplot, block };
+  }
+
+  // ---- Cursors and their readout.
+  function valueAt(channel, time) {
+    const index = Math.round((time - channel.start) / channel.interval);
+    if (index < 0 || index >= channel.count) return null;
+    const v = sample(channel, index);
+    return isFinite(v) ? v : null;
+  }
+  function cell(text, value) {
+    return "<td data-value=\"" + (value === null || value === undefined ? "null" : value) + "\">" + text + "</td>";
+  }
+  function showCursors() {
+    for (const p of plots) p.uplot.redraw(false, false);
+    const [t1, t2] = cursors;
+    const dt = t1 !== null && t2 !== null ? t2 - t1 : null;
+    let html = "<table id=\"cursor-table\"><tr><th></th><th>t1</th><th>t2</th><th>\u0394</th></tr>" +
+      "<tr><th>time</th>" + cell(si(t1, "s"), t1) + cell(si(t2, "s"), t2) + cell(si(dt, "s"), dt) + "</tr>" +
+      "<tr><th>1/\u0394t</th><td></td><td></td>" + cell(dt ? si(1 / Math.abs(dt), "Hz") : "n/a", dt ? 1 / Math.abs(dt) : null) + "</tr>";
+    for (const p of plots) {
+      const c = p.channel;
+      const v1 = t1 === null ? null : valueAt(c, t1);
+      const v2 = t2 === null ? null : valueAt(c, t2);
+      const d = v1 !== null && v2 !== null ? v2 - v1 : null;
+      html += "<tr><th>" + escapeHtml(c.name) + "</th>" + cell(si(v1, c.unit), v1) + cell(si(v2, c.unit), v2) + cell(si(d, c.unit), d) + "</tr>";
+    }
+    document.getElementById("cursors").innerHTML = html + "</table>";
+  }
+  function escapeHtml(text) {
+    return text.replace(/[&<>"]/g, ch => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;" })[ch]);
+  }
+
+  // ---- A measurement's occurrences, and the span of record each stands for.
+  const SPANS = {
+    rise_time: "rising", rise_slew_rate: "rising", fall_time: "falling", fall_slew_rate: "falling",
+    overshoot: "each", undershoot: "each", preshoot: "each",
+    period: "cycle", frequency: "cycle", positive_duty: "cycle", negative_duty: "cycle",
+    cycle_mean: "cycle", cycle_rms: "cycle", positive_width: "high", negative_width: "low",
+  };
+  function occurrenceSpans(channel, name) {
+    const t = channel.transitions;
+    const kind = SPANS[name];
+    if (!t || !kind) return [];
+    const spans = [];
+    const n = t.mesial.length;
+    for (let i = 0; i < n; i++) {
+      const edge = [Math.min(t.proximal[i], t.distal[i]), Math.max(t.proximal[i], t.distal[i])];
+      if (kind === "each") spans.push(edge);
+      else if (kind === "rising" && t.rising[i]) spans.push(edge);
+      else if (kind === "falling" && !t.rising[i]) spans.push(edge);
+      else if (kind === "cycle" && t.rising[i]) {
+        const next = t.rising.indexOf(true, i + 1);
+        if (next > 0) spans.push([t.mesial[i], t.mesial[next]]);
+      } else if ((kind === "high" && t.rising[i]) || (kind === "low" && !t.rising[i])) {
+        if (i + 1 < n) spans.push([t.mesial[i], t.mesial[i + 1]]);
+      }
+    }
+    return spans;
+  }
+  function listOccurrences(row) {
+    const channel = channels[Number(row.dataset.channel)];
+    const name = row.dataset.measurement;
+    const values = (channel.occurrences || {})[name] || [];
+    const spans = occurrenceSpans(channel, name);
+    const zoomable = spans.length === values.length;
+    const unit = row.querySelector(".value").textContent.replace(/^[-0-9.e+]+ ?/, "").replace(/^[pn\u00b5mkMGT](?=\S)/, "");
+    const box = document.getElementById("occurrences");
+    box.innerHTML = "<h3>" + escapeHtml(channel.name) + " " + escapeHtml(name) + ": " + values.length + " occurrences" +
+      (zoomable ? " (click one to zoom to it)" : "") + "</h3><ol></ol>";
+    const list = box.querySelector("ol");
+    values.forEach((value, i) => {
+      const item = document.createElement("li");
+      item.dataset.value = String(value);
+      item.textContent = si(value, unit) + (zoomable ? " at " + si(spans[i][0], "s") : "");
+      if (zoomable) {
+        item.className = "zoomable";
+        item.addEventListener("click", () => {
+          const [a, b] = spans[i];
+          const margin = Math.max((b - a) * 0.5, channel.interval * 4);
+          setView(a - margin, b + margin);
+        });
+      }
+      list.appendChild(item);
+    });
+  }
+
+  // ---- Spectra: amplitude in dB against a logarithmic frequency axis, tones marked.
+  function makeSpectrum(channel, width) {
+    const s = channel.spectrum;
+    const block = document.createElement("div");
+    block.className = "spectrum";
+    document.getElementById("spectra").appendChild(block);
+    const frequencies = Array.from(new Float64Array(base64Bytes(s.frequencies)));
+    const levels = Array.from(new Float32Array(base64Bytes(s.levels)));
+    if (frequencies.length === 0) {
+      block.textContent = channel.name + ": no spectrum (" + s.reason + ")";
+      return;
+    }
+    const unit = channel.unit || "unit";
+    new uPlot({
+      width, height: PLOT_HEIGHT,
+      title: channel.name + " spectrum (dB re 1 " + unit + ")" + (s.reason ? ": " + s.reason : ""),
+      scales: { x: { time: false, distr: 3 }, y: { range: (u, lo, hi) => [Math.max(lo, hi - 200), hi + 10] } },
+      series: [{}, { stroke: channel.colour, width: 1, points: { show: false } }],
+      axes: [{ values: (u, splits) => splits.map(v => {
+        const mantissa = v / Math.pow(10, Math.floor(Math.log10(v) + 1e-9));
+        return Math.abs(mantissa - 1) < 1e-6 ? si(v, "Hz").replace(/\.0+ /, " ") : "";
+      }), size: 40 }, { size: 60 }],
+      legend: { show: false },
+      hooks: { draw: [u => {
+        const ctx = u.ctx;
+        ctx.save();
+        ctx.font = 11 * devicePixelRatio + "px sans-serif";
+        ctx.fillStyle = "#202020";
+        ctx.strokeStyle = "#d00000";
+        // Labels in rows at the top of the plot, each in the first row where it covers none.
+        const rowEnds = [];
+        const sortedTones = s.tones.slice().sort((a, b) => a.frequency - b.frequency);
+        for (const tone of sortedTones) {
+          const x = u.valToPos(tone.frequency, "x", true);
+          const y = u.valToPos(tone.level, "y", true);
+          ctx.beginPath();
+          ctx.arc(x, y, 4 * devicePixelRatio, 0, 2 * Math.PI);
+          ctx.stroke();
+          const label = tone.order === 1 ? "H1 " + si(tone.frequency, "Hz") : "H" + tone.order + " " + tone.dbc.toFixed(1) + " dBc";
+          const textWidth = ctx.measureText(label).width;
+          let row = rowEnds.findIndex(end => end < x - 2);
+          if (row < 0) { row = rowEnds.length; rowEnds.push(0); }
+          rowEnds[row] = x + textWidth;
+          const labelY = u.bbox.top + (12 + 13 * row) * devicePixelRatio;
+          ctx.fillText(label, x, labelY);
+          ctx.beginPath();
+          ctx.moveTo(x, labelY + 2 * devicePixelRatio);
+          ctx.lineTo(x, y - 4 * devicePixelRatio);
+          ctx.stroke();
+        }
+        if (s.noiseFloor !== null) {
+          const y = u.valToPos(s.noiseFloor, "y", true);
+          ctx.setLineDash([3, 3]);
+          ctx.strokeStyle = "#707070";
+          ctx.beginPath();
+          ctx.moveTo(u.bbox.left, y);
+          ctx.lineTo(u.bbox.left + u.bbox.width, y);
+          ctx.stroke();
+          const text = "noise floor (median bin) " + s.noiseFloor.toFixed(1) + " dB";
+          ctx.fillText(text, u.bbox.left + u.bbox.width - ctx.measureText(text).width - 4, y - 3);
+        }
+        ctx.restore();
+      }] },
+    }, [frequencies, levels], block);
+  }
+
+  // ---- The page.
+  function controls() {
+    const box = document.getElementById("controls");
+    box.innerHTML = "<span class=\"help\">Drag across a plot to zoom, double-click to see the whole record, " +
+      "wheel or \u2190/\u2192 to pan, ctrl+wheel or +/\u2212 to zoom; a click places cursor 1, the next cursor 2.</span> ";
+    plots.forEach((p, i) => {
+      const label = document.createElement("label");
+      const box2 = document.createElement("input");
+      box2.type = "checkbox";
+      box2.checked = true;
+      box2.id = "show-" + i;
+      box2.addEventListener("change", () => p.uplot.setSeries(1, { show: box2.checked }));
+      label.appendChild(box2);
+      label.appendChild(document.createTextNode(" " + p.channel.name));
+      box.appendChild(label);
+    });
+  }
+  document.addEventListener("keydown", e => {
+    const span = view[1] - view[0];
+    const middle = (view[0] + view[1]) / 2;
+    if (e.key === "ArrowLeft") setView(view[0] - span * 0.1, view[1] - span * 0.1);
+    else if (e.key === "ArrowRight") setView(view[0] + span * 0.1, view[1] + span * 0.1);
+    else if (e.key === "+" || e.key === "=") setView(middle - span / 4, middle + span / 4);
+    else if (e.key === "-") setView(middle - span, middle + span);
+    else if (e.key === "Home" || e.key === "0") setView(full[0], full[1]);
+  });
+  document.getElementById("measurements").addEventListener("click", e => {
+    const row = e.target.closest("tr[data-measurement]");
+    if (row && Number(row.dataset.count) > 1) listOccurrences(row);
+  });
+
+  const width = Math.max(400, Math.min(document.documentElement.clientWidth - 40, 1400));
+  document.getElementById("exactness").textContent =
+    "Samples are stored as 32-bit floats: each within 6.0e-8 of its value, relative; " +
+    "in this file " + channels.map(c => c.name + " " + (c.float32Error === 0 ? "exactly as read" :
+      "at most " + si(c.float32Error, c.unit) + " from the values read")).join(", ") +
+    ". The figures were measured on the values read.";
+  channels.forEach((channel, i) => plots.push(makePlot(channel, i, width)));
+  controls();
+  showCursors();
+  channels.forEach(channel => makeSpectrum(channel, width));
+  performance.mark("scopedsp-first-trace");
+
+  window.scopedspReport = {
+    plots, channels, full,
+    view: () => view.slice(),
+    cursors: () => cursors.slice(),
+    setView,
+  };
+})();

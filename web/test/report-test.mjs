@@ -1,0 +1,175 @@
+// Opens the --html report of each capture given in the system's Chromium and checks it as a
+// user would see it: no console error or failed request; every channel's canvas has pixels of
+// its trace colour; the measurement table equals the --json output value for value; a drag
+// over a known interval zooms to it within one pixel; the cursors' delta equals the distance
+// placed within one pixel's time; hiding a channel removes its trace. Writes a screenshot of
+// each report (PNG) into the output folder.
+//   node report-test.mjs --tool PROGRAM --out DIR [--long FRAMES] CAPTURE...
+// Exit status 0: all passed; 1: a check failed; 77: no browser to run them in.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readdirSync } from "node:fs";
+import { basename, join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { findBrowser, startBrowser } from "./browser.mjs";
+import { writeLongCapture } from "./long-capture.mjs";
+
+const argv = process.argv.slice(2);
+const option = name => { const i = argv.indexOf(name); return i < 0 ? null : argv.splice(i, 2)[1]; };
+const tool = option("--tool");
+const out = resolve(option("--out") || "report-test-output");
+// --long FRAMES: a generated capture of that many frames (long-capture.mjs) is tested too.
+const long = option("--long");
+const captures = argv;
+const executable = findBrowser();
+if (!executable) {
+  console.log("no browser found (/usr/bin/chromium): the report's browser tests are skipped");
+  process.exit(77);
+}
+
+const failures = [];
+function check(condition, what) {
+  if (!condition) failures.push(what);
+  return condition;
+}
+
+// Pixels of the canvas within 60 (sum of channel differences) of the colour "#rrggbb".
+async function colourPixels(page, index, colour) {
+  return page.evaluate((index, colour) => {
+    const canvas = window.scopedspReport.plots[index].uplot.ctx.canvas;
+    const { data } = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height);
+    const target = [1, 3, 5].map(i => parseInt(colour.substr(i, 2), 16));
+    let count = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      const d = Math.abs(data[i] - target[0]) + Math.abs(data[i + 1] - target[1]) + Math.abs(data[i + 2] - target[2]);
+      if (d < 60 && data[i + 3] > 200) count++;
+    }
+    return count;
+  }, index, colour);
+}
+
+function sameNumber(cellText, expected) {
+  if (expected === null || expected === undefined) return cellText === "null";
+  return Number(cellText) === expected;
+}
+
+function compareTable(rows, file, name) {
+  let expectedRows = 0;
+  file.channels.forEach((channel, c) => {
+    for (const [measurement, m] of Object.entries(channel.measurements)) {
+      expectedRows++;
+      const row = rows.find(r => r.channel === String(c) && r.measurement === measurement);
+      if (!check(row, `${name}: no row for ${channel.name} ${measurement}`)) continue;
+      const where = `${name}: ${channel.name} ${measurement}`;
+      check(sameNumber(row.value, m.value), `${where}: value ${row.value} != ${m.value}`);
+      ["mean", "min", "max", "stddev"].forEach((key, k) =>
+        check(sameNumber(row.statistics[k], m[key]), `${where}: ${key} ${row.statistics[k]} != ${m[key]}`));
+      check(Number(row.count) === m.count, `${where}: count ${row.count} != ${m.count}`);
+      if (m.value === null) check(row.note.includes(m.reason), `${where}: note "${row.note}" lacks "${m.reason}"`);
+      if (m.value !== null) {
+        const shown = row.shown.match(/^-?[0-9.]+/);
+        const digits = shown ? shown[0].replace(/[-.]/g, "").replace(/^0+/, "").length : 0;
+        check(digits >= 4 || m.value === 0, `${where}: "${row.shown}" has fewer than 4 significant digits`);
+      }
+    }
+  });
+  check(rows.length === expectedRows, `${name}: ${rows.length} rows for ${expectedRows} measurements`);
+}
+
+async function testReport(browser, capture) {
+  const name = basename(capture);
+  const folder = join(out, "html");
+  let output;
+  try {
+    output = execFileSync(tool, ["--json", "--html", folder, capture], { maxBuffer: 1 << 28, stdio: ["ignore", "pipe", "pipe"] });
+  } catch (failure) {
+    output = failure.stdout;  // status 2: the file could not be read; its entry says why
+  }
+  const file = JSON.parse(output.toString()).files[0];
+  if (file.error) {
+    // A capture the reader refuses (the shared folders hold broken files on purpose) has no
+    // report; the reader's own tests check those messages.
+    console.log(`skip ${name}: ${file.error}`);
+    return "skipped";
+  }
+  const page = await browser.newPage();
+  const problems = [];
+  page.on("console", message => { if (message.type() === "error") problems.push("console: " + message.text()); });
+  page.on("pageerror", error => problems.push("page error: " + error.message));
+  page.on("requestfailed", request => problems.push("failed request: " + request.url().slice(0, 80)));
+  await page.goto(pathToFileURL(join(folder, name + ".html")).href, { waitUntil: "load", timeout: 120000 });
+  await page.waitForFunction(() => window.scopedspReport !== undefined, { timeout: 60000 });
+
+  const colours = file.channels.map((_, c) => c);
+  for (const c of colours) {
+    const colour = await page.evaluate(c => window.scopedspReport.channels[c].colour, c);
+    check(await colourPixels(page, c, colour) > 20, `${name}: channel ${c + 1} shows no pixel of its colour ${colour}`);
+  }
+  const rows = await page.evaluate(() => Array.from(document.querySelectorAll("#measurements tr[data-measurement]")).map(r => ({
+    channel: r.dataset.channel, measurement: r.dataset.measurement, count: r.querySelector(".count").textContent,
+    value: r.querySelector(".value").dataset.value, shown: r.querySelector(".value").textContent,
+    statistics: Array.from(r.querySelectorAll(".statistic")).map(s => s.dataset.value),
+    note: r.querySelector(".note").textContent })));
+  compareTable(rows, file, name);
+
+  // Drag over 20 % ... 60 % of the first plot's width.
+  const box = await (await page.$("#channel-0 .u-over")).boundingBox();
+  const before = await page.evaluate(() => window.scopedspReport.view());
+  const pixelTime = (before[1] - before[0]) / box.width;
+  const [a, b] = [0.2 * box.width, 0.6 * box.width];
+  const wanted = await page.evaluate((a, b) => [a, b].map(px => window.scopedspReport.plots[0].uplot.posToVal(px, "x")), a, b);
+  const y = box.y + box.height / 2;
+  await page.mouse.move(box.x + a, y);
+  await page.mouse.down();
+  for (let step = 1; step <= 8; step++) await page.mouse.move(box.x + a + (b - a) * step / 8, y);
+  await page.mouse.up();
+  const zoomed = await page.evaluate(() => window.scopedspReport.view());
+  check(Math.abs(zoomed[0] - wanted[0]) <= pixelTime && Math.abs(zoomed[1] - wanted[1]) <= pixelTime,
+        `${name}: dragged over ${wanted}, the view is ${zoomed} (one pixel: ${pixelTime})`);
+  const uplotRange = await page.evaluate(() => { const s = window.scopedspReport.plots[0].uplot.scales.x; return [s.min, s.max]; });
+  check(Math.abs(uplotRange[0] - zoomed[0]) <= pixelTime && Math.abs(uplotRange[1] - zoomed[1]) <= pixelTime,
+        `${name}: the plot's x range ${uplotRange} is not the view ${zoomed}`);
+
+  // Two cursors 300 px apart, placed by clicks.
+  const zoomPixel = (zoomed[1] - zoomed[0]) / box.width;
+  const [c1, c2] = [0.25 * box.width, 0.25 * box.width + 300];
+  await page.mouse.click(box.x + c1, y);
+  await page.mouse.click(box.x + c2, y);
+  const placed = await page.evaluate((c1, c2) => [c1, c2].map(px => window.scopedspReport.plots[0].uplot.posToVal(px, "x")), c1, c2);
+  const delta = await page.evaluate(() => Number(document.querySelector("#cursor-table tr:nth-child(2) td:nth-child(4)").dataset.value));
+  check(Math.abs(delta - (placed[1] - placed[0])) <= zoomPixel, `${name}: cursor delta ${delta}, placed ${placed[1] - placed[0]}`);
+  check(Math.abs(delta - 300 * zoomPixel) <= zoomPixel, `${name}: cursor delta ${delta} for 300 px of ${zoomPixel} s`);
+
+  await page.screenshot({ path: join(out, name + ".png"), fullPage: true });
+
+  // A double click shows the whole record again; hiding a channel takes its trace away.
+  await page.mouse.click(box.x + box.width / 2, y, { clickCount: 2 });
+  const reset = await page.evaluate(() => [window.scopedspReport.view(), window.scopedspReport.full]);
+  check(Math.abs(reset[0][0] - reset[1][0]) < 1e-12 * Math.abs(reset[1][1] - reset[1][0]) + 1e-300 &&
+        reset[0][1] === reset[1][1], `${name}: double click gave ${reset[0]}, not ${reset[1]}`);
+  const colour = await page.evaluate(() => window.scopedspReport.channels[0].colour);
+  await page.click("#show-0");
+  check(await colourPixels(page, 0, colour) === 0, `${name}: the hidden channel's trace is still drawn`);
+  for (const problem of problems) check(false, `${name}: ${problem}`);
+  await page.close();
+}
+
+mkdirSync(out, { recursive: true });
+if (long) {
+  const path = join(out, `long-${long}.wav`);
+  writeLongCapture(path, Number(long));
+  captures.push(path);
+}
+const { browser, close } = await startBrowser(executable);
+try {
+  for (const capture of captures) {
+    const before = failures.length;
+    if (await testReport(browser, capture) !== "skipped") {
+      console.log(`${failures.length === before ? "ok  " : "FAIL"} ${basename(capture)}`);
+    }
+  }
+} finally {
+  await close();
+}
+for (const failure of failures) console.log("  " + failure);
+console.log(`screenshots in ${out}: ${readdirSync(out).filter(f => f.endsWith(".png")).length}`);
+process.exit(failures.length ? 1 : 0);
