@@ -90,9 +90,9 @@ bool windowLimited(const MeasurementWindow& window, const ConverterMetrics& m,
     }
     const double centre = std::round(harmonic.bin);
     double leaked = 0.0;
-    for (double k = centre - static_cast<double>(half); k <= centre + static_cast<double>(half);
-         k += 1.0) {
-      leaked += leakage(window, p, f, k);
+    const auto span = static_cast<int>(half);
+    for (int d = -span; d <= span; ++d) {
+      leaked += leakage(window, p, f, centre + d);
     }
     if (leaked / enbw > 0.1 * measured[h] && measured[h] > 0.0) {
       return true;

@@ -26,7 +26,6 @@ using detail::Cholesky;
 using detail::fillKernels;
 using detail::FrequencyColumn;
 using detail::frequencyColumn;
-using detail::kernelSums;
 using detail::KernelTable;
 using detail::kReseedSamples;
 using detail::Model;
