@@ -1,8 +1,11 @@
 #include "ChannelMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <optional>
 
 #include "MeasurementNames.h"
 #include "SiFormat.h"
@@ -17,16 +20,19 @@ namespace {
 // Crossings marked in the picture, from the first transition on.
 constexpr std::size_t kMarkedCrossings = 8;
 
-bool selected(const Options& options, std::string_view name) {
+// The measurements to report, in their order: options.only's, or the registry's.
+std::vector<MeasurementName> selection(const Options& options) {
+  std::vector<MeasurementName> names;
   if (options.only.empty()) {
-    return true;
+    names.assign(std::begin(kMeasurementNames), std::end(kMeasurementNames));
+    return names;
   }
   for (const std::string& wanted : options.only) {
-    if (wanted == name) {
-      return true;
+    if (const std::optional<MeasurementName> entry = findMeasurement(wanted)) {
+      names.push_back(*entry);
     }
   }
-  return false;
+  return names;
 }
 
 bool spectral(std::string_view name) {
@@ -50,16 +56,17 @@ Measurement fromStatistics(const Result<Statistics>& statistics) {
   m.min = statistics->min;
   m.max = statistics->max;
   m.stddev = statistics->stddev;
+  m.warnings = statistics->warnings;
   return m;
 }
 
 Result<PulseAnalysis> analyze(const ChannelSignal& signal, const Options& options) {
   return PulseAnalysis::analyze({signal.samples, signal.sampleInterval, signal.startTime},
-                                pulseOptions(options));
+                                pulseOptions(options), signal.unit);
 }
 
 std::string levelLabel(const char* what, double value, std::string_view unit) {
-  return std::string(what) + " " + formatSi(value, unit.empty() ? "V" : unit);
+  return std::string(what) + " " + formatSi(value, unit);
 }
 
 std::string percentLabel(double percent) {
@@ -111,11 +118,13 @@ PulseOptions pulseOptions(const Options& options) {
 
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
                                         const Options& options, const MeasureContext& context,
-                                        ChannelOverlay& overlay) {
+                                        ChannelOverlay& overlay,
+                                        std::vector<std::string>& warnings) {
+  const std::vector<MeasurementName> names = selection(options);
   bool wantsPulse = false;
   bool wantsSpectrum = false;
-  for (const MeasurementName& entry : kMeasurementNames) {
-    if (selected(options, entry.name) && (!entry.pairOnly || reference != nullptr)) {
+  for (const MeasurementName& entry : names) {
+    if (!entry.pairOnly || reference != nullptr) {
       (spectral(entry.name) ? wantsSpectrum : wantsPulse) = true;
     }
   }
@@ -123,6 +132,9 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   const Result<PulseAnalysis> analysis = analyze(signal, options);
   if (analysis) {
     describeLevels(*analysis, signal, options, overlay);
+    if (wantsPulse) {
+      warnings.insert(warnings.end(), analysis->warnings().begin(), analysis->warnings().end());
+    }
   }
   std::optional<Result<PulseAnalysis>> referenceAnalysis;
   if (reference != nullptr && wantsPulse) {
@@ -131,15 +143,26 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   // The crossings are a start for the fundamental when their periods agree; the whole choice
   // is measure/'s, made once per channel.
   const CrossingEstimate crossings = analysis ? crossingEstimate(*analysis) : CrossingEstimate{};
-  const std::string disagree = cyclesDisagree(crossings);
+  // The pulse analysis warns itself where the periods disagree widely; this one speaks for a
+  // spread above 1 % that it leaves unsaid (the spread that keeps the crossings from leading).
+  bool saidAlready = false;
+  if (analysis) {
+    for (const std::string& warning : analysis->warnings()) {
+      saidAlready = saidAlready || warning.find("periods disagree") != std::string::npos;
+    }
+  }
+  const std::string disagree = saidAlready ? std::string() : cyclesDisagree(crossings);
   SpectralFigures spectrum;
   if (wantsSpectrum) {
     spectrum = measureSpectrum(signal, options, crossings, *context.plans);
   }
 
+  // The harmonic table follows thd_percent, or thd when thd_percent is not asked for.
+  const bool listsThdPercent = std::any_of(
+      names.begin(), names.end(), [](const auto& entry) { return entry.name == "thd_percent"; });
   std::vector<Measurement> measurements;
-  for (const MeasurementName& entry : kMeasurementNames) {
-    if (!selected(options, entry.name) || (entry.pairOnly && reference == nullptr)) {
+  for (const MeasurementName& entry : names) {
+    if (entry.pairOnly && reference == nullptr) {
       continue;
     }
     Measurement m;
@@ -170,8 +193,12 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     if (!disagree.empty() && (entry.name == "frequency" || entry.name == "period")) {
       m.warnings.push_back(disagree);
     }
+    // A warning the channel carries already is not repeated on each measurement.
+    std::erase_if(m.warnings, [&warnings](const std::string& warning) {
+      return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
+    });
     measurements.push_back(std::move(m));
-    if (entry.name == "thd_percent" || (entry.name == "thd" && !selected(options, "thd_percent"))) {
+    if (entry.name == "thd_percent" || (entry.name == "thd" && !listsThdPercent)) {
       // The harmonic table beside THD: h2 ... hN in dBc.
       for (int order = 2; order <= options.harmonics; ++order) {
         Measurement h = spectrum[harmonicName(order)];

@@ -178,11 +178,14 @@ std::string blockId(std::size_t c, const char* kind, std::size_t index) {
 
 // Writes the channel's coarse pyramid levels and returns its part of the page's configuration
 // (the ids of every block, written early or by writeLateBlocks).
-nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
-                            const ChannelReport& channel, const ChannelSignal& signal,
-                            const Options& options, SpectralPlans& plans) {
+nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& channel,
+                            const ChannelSignal& signal, const ChannelSpectrum& spectrum,
+                            const Options& options) {
   double largestError = 0.0;
-  toFloat32(signal.samples, largestError);
+  const bool codes = storesCodes(signal);
+  if (!codes) {
+    toFloat32(signal.samples, largestError);
+  }
   nlohmann::json blocks = nlohmann::json::array();
   for (std::size_t first = 0, b = 0; first < signal.samples.size(); first += kSampleBlock, ++b) {
     blocks.push_back(blockId(c, "-s", b));
@@ -211,6 +214,11 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
                           {"pyramid", pyramid},
                           {"levels", overlay},
                           {"float32Error", largestError}};
+  if (codes) {
+    entry["codes"] = {{"gain", signal.codeScale.gain},
+                      {"centre", signal.codeScale.centre},
+                      {"offset", signal.codeScale.offset}};
+  }
   const Result<PulseAnalysis> analysis = PulseAnalysis::analyze(
       {signal.samples, signal.sampleInterval, signal.startTime}, pulseOptions(options));
   if (analysis) {
@@ -218,7 +226,7 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
     entry["transitions"] = transitionsJson(*analysis);
     entry["occurrences"] = occurrencesJson(*analysis, channel);
   }
-  entry["spectrum"] = spectrumJson(shownSpectrum(report, channel, signal, options, plans));
+  entry["spectrum"] = spectrumJson(spectrum);
   return entry;
 }
 
@@ -230,12 +238,9 @@ void writeLateBlocks(Page& page, std::size_t c, const ChannelSignal& signal) {
       writeBlock(page, blockId(c, "-p", l), float32Base64(levels[l].extremes));
     }
   }
-  double largestError = 0.0;
-  const std::vector<float> samples = toFloat32(signal.samples, largestError);
-  for (std::size_t first = 0, b = 0; first < samples.size(); first += kSampleBlock, ++b) {
-    writeBlock(page, blockId(c, "-s", b),
-               float32Base64(std::span(samples).subspan(
-                   first, std::min(kSampleBlock, samples.size() - first))));
+  const bool codes = storesCodes(signal);
+  for (std::size_t first = 0, b = 0; first < signal.samples.size(); first += kSampleBlock, ++b) {
+    writeBlock(page, blockId(c, "-s", b), storedBlock(signal, codes, b));
   }
 }
 
@@ -262,8 +267,8 @@ void writeHead(Page& page, const FileReport& report, const std::string& title) {
 }  // namespace
 
 bool writeHtmlReport(std::FILE* out, const FileReport& report,
-                     std::span<const ChannelSignal> signals, const Options& options,
-                     SpectralPlans& plans) {
+                     std::span<const ChannelSignal> signals,
+                     std::span<const ChannelSpectrum> spectra, const Options& options) {
   Page page(out);
   const std::string title = std::filesystem::path(report.path).filename().string();
   writeHead(page, report, title);
@@ -271,8 +276,7 @@ bool writeHtmlReport(std::FILE* out, const FileReport& report,
   page << "<div id=\"occurrences\"></div>\n";
   nlohmann::json channels = nlohmann::json::array();
   for (std::size_t c = 0; c < signals.size(); ++c) {
-    channels.push_back(
-        writeChannel(page, c, report, report.channels[c], signals[c], options, plans));
+    channels.push_back(writeChannel(page, c, report.channels[c], signals[c], spectra[c], options));
   }
   const nlohmann::json config = {{"title", title}, {"xUnit", report.xUnit}, {"channels", channels}};
   const std::string text = config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ReportWriters.h"
 #include "SiFormat.h"
@@ -41,6 +42,18 @@ void describeMethod(std::ostream& out, const ChannelReport& channel) {
   }
 }
 
+// "warnings: a; b" on a line of its own at indent, when there are any.
+void warningsLine(std::ostream& out, const char* indent, const std::vector<std::string>& warnings) {
+  if (warnings.empty()) {
+    return;
+  }
+  out << indent << "warnings: ";
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    out << (i == 0 ? "" : "; ") << warnings[i];
+  }
+  out << '\n';
+}
+
 }  // namespace
 
 void writeTable(std::ostream& out, const FileReport& file) {
@@ -55,6 +68,7 @@ void writeTable(std::ostream& out, const FileReport& file) {
                       std::to_string(file.segmentCount));
   }
   out << '\n';
+  warningsLine(out, "  ", file.warnings);
   if (file.error) {
     out << "  error: " << *file.error << "\n\n";
     return;
@@ -70,6 +84,7 @@ void writeTable(std::ostream& out, const FileReport& file) {
     out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, file.xUnit)
         << " from " << formatSi(channel.startTime, file.xUnit) << '\n';
     describeMethod(out, channel);
+    warningsLine(out, "    ", channel.warnings);
     std::size_t nameWidth = std::string("measurement").size();
     for (const Measurement& m : channel.measurements) {
       nameWidth = std::max(nameWidth, m.name.size());
@@ -89,18 +104,17 @@ void writeTable(std::ostream& out, const FileReport& file) {
         continue;
       }
       if (m.count <= 1) {
-        out << formatSi(*m.value, m.unit) << '\n';
-        continue;
+        out << formatSi(*m.value, m.unit);
+      } else {
+        for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
+          padded(out, optionalSi(figure, m.unit), kValueWidth);
+        }
+        out << m.count;
       }
-      for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
-        padded(out, optionalSi(figure, m.unit), kValueWidth);
-      }
-      out << m.count << '\n';
-    }
-    for (const Measurement& m : channel.measurements) {
       for (const std::string& warning : m.warnings) {
-        out << "    warning: " << m.name << ": " << warning << '\n';
+        out << "  (warning: " << warning << ")";
       }
+      out << '\n';
     }
   }
   out << '\n';

@@ -193,7 +193,7 @@ Result<ConverterMetrics> spectrumFigures(const SpectrumPlan& spectrum,
   if (windowLimited(window, m, measured, perBin, half, enbw, n)) {
     m.warnings.push_back(
         "window-limited: the window's sidelobes leak the fundamental above the noise or into the "
-        "harmonics' bands; THD, SNR and SINAD are doubtful (blackman-harris-7 holds them below)");
+        "harmonics' bands; THD, SNR and SINAD are doubtful (blackman_harris7 holds them below)");
   }
   const double noiseAndDistortion = m.noisePower + m.distortionPower;
   return finishFigures(std::move(m), noiseAndDistortion, spurPower, settings);

@@ -24,6 +24,11 @@ namespace scopedsp::python {
 
 namespace {
 
+// A float as Python writes it (the shortest text that reads back to it).
+std::string reprOf(double value) {
+  return py::repr(py::float_(value)).cast<std::string>();
+}
+
 // The same decision as the front panel's for a channel (measure/Fundamental.h): the crossings
 // of the record under the default pulse options are the start when their periods agree.
 ConverterMetrics converterMetrics(const RealArray& x, double sampleInterval,
@@ -55,17 +60,6 @@ py::tuple toneRow(const ToneLevel& t) {
   const py::object dbc =
       std::isnan(t.levelDbc) ? py::object(py::none()) : py::object(py::float_(t.levelDbc));
   return py::make_tuple(t.order, t.frequency, t.amplitude, dbc, t.aboveFloor);
-}
-
-std::string describe(const ConverterMetrics& m) {
-  char text[256];
-  std::snprintf(text, sizeof text,
-                "<ConverterMetrics by %s over %.3g cycles: %.6g Hz at %.4g, THD %.2f dB, SNR "
-                "%.2f dB, SINAD %.2f dB, SFDR %.2f dBc, ENOB %.2f%s>",
-                methodName(m.method), m.cycles, m.fundamental.frequency, m.fundamental.amplitude,
-                m.thdDb, m.snrDb, m.sinadDb, m.sfdrDbc, m.enob,
-                m.warnings.empty() ? "" : ", with warnings");
-  return text;
 }
 
 SineFit sineFit(const RealArray& x, double sampleInterval, std::optional<double> frequency,
@@ -121,7 +115,10 @@ void bindConverter(py::module_& m) {
            })
       .def("__iter__", [](const ToneLevel& t) { return py::iter(toneRow(t)); })
       .def("__repr__", [](const ToneLevel& t) {
-        return "<ToneLevel " + py::repr(toneRow(t)).cast<std::string>() + ">";
+        const py::object dbc = toneRow(t)[3];
+        return "ToneLevel(order=" + std::to_string(t.order) + ", frequency=" + reprOf(t.frequency) +
+               ", amplitude=" + reprOf(t.amplitude) + ", dbc=" + py::repr(dbc).cast<std::string>() +
+               ", above_floor=" + (t.aboveFloor ? "True" : "False") + ")";
       });
 
   py::class_<ConverterMetrics>(m, "ConverterMetrics", "The converter-test figures of one record.")
@@ -160,7 +157,14 @@ void bindConverter(py::module_& m) {
                     "Record length times the fundamental's frequency.")
       .def_readonly("warnings", &ConverterMetrics::warnings,
                     "What is doubtful about the figures, one sentence each.")
-      .def("__repr__", &describe);
+      .def("__repr__", [](const ConverterMetrics& c) {
+        return "ConverterMetrics(frequency=" + reprOf(c.fundamental.frequency) +
+               ", amplitude=" + reprOf(c.fundamental.amplitude) + ", thd_db=" + reprOf(c.thdDb) +
+               ", snr_db=" + reprOf(c.snrDb) + ", sinad_db=" + reprOf(c.sinadDb) +
+               ", sfdr_dbc=" + reprOf(c.sfdrDbc) + ", enob=" + reprOf(c.enob) + ", method='" +
+               methodName(c.method) + "', cycles=" + reprOf(c.cycles) +
+               ", warnings=" + py::repr(py::cast(c.warnings)).cast<std::string>() + ")";
+      });
 
   py::class_<SineFit>(m, "SineFit",
                       "x[j] ~ offset + amplitude cos(2 pi frequency j sample_interval + phase).")
@@ -172,7 +176,12 @@ void bindConverter(py::module_& m) {
       .def_readonly("sinad_db", &SineFit::sinadDb, "10 log10((amplitude**2 / 2) / residual**2).")
       .def_readonly("enob", &SineFit::enob, "(sinad_db - 1.76) / 6.02 bits.")
       .def_readonly("iterations", &SineFit::iterations,
-                    "Four-parameter steps taken; 0 for the three-parameter fit.");
+                    "Four-parameter steps taken; 0 for the three-parameter fit.")
+      .def("__repr__", [](const SineFit& f) {
+        return "SineFit(frequency=" + reprOf(f.frequency) + ", amplitude=" + reprOf(f.amplitude) +
+               ", offset=" + reprOf(f.offset) + ", phase=" + reprOf(f.phase) +
+               ", residual_rms=" + reprOf(f.residualRms) + ", enob=" + reprOf(f.enob) + ")";
+      });
 
   m.def("converter_metrics", &converterMetrics, "x"_a, "sample_interval"_a = 1.0, py::kw_only(),
         "window"_a = "blackman_harris7", "highest_harmonic"_a = 6, "full_scale_range"_a = 0.0,

@@ -32,4 +32,7 @@ void bindFleet(pybind11::module_& module);
 // scopedsp.write_report: the interactive report of one capture (needs bindFleet first).
 void bindReport(pybind11::module_& module);
 
+// __reduce__ for the result objects (Capture, Channel, ...), so that they pickle.
+void bindPickling(pybind11::module_& module);
+
 }  // namespace scopedsp::python

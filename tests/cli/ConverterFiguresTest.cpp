@@ -50,7 +50,7 @@ TEST(ConverterFigures, AFewCyclesAreMeasuredByTheFitAndSaySo) {
   const json& f = m["fundamental_frequency"];
   EXPECT_NEAR(f["value"].get<double>(), 3.3 / (2000 * kInterval), 1e-3);
   EXPECT_EQ(f["method"], "sine fit");
-  EXPECT_EQ(f["window"], "blackman-harris-7");
+  EXPECT_EQ(f["window"], "blackman_harris7");
   EXPECT_NEAR(f["cycles"].get<double>(), 3.3, 1e-6);
   EXPECT_NEAR(m["thd"]["value"].get<double>(), -40.0, 0.05);
   EXPECT_NEAR(m["h3"]["value"].get<double>(), -40.0, 0.05);
@@ -68,12 +68,15 @@ TEST(ConverterFigures, AFewCyclesAreMeasuredByTheFitAndSaySo) {
   ASSERT_EQ(table.exitStatus, 0) << table.err;
   EXPECT_NE(table.out.find("converter figures by sine fit over 3.3 cycles"), std::string::npos)
       << table.out;
-  EXPECT_NE(table.out.find("    warning: thd: noise-limited"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("(warning: noise-limited: harmonics 2, 4"), std::string::npos)
+      << table.out;
 
   const ToolRun csv = runTool({"--csv", "--only", "thd", path});
   ASSERT_EQ(csv.exitStatus, 0) << csv.err;
   EXPECT_NE(csv.out.find(",thd,"), std::string::npos) << csv.out;
-  EXPECT_NE(csv.out.find(",sine fit,\"noise-limited: harmonics 2, 4"), std::string::npos)
+  EXPECT_NE(csv.out.find(",\"noise-limited: harmonics 2, 4, 5, 6 are below the noise floor; THD is "
+                         "uncertain\",sine fit\n"),
+            std::string::npos)
       << csv.out;
 }
 
@@ -81,9 +84,9 @@ TEST(ConverterFigures, ALongRecordIsMeasuredByTheSpectrum) {
   const TemporaryDirectory directory;
   const std::string path = (directory / "long.csv").string();
   writeFile(path, captureCsv({{"CH1", "V", distorted(123.4)}}, kInterval, 0.0));
-  const json m = channelFigures(path, {"--window", "blackman-harris"});
+  const json m = channelFigures(path, {"--window", "blackman_harris"});
   EXPECT_EQ(m["thd"]["method"], "spectrum");
-  EXPECT_EQ(m["thd"]["window"], "blackman-harris");
+  EXPECT_EQ(m["thd"]["window"], "blackman_harris");
   EXPECT_NEAR(m["thd"]["value"].get<double>(), -40.0, 0.05);
   EXPECT_NEAR(m["fundamental_frequency"]["cycles"].get<double>(), 123.4, 1e-6);
 }
@@ -101,15 +104,39 @@ TEST(ConverterFigures, CyclesThatDisagreeAreWarnedAndDoNotLeadTheSpectrum) {
   const TemporaryDirectory directory;
   const std::string path = (directory / "noisy.csv").string();
   writeFile(path, captureCsv({{"CH1", "V", x}}, kInterval, 0.0));
-  const json m = channelFigures(path);
-  ASSERT_EQ(m["frequency"]["warnings"].size(), 1u) << m["frequency"].dump();
-  EXPECT_EQ(m["frequency"]["warnings"][0].get<std::string>().rfind("cycles disagree: periods "
-                                                                   "spread ",
-                                                                   0),
-            0u);
-  EXPECT_EQ(m["period"]["warnings"], m["frequency"]["warnings"]);
+  const ToolRun run = runTool({"--json", path});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const json channel = json::parse(run.out)["files"][0]["channels"][0];
+  const json& m = channel["measurements"];
+  // The pulse analysis says its periods disagree (on the channel); the crossings do not lead.
+  bool disagree = false;
+  for (const json& warning : channel["warnings"]) {
+    disagree = disagree || warning.get<std::string>().find("periods disagree") != std::string::npos;
+  }
+  EXPECT_TRUE(disagree) << channel["warnings"].dump();
   EXPECT_NEAR(m["fundamental_frequency"]["value"].get<double>(), f, 1e-3 * f);
   EXPECT_NEAR(m["snr"]["value"].get<double>(), 10.0 * std::log10(0.5 / 0.09), 0.5);
+}
+
+TEST(ConverterFigures, PeriodsSpreadAboveOnePercentAreWarnedOnFrequencyAndPeriod) {
+  // A square wave whose periods alternate 0.97 and 1.03 ms: a 3 % spread, below what the pulse
+  // analysis calls disagreeing, above what lets the crossings lead the fundamental.
+  std::vector<double> x;
+  double level = 1.0;
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    const int half = cycle % 2 == 0 ? 485 : 515;
+    for (int side = 0; side < 2; ++side) {
+      x.insert(x.end(), static_cast<std::size_t>(half), level);
+      level = -level;
+    }
+  }
+  const TemporaryDirectory directory;
+  const std::string path = (directory / "uneven.csv").string();
+  writeFile(path, captureCsv({{"CH1", "V", x}}, kInterval, 0.0));
+  const json m = channelFigures(path);
+  ASSERT_EQ(m["frequency"]["warnings"].size(), 1u) << m["frequency"].dump();
+  EXPECT_EQ(m["frequency"]["warnings"][0], "cycles disagree: periods spread 3 % of their mean");
+  EXPECT_EQ(m["period"]["warnings"], m["frequency"]["warnings"]);
 }
 
 }  // namespace

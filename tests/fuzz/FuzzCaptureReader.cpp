@@ -83,12 +83,28 @@ void checkDecimalCommaForm(std::string_view text, const scopedsp::Capture& captu
   if (text.find(',') != std::string_view::npos) {
     return;
   }
+  // A comma beside anything but digits reads as a cell boundary as well: "x\t,3" is the label
+  // "x\t" and the number 3 under comma delimiters, which win the tie. Only points between digits
+  // make commas that must read as decimal commas.
+  const auto digit = [&text](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
+    if (at == 0 || !digit(at - 1) || !digit(at + 1)) {
+      return;
+    }
+  }
+  // A tab at either end of a line is blank space around its cells, not a delimiter: "\t1,0" is
+  // the cells 1 and 0 as well.
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    if (line.find_first_not_of(" \r") != std::string_view::npos &&
-        line.find_first_of(";\t") == std::string_view::npos) {
-      return;
+    std::string_view line = text.substr(start, end - start);
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos) {
+      line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+      if (line.find_first_of(";\t") == std::string_view::npos) {
+        return;
+      }
     }
     start = end + 1;
   }

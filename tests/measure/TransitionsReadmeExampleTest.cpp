@@ -74,12 +74,13 @@ TEST(ReadmeExample, PrintsRiseTimeAndFrequencyStatistics) {
   const std::vector<PrintedLine> lines = parse(out.str());
   ASSERT_EQ(lines.size(), 2u) << out.str();
 
-  // The levels are the centres of the extreme bins (0.005 and 0.995), so the 10-90 % span is
-  // 0.792 of each 10 us edge.
+  // The levels are the flat parts' own values, 0 and 1 (the few edge samples within the
+  // extreme bins are far fewer than the flat samples: the README's figure prints to six digits),
+  // so the 10-90 % span is 0.8 of each 10 us edge.
   EXPECT_EQ(lines[0].name, "rise_time");
   EXPECT_EQ(lines[0].count, 5);
   for (const double v : {lines[0].value, lines[0].mean, lines[0].min, lines[0].max}) {
-    EXPECT_NEAR(v, 7.92e-6, 1e-11);
+    EXPECT_NEAR(v, 8.0e-6, 8e-9);
   }
   EXPECT_LT(lines[0].stddev, 1e-15);
 

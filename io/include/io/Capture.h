@@ -74,6 +74,10 @@ struct Capture {
   // or an increment), else the median step of its time column, else ReadOptions::sampleInterval
   // (default 1 when that is 0: a headerless file counts samples).
   double sampleInterval = 1.0;
+  // True when the file gives a time base of its own (a stated interval, period, rate or
+  // increment, a time column of two or more rows, an audio sample rate); false when the
+  // interval is ReadOptions::sampleInterval or 1 for want of one.
+  bool statedTimeBase = false;
   // Seconds: the time of the first sample (the first time stamp, start + first index times the
   // increment, or 0 when the file gives no time).
   double startTime = 0.0;
