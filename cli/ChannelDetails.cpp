@@ -42,10 +42,13 @@ std::string describeCodes(int codeBits) {
 void withoutTimeAxis(std::vector<Measurement>& measurements, const std::string& xUnit) {
   for (Measurement& m : measurements) {
     const bool timed = m.unit == "s" || m.unit == "Hz" || m.unit == "deg" || m.unit == "dB" ||
-                       m.unit == "bits" || m.unit.ends_with("/s");
+                       m.unit == "dBc" || m.unit == "bits" || m.unit.ends_with("/s");
     if (timed) {
-      m = Measurement{m.name, m.unit, std::nullopt, 0, {}, {}, {}, {}, {}, {}};
-      m.reason = "the x axis is in " + xUnit + ", not time: no time measurement";
+      Measurement cleared;
+      cleared.name = m.name;
+      cleared.unit = m.unit;
+      cleared.reason = "the x axis is in " + xUnit + ", not time: no time measurement";
+      m = std::move(cleared);
     }
   }
 }

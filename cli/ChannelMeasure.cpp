@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "SiFormat.h"
 #include "SpectralMeasure.h"
 #include "TimingMeasure.h"
+#include "measure/Fundamental.h"
 #include "measure/Transitions.h"
 
 namespace scopedsp::cli {
@@ -95,14 +95,15 @@ void describeLevels(const PulseAnalysis& analysis, const ChannelSignal& signal,
   }
 }
 
-// True when the spectrum's fundamental lies within two bins (or 1 %) of frequency.
-bool isFundamental(const SpectralFigures& spectrum, double frequency, const ChannelSignal& signal) {
-  const auto found = spectrum.find("fundamental_frequency");
-  if (found == spectrum.end() || !found->second.value) {
-    return false;
+// The warning frequency and period carry when the per-cycle periods disagree, or empty.
+std::string cyclesDisagree(const CrossingEstimate& crossings) {
+  if (!(crossings.frequency > 0.0) || !(crossings.periodSpread > kAgreeingPeriodSpread)) {
+    return {};
   }
-  const double bin = 1.0 / (static_cast<double>(signal.samples.size()) * signal.sampleInterval);
-  return std::fabs(*found->second.value - frequency) <= std::fmax(2.0 * bin, 0.01 * frequency);
+  char text[96];
+  std::snprintf(text, sizeof text, "cycles disagree: periods spread %.0f %% of their mean",
+                100.0 * crossings.periodSpread);
+  return text;
 }
 
 }  // namespace
@@ -129,18 +130,6 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     }
   }
 
-  // The spectrum is taken at its largest component, on a thread of its own while the pulse
-  // analysis runs when there are cores to spare. When the pulse analysis found a frequency that
-  // the largest component is not (a record of a few periods of a pulse train puts the
-  // fundamental into the spectrum's DC band and a harmonic on top), the spectrum is taken again
-  // at that frequency. Both ways give the same figures.
-  std::future<SpectralFigures> largest;
-  SpectralPlans& plans = *context.plans;
-  if (wantsSpectrum && context.spareCores) {
-    largest = std::async(std::launch::async, [&signal, &options, &plans] {
-      return measureSpectrum(signal, options, 0.0, plans);
-    });
-  }
   const Result<PulseAnalysis> analysis = analyze(signal, options);
   if (analysis) {
     describeLevels(*analysis, signal, options, overlay);
@@ -152,19 +141,26 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   if (reference != nullptr && wantsPulse) {
     referenceAnalysis.emplace(analyze(*reference, options));
   }
-  SpectralFigures spectrum;
-  if (wantsSpectrum) {
-    spectrum = largest.valid() ? largest.get() : measureSpectrum(signal, options, 0.0, plans);
-    double pulseFrequency = 0.0;
-    if (analysis) {
-      const Result<Statistics> frequency = analysis->frequency();
-      pulseFrequency = frequency && std::isfinite(frequency->value) ? frequency->value : 0.0;
-    }
-    if (pulseFrequency > 0.0 && !isFundamental(spectrum, pulseFrequency, signal)) {
-      spectrum = measureSpectrum(signal, options, pulseFrequency, plans);
+  // The crossings are a start for the fundamental when their periods agree; the whole choice
+  // is measure/'s, made once per channel.
+  const CrossingEstimate crossings = analysis ? crossingEstimate(*analysis) : CrossingEstimate{};
+  // The pulse analysis warns itself where the periods disagree widely; this one speaks for a
+  // spread above 1 % that it leaves unsaid (the spread that keeps the crossings from leading).
+  bool saidAlready = false;
+  if (analysis) {
+    for (const std::string& warning : analysis->warnings()) {
+      saidAlready = saidAlready || warning.find("periods disagree") != std::string::npos;
     }
   }
+  const std::string disagree = saidAlready ? std::string() : cyclesDisagree(crossings);
+  SpectralFigures spectrum;
+  if (wantsSpectrum) {
+    spectrum = measureSpectrum(signal, options, crossings, *context.plans);
+  }
 
+  // The harmonic table follows thd_percent, or thd when thd_percent is not asked for.
+  const bool listsThdPercent = std::any_of(
+      names.begin(), names.end(), [](const auto& entry) { return entry.name == "thd_percent"; });
   std::vector<Measurement> measurements;
   for (const MeasurementName& entry : names) {
     if (entry.pairOnly && reference == nullptr) {
@@ -187,17 +183,31 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     m.name = std::string(entry.name);
     m.unit = unitText(entry.unit, signal.unit);
     if (m.value && !std::isfinite(*m.value)) {
-      Measurement notFinite;
-      notFinite.name = m.name;
-      notFinite.unit = m.unit;
-      notFinite.reason = "the value is not finite";
-      m = std::move(notFinite);
+      Measurement cleared;
+      cleared.name = m.name;
+      cleared.unit = m.unit;
+      cleared.reason = "the value is not finite";
+      cleared.method = m.method;
+      cleared.window = m.window;
+      m = std::move(cleared);
+    }
+    if (!disagree.empty() && (entry.name == "frequency" || entry.name == "period")) {
+      m.warnings.push_back(disagree);
     }
     // A warning the channel carries already is not repeated on each measurement.
     std::erase_if(m.warnings, [&warnings](const std::string& warning) {
       return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
     });
     measurements.push_back(std::move(m));
+    if (entry.name == "thd_percent" || (entry.name == "thd" && !listsThdPercent)) {
+      // The harmonic table beside THD: h2 ... hN in dBc.
+      for (int order = 2; order <= options.harmonics; ++order) {
+        Measurement h = spectrum[harmonicName(order)];
+        h.name = harmonicName(order);
+        h.unit = "dBc";
+        measurements.push_back(std::move(h));
+      }
+    }
   }
   if (options.timing.jitter || options.timing.eye) {
     for (Measurement& m : measureTiming(signal, analysis, options, overlay.timing)) {

@@ -60,8 +60,8 @@ void writeChannelRows(std::ostream& out, const std::string& path,
           << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ',' << number(m.mean) << ','
           << number(m.min) << ',' << number(m.max) << ',' << number(m.stddev) << ','
           << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
-          << segment << ',' << field(joined({&fileWarnings, &channel.warnings, &m.warnings}))
-          << '\n';
+          << segment << ',' << field(joined({&fileWarnings, &channel.warnings, &m.warnings})) << ','
+          << field(m.method) << '\n';
     }
   }
 }
@@ -69,13 +69,14 @@ void writeChannelRows(std::ostream& out, const std::string& path,
 }  // namespace
 
 void writeCsvHeader(std::ostream& out) {
-  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment,warnings\n";
+  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment,warnings,"
+         "method\n";
 }
 
 void writeCsvRows(std::ostream& out, const FileReport& file) {
   if (file.error) {
     out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ",,"
-        << field(joined({&file.warnings})) << '\n';
+        << field(joined({&file.warnings})) << ",\n";
     return;
   }
   const bool all = file.segments.size() > 1;

@@ -31,6 +31,15 @@ nlohmann::json measurementJson(const Measurement& m) {
     entry["reason"] = *figures.reason;
   }
   entry["warnings"] = m.warnings;
+  if (!m.method.empty()) {
+    entry["method"] = m.method;
+  }
+  if (!m.window.empty()) {
+    entry["window"] = m.window;
+  }
+  if (m.cycles) {
+    entry["cycles"] = number(m.cycles);
+  }
   return entry;
 }
 

@@ -30,7 +30,7 @@ struct Options {
   double middlePercent = 50.0;
   double highPercent = 90.0;
   StateLevelMethod stateLevels = StateLevelMethod::histogram;
-  std::string window = "blackman_harris";
+  std::string window = "blackman_harris7";
   std::int32_t harmonics = 6;
   std::optional<double> fullScale;  // volts peak to peak for full-scale ENOB
   // Seconds between samples: for files that state none; one that does gets this one instead,

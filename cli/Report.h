@@ -33,6 +33,12 @@ struct Measurement {
   std::optional<double> stddev;
   std::string reason;
   std::vector<std::string> warnings;
+  // Converter figures only: how they were taken ("spectrum" or "sine fit") and the window of
+  // the spectrum; empty for the other measurements.
+  std::string method;
+  std::string window;
+  // fundamental_frequency only: the record's length times the frequency.
+  std::optional<double> cycles;
 };
 
 // A level the picture marks: a state level (low, high) or a reference level (10/50/90 %).

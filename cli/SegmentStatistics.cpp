@@ -17,7 +17,10 @@ Measurement across(const FileReport& report, std::size_t channel, std::size_t in
       values.push_back(*m.value);
     }
   }
-  Measurement summary{first.name, first.unit, std::nullopt, 0, {}, {}, {}, {}, first.reason, {}};
+  Measurement summary;
+  summary.name = first.name;
+  summary.unit = first.unit;
+  summary.reason = first.reason;
   if (values.empty()) {
     summary.reason = "no segment has a value" + (first.reason.empty() ? "" : ": " + first.reason);
     return summary;

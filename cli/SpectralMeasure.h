@@ -11,6 +11,7 @@
 #include "ChannelMeasure.h"
 #include "SpectralPlans.h"
 #include "dsp/MeasurementWindows.h"
+#include "measure/Fundamental.h"
 
 namespace scopedsp::cli {
 
@@ -23,14 +24,17 @@ inline constexpr std::string_view kSpectralMeasurementNames[] = {"fundamental_fr
                                                                  "sfdr",
                                                                  "enob"};
 
-// Each spectral measurement by name, with its value or the reason it has none. The window is
-// options.window, the harmonics counted options.harmonics; with options.fullScale, enob is the
-// full-scale figure. fundamentalHint (Hz, 0 for none) is the frequency the pulse analysis
-// found: the fundamental is then sought there rather than at the largest component, which in
-// a record of few periods of a pulse train can be a harmonic. The plan comes from plans.
+// Each spectral measurement by name, with its value or the reason it has none, and h2 ... hN
+// (dBc, N = options.harmonics). The window is options.window, the harmonics counted
+// options.harmonics; with options.fullScale, enob is the full-scale figure. crossings are the
+// pulse analysis's: a start for the fundamental when their periods agree (measure/Fundamental.h
+// makes the whole choice). The plan comes from plans. One call per channel.
 using SpectralFigures = std::map<std::string, Measurement, std::less<>>;
 SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
-                                double fundamentalHint, SpectralPlans& plans);
+                                const CrossingEstimate& crossings, SpectralPlans& plans);
+
+// "h2" ... for harmonic order 2 ...
+std::string harmonicName(int order);
 
 // The window a --window name stands for (periodic), or nothing for an unknown name; and the
 // names there are, comma separated. The names are those of the Python module

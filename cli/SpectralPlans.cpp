@@ -10,7 +10,7 @@ namespace {
 bool samePlan(const ConverterTestSettings& a, const ConverterTestSettings& b) {
   return a.window.shape == b.window.shape && a.window.symmetry == b.window.symmetry &&
          a.window.kaiserBeta == b.window.kaiserBeta && a.highestHarmonic == b.highestHarmonic &&
-         a.fullScaleRange == b.fullScaleRange;
+         a.fullScaleRange == b.fullScaleRange && a.method == b.method;
 }
 
 }  // namespace

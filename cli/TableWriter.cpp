@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,6 +27,18 @@ void padded(std::ostream& out, const std::string& text, std::size_t width) {
   }
   for (std::size_t i = columns; i < width; ++i) {
     out << ' ';
+  }
+}
+
+// "converter figures by sine fit over 3.3 cycles", once per channel that has them.
+void describeMethod(std::ostream& out, const ChannelReport& channel) {
+  for (const Measurement& m : channel.measurements) {
+    if (m.name == "fundamental_frequency" && !m.method.empty()) {
+      char cycles[32];
+      std::snprintf(cycles, sizeof cycles, "%.3g", m.cycles.value_or(0.0));
+      out << "    converter figures by " << m.method << " over " << cycles << " cycles ("
+          << m.window << " window)\n";
+    }
   }
 }
 
@@ -70,6 +83,7 @@ void writeTable(std::ostream& out, const FileReport& file) {
     }
     out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, file.xUnit)
         << " from " << formatSi(channel.startTime, file.xUnit) << '\n';
+    describeMethod(out, channel);
     warningsLine(out, "    ", channel.warnings);
     std::size_t nameWidth = std::string("measurement").size();
     for (const Measurement& m : channel.measurements) {

@@ -3,6 +3,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +14,7 @@
 #include "detail/NumpyArgs.h"
 #include "detail/Results.h"
 #include "measure/ConverterMetrics.h"
+#include "measure/Fundamental.h"
 #include "measure/SineFit.h"
 
 namespace py = pybind11;
@@ -26,6 +29,8 @@ std::string reprOf(double value) {
   return py::repr(py::float_(value)).cast<std::string>();
 }
 
+// The same decision as the front panel's for a channel (measure/Fundamental.h): the crossings
+// of the record under the default pulse options are the start when their periods agree.
 ConverterMetrics converterMetrics(const RealArray& x, double sampleInterval,
                                   const py::object& window, int highestHarmonic,
                                   double fullScaleRange, double fundamentalFrequency) {
@@ -33,13 +38,28 @@ ConverterMetrics converterMetrics(const RealArray& x, double sampleInterval,
   settings.window = measurementWindowChoice(window, false);
   settings.highestHarmonic = highestHarmonic;
   settings.fullScaleRange = fullScaleRange;
-  settings.fundamentalFrequency = fundamentalFrequency;
+  const std::span<const double> record(x.data, static_cast<std::size_t>(x.size));
   Result<ConverterMetrics> result = Result<ConverterMetrics>::failure("not measured");
   {
     py::gil_scoped_release release;
-    result = measureConverter({x.data, static_cast<std::size_t>(x.size)}, sampleInterval, settings);
+    Result<ConverterAnalysis> analysis = ConverterAnalysis::create(record.size(), settings);
+    if (!analysis) {
+      result = Result<ConverterMetrics>::failure(analysis.reason());
+    } else {
+      const CrossingEstimate crossings = fundamentalFrequency > 0.0
+                                             ? CrossingEstimate{}
+                                             : crossingEstimate(record, sampleInterval);
+      result = analysis->measure(record, sampleInterval, fundamentalFrequency, crossings);
+    }
   }
   return valueOf(std::move(result));
+}
+
+// (order, frequency, amplitude, dBc or None, above_floor).
+py::tuple toneRow(const ToneLevel& t) {
+  const py::object dbc =
+      std::isnan(t.levelDbc) ? py::object(py::none()) : py::object(py::float_(t.levelDbc));
+  return py::make_tuple(t.order, t.frequency, t.amplitude, dbc, t.aboveFloor);
 }
 
 SineFit sineFit(const RealArray& x, double sampleInterval, std::optional<double> frequency,
@@ -61,10 +81,11 @@ SineFit sineFit(const RealArray& x, double sampleInterval, std::optional<double>
 
 const char* kSettings =
     "sample_interval: seconds between samples. window: as for psd() (default the periodic\n"
-    "4-term Blackman-Harris; 'blackman_harris7' for converters above about 14 bits).\n"
+    "7-term Blackman-Harris, 'blackman_harris7'; a record of few cycles gets the sine fit).\n"
     "highest_harmonic: harmonics 2 .. highest_harmonic (at most 50; 1 takes none).\n"
     "full_scale_range: the converter's range peak to peak in the record's unit (0: unknown).\n"
-    "fundamental_frequency: hertz when known, 0 takes the largest component above DC.\n"
+    "fundamental_frequency: hertz when known (always honoured); 0 finds it as scopedsp-measure\n"
+    "does (crossings whose periods agree, else the spectrum and the fit).\n"
     "ValueError with the reason for a record too short, without a dominant tone, or settings\n"
     "out of range.";
 
@@ -76,7 +97,29 @@ void bindConverter(py::module_& m) {
       .def_readonly("bin", &ToneLevel::bin, "Position in bins, folded into 0 .. n/2.")
       .def_readonly("frequency", &ToneLevel::frequency, "Hertz, folded as bin.")
       .def_readonly("power", &ToneLevel::power, "Mean square in unit**2 (A**2 / 2).")
-      .def_readonly("amplitude", &ToneLevel::amplitude, "Peak, sqrt(2 * power).");
+      .def_readonly("amplitude", &ToneLevel::amplitude, "Peak, sqrt(2 * power).")
+      .def_readonly("level_dbc", &ToneLevel::levelDbc,
+                    "dBc, the noise expected in its band taken off; NaN below the noise floor.")
+      .def_readonly("above_floor", &ToneLevel::aboveFloor,
+                    "Its power stands above three times the noise expected in its band.")
+      // Also a tuple (order, frequency, amplitude, dBc or None, above_floor): the harmonic
+      // table's row.
+      .def("__len__", [](const ToneLevel&) { return 5; })
+      .def("__getitem__",
+           [](const ToneLevel& t, int i) -> py::object {
+             const int at = i < 0 ? i + 5 : i;
+             if (at < 0 || at >= 5) {
+               throw py::index_error("a tone's row has 5 entries");
+             }
+             return toneRow(t)[static_cast<std::size_t>(at)];
+           })
+      .def("__iter__", [](const ToneLevel& t) { return py::iter(toneRow(t)); })
+      .def("__repr__", [](const ToneLevel& t) {
+        const py::object dbc = toneRow(t)[3];
+        return "ToneLevel(order=" + std::to_string(t.order) + ", frequency=" + reprOf(t.frequency) +
+               ", amplitude=" + reprOf(t.amplitude) + ", dbc=" + py::repr(dbc).cast<std::string>() +
+               ", above_floor=" + (t.aboveFloor ? "True" : "False") + ")";
+      });
 
   py::class_<ConverterMetrics>(m, "ConverterMetrics", "The converter-test figures of one record.")
       .def_readonly("fundamental", &ConverterMetrics::fundamental)
@@ -87,7 +130,8 @@ void bindConverter(py::module_& m) {
                 c.harmonics.begin(),
                 c.harmonics.begin() + static_cast<std::ptrdiff_t>(c.harmonicCount));
           },
-          "Harmonics 2 .. highest_harmonic in order.")
+          "Harmonics 2 .. highest_harmonic in order; each also reads as the tuple (order,\n"
+          "frequency, amplitude, dBc or None below the noise floor, above_floor).")
       .def_readonly("noise_power", &ConverterMetrics::noisePower,
                     "unit**2 over 0 .. fs/2, neither DC, fundamental nor harmonic.")
       .def_readonly("distortion_power", &ConverterMetrics::distortionPower,
@@ -106,11 +150,20 @@ void bindConverter(py::module_& m) {
       .def_readonly("enob", &ConverterMetrics::enob, "(SINAD - 1.76) / 6.02 bits.")
       .def_readonly("full_scale_enob", &ConverterMetrics::fullScaleEnob,
                     "Bits of a full-scale tone with the same noise; NaN without full_scale_range.")
+      .def_property_readonly(
+          "method", [](const ConverterMetrics& c) { return std::string(methodName(c.method)); },
+          "'spectrum' or 'sine fit': how the figures were taken.")
+      .def_readonly("cycles", &ConverterMetrics::cycles,
+                    "Record length times the fundamental's frequency.")
+      .def_readonly("warnings", &ConverterMetrics::warnings,
+                    "What is doubtful about the figures, one sentence each.")
       .def("__repr__", [](const ConverterMetrics& c) {
         return "ConverterMetrics(frequency=" + reprOf(c.fundamental.frequency) +
                ", amplitude=" + reprOf(c.fundamental.amplitude) + ", thd_db=" + reprOf(c.thdDb) +
                ", snr_db=" + reprOf(c.snrDb) + ", sinad_db=" + reprOf(c.sinadDb) +
-               ", sfdr_dbc=" + reprOf(c.sfdrDbc) + ", enob=" + reprOf(c.enob) + ")";
+               ", sfdr_dbc=" + reprOf(c.sfdrDbc) + ", enob=" + reprOf(c.enob) + ", method='" +
+               methodName(c.method) + "', cycles=" + reprOf(c.cycles) +
+               ", warnings=" + py::repr(py::cast(c.warnings)).cast<std::string>() + ")";
       });
 
   py::class_<SineFit>(m, "SineFit",
@@ -131,7 +184,7 @@ void bindConverter(py::module_& m) {
       });
 
   m.def("converter_metrics", &converterMetrics, "x"_a, "sample_interval"_a = 1.0, py::kw_only(),
-        "window"_a = "blackman_harris", "highest_harmonic"_a = 6, "full_scale_range"_a = 0.0,
+        "window"_a = "blackman_harris7", "highest_harmonic"_a = 6, "full_scale_range"_a = 0.0,
         "fundamental_frequency"_a = 0.0,
         (std::string("Fundamental, harmonics, THD, SNR, SINAD, SFDR and ENOB of x from one "
                      "windowed power\nspectrum, as ConverterMetrics.\n\n") +
@@ -161,7 +214,7 @@ void bindConverter(py::module_& m) {
                                   fundamentalFrequency).*
                  field;
         },
-        "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "blackman_harris",
+        "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "blackman_harris7",
         "highest_harmonic"_a = 6, "full_scale_range"_a = 0.0, "fundamental_frequency"_a = 0.0,
         (std::string(figure.what) + " converter_metrics(...)." + "\n\n" + kSettings).c_str());
   }

@@ -25,6 +25,7 @@
 #include "measure/ConverterMetrics.h"
 #include "measure/Eye.h"
 #include "measure/Jitter.h"
+#include "measure/Fundamental.h"
 #include "measure/SineFit.h"
 #include "measure/Transitions.h"
 #include "measure/WaveMeasure.h"
@@ -299,20 +300,24 @@ Table modernOperations() {
                                                                     name, first, second)));
                                              }});
   }
-  table.emplace("converter_metrics",
-                Operation{1, [](Call& c) {
-                            const scopedsp::ConverterMetrics m =
-                                valueOf(scopedsp::measureConverter(c.a, c.arguments.at(0)));
-                            putTone(c, m.fundamental);
-                            for (int h = 0; h < m.harmonicCount; ++h) {
-                              putTone(c, m.harmonics[static_cast<std::size_t>(h)]);
-                            }
-                            for (const double v :
-                                 {m.noisePower, m.distortionPower, m.thdDb, m.thdPercent, m.snrDb,
-                                  m.sinadDb, m.sfdrDbc, m.spurFrequency, m.enob, m.fullScaleEnob}) {
-                              c.put(v);
-                            }
-                          }});
+  table.emplace(
+      "converter_metrics",
+      Operation{1, [](Call& c) {
+                  // As the module decides: the crossings' start, the default plan.
+                  const auto plan = valueOf(scopedsp::ConverterAnalysis::create(c.a.size()));
+                  const scopedsp::ConverterMetrics m =
+                      valueOf(plan.measure(c.a, c.arguments.at(0), 0.0,
+                                           scopedsp::crossingEstimate(c.a, c.arguments.at(0))));
+                  putTone(c, m.fundamental);
+                  for (int h = 0; h < m.harmonicCount; ++h) {
+                    putTone(c, m.harmonics[static_cast<std::size_t>(h)]);
+                  }
+                  for (const double v :
+                       {m.noisePower, m.distortionPower, m.thdDb, m.thdPercent, m.snrDb, m.sinadDb,
+                        m.sfdrDbc, m.spurFrequency, m.enob, m.fullScaleEnob}) {
+                    c.put(v);
+                  }
+                }});
   table.emplace(
       "fit_sine",
       Operation{

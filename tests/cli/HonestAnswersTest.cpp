@@ -355,7 +355,7 @@ TEST(HonestAnswers, EveryOutputFormSaysTheFigureTheReasonAndTheWarnings) {
     ASSERT_EQ(csv.exitStatus, 0) << csv.err;
     const auto rows = csvRows(csv.out);
     ASSERT_EQ(rows.size(), 2u) << csv.out;
-    ASSERT_EQ(rows[1].size(), 13u) << csv.out;
+    ASSERT_EQ(rows[1].size(), 14u) << csv.out;  // the last column, method, for converter figures
     EXPECT_EQ(rows[1][2], c.measurement);
     EXPECT_EQ(rows[1][4], c.unit);
     EXPECT_EQ(rows[1][10], reason);

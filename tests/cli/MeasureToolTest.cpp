@@ -200,6 +200,8 @@ void expectSchema(const json& document, std::size_t files) {
       EXPECT_TRUE(channel.at("sample_interval").is_number());
       EXPECT_TRUE(channel.at("start_time").is_number());
       std::set<std::string> expectedNames(kNames.begin(), kNames.end());
+      // The harmonic table beside THD, harmonics 2 ... 6 by default.
+      expectedNames.insert({"h2", "h3", "h4", "h5", "h6"});
       if (c > 0) {
         expectedNames.insert({"delay", "phase"});
       }
@@ -214,12 +216,22 @@ void expectSchema(const json& document, std::size_t files) {
           EXPECT_TRUE(m.at(key).is_number() || m.at(key).is_null()) << key;
         }
         expectWarnings(m.at("warnings"));
+        // A converter figure carries its method and window, the fundamental's frequency its
+        // cycles when it has a value.
+        const bool converter = m.contains("window");
+        if (converter && m.contains("method")) {
+          EXPECT_TRUE(m.at("method") == "spectrum" || m.at("method") == "sine fit") << m.dump();
+        }
+        const std::size_t extra =
+            (converter ? 1 : 0) + (m.contains("method") ? 1 : 0) + (m.contains("cycles") ? 1 : 0);
+        EXPECT_EQ(m.contains("cycles"),
+                  name == "fundamental_frequency" && !m.at("value").is_null());
         if (m.at("value").is_null()) {
-          EXPECT_EQ(m.size(), 9u);
+          EXPECT_EQ(m.size(), 9u + extra);
           EXPECT_FALSE(m.at("reason").get<std::string>().empty());
           EXPECT_EQ(m.at("count"), 0);
         } else {
-          EXPECT_EQ(m.size(), 8u);
+          EXPECT_EQ(m.size(), 8u + extra);
           EXPECT_FALSE(m.contains("reason"));
           EXPECT_GE(m.at("count").get<std::int64_t>(), 1);
           if (m.at("count").get<std::int64_t>() > 1) {
@@ -473,10 +485,11 @@ TEST(MeasureTool, ChannelSelectionGateAndIntervalOptions) {
   EXPECT_NEAR(timed["files"][0]["channels"][0]["measurements"]["frequency"]["value"].get<double>(),
               1000.0, 1.0);
 
-  // --only keeps exactly the names asked for.
+  // --only keeps exactly the names asked for, and thd its harmonic table (h2 ... h6).
   const json only = json::parse(measureJson({"--only", "rise_time,thd", pair}).out);
   for (const json& c : only["files"][0]["channels"]) {
-    EXPECT_EQ(c["measurements"].size(), 2u);
+    EXPECT_EQ(c["measurements"].size(), 7u);
+    EXPECT_TRUE(c["measurements"].contains("h6"));
     EXPECT_TRUE(c["measurements"].contains("rise_time"));
     EXPECT_TRUE(c["measurements"].contains("thd"));
   }
@@ -506,9 +519,9 @@ TEST(MeasureTool, TableCsvAndInfoForms) {
   ASSERT_EQ(lines.size(), 1u + 2u * 3u);
   EXPECT_EQ(lines[0],
             "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment,"
-            "warnings");
+            "warnings,method");
   for (const std::string& line : lines) {
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 12) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 13) << line;
   }
   // In the order --only gives.
   const std::string frequencyRow = square + ",CH1,frequency,";

@@ -233,3 +233,72 @@ TEST(RealCaptures, CaptureMeasureExampleAgreesWithTheFrontPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The converter figures of the captures, as described with them: the fundamental where the
+// record holds two cycles of a square wave or two and a half of a slow sine (the fit's), and
+// THD of a long distorted record by the spectrum.
+TEST(RealCaptures, ConverterFiguresMeasureAsDescribed) {
+  if (!std::filesystem::is_directory(kCaptures)) {
+    GTEST_SKIP() << "no captures in " << kCaptures;
+  }
+  const auto figures = [](const char* file, std::size_t channel,
+                          std::vector<std::string> options) -> json {
+    const std::filesystem::path path = kCaptures / file;
+    if (!std::filesystem::exists(path)) {
+      return nullptr;
+    }
+    options.insert(options.begin(), {"--json", "--only", "fundamental_frequency,thd"});
+    options.push_back(path.string());
+    const cli_test::ToolRun run = cli_test::runTool(options);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    return json::parse(run.out)["files"][0]["channels"][channel]["measurements"];
+  };
+  if (const json f = figures("layout-F-4ch.csv", 0, {}); !f.is_null()) {
+    ASSERT_TRUE(f["fundamental_frequency"]["value"].is_number()) << f.dump();
+    EXPECT_NEAR(f["fundamental_frequency"]["value"].get<double>(), 200e3, 0.005 * 200e3);
+    EXPECT_EQ(f["fundamental_frequency"]["method"], "sine fit");
+  }
+  for (const char* window : {"rectangular", "hann", "hamming", "blackman_harris",
+                             "blackman_harris7", "nuttall", "blackman_nuttall", "flat_top"}) {
+    SCOPED_TRACE(window);
+    if (const json c = figures("layout-C-3ch.csv", 0, {"--window", window}); !c.is_null()) {
+      ASSERT_TRUE(c["fundamental_frequency"]["value"].is_number()) << c.dump();
+      EXPECT_NEAR(c["fundamental_frequency"]["value"].get<double>(), 5.02, 0.01 * 5.02);
+      EXPECT_EQ(c["fundamental_frequency"]["window"], window);
+    }
+  }
+  if (const json d = figures("layout-D-1ch.csv", 0, {}); !d.is_null()) {
+    ASSERT_TRUE(d["thd"]["value"].is_number()) << d.dump();
+    EXPECT_NEAR(d["thd"]["value"].get<double>(), -22.7, 0.5);
+    EXPECT_EQ(d["thd"]["method"], "spectrum");
+  }
+}
+
+// No channel of the captures is told its fundamental lies in the DC band: the fit takes the
+// records of few cycles.
+TEST(RealCaptures, NoFundamentalIsSentToTheDcBand) {
+  const std::vector<std::string> files = captureFiles();
+  if (files.empty()) {
+    GTEST_SKIP() << "no captures in " << kCaptures;
+  }
+  std::vector<std::string> arguments{"--json", "--only", "fundamental_frequency"};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  const cli_test::ToolRun run = cli_test::runTool(arguments);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const json document = json::parse(run.out);
+  for (const json& file : document["files"]) {
+    for (const json& channel : file["channels"]) {
+      const json& f = channel["measurements"]["fundamental_frequency"];
+      if (f["value"].is_null()) {
+        EXPECT_EQ(f["reason"].get<std::string>().find("DC band"), std::string::npos) << f.dump();
+      } else {
+        EXPECT_TRUE(f["method"] == "spectrum" || f["method"] == "sine fit") << f.dump();
+        EXPECT_GE(f["cycles"].get<double>(), 1.0);
+      }
+    }
+  }
+}
+
+}  // namespace

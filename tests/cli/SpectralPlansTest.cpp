@@ -39,16 +39,18 @@ TEST(SpectralPlans, OnePlanPerLengthAndSettingsWhoeverAsks) {
   hinted.fundamentalFrequency = 1234.0;
   EXPECT_EQ(plans.get(4096, hinted), first);
   EXPECT_EQ((*first)->settings().fundamentalFrequency, 0.0);
-  // Another length, window, symmetry or harmonic count does.
+  // Another length, window, symmetry, harmonic count or method does.
   ConverterTestSettings hann = settings;
   hann.window.shape = scopedsp::WindowShape::hann;
   ConverterTestSettings symmetric = settings;
   symmetric.window.symmetry = scopedsp::WindowSymmetry::symmetric;
   ConverterTestSettings harmonics = settings;
   harmonics.highestHarmonic = 3;
+  ConverterTestSettings fit = settings;
+  fit.method = scopedsp::MethodChoice::sineFit;
   for (const SharedConverterPlan& other :
        {plans.get(4095, settings), plans.get(4096, hann), plans.get(4096, symmetric),
-        plans.get(4096, harmonics)}) {
+        plans.get(4096, harmonics), plans.get(4096, fit)}) {
     ASSERT_TRUE(other->ok());
     EXPECT_NE(other, first);
   }

@@ -4,11 +4,14 @@
 // failing. Checked: a plan or a fit is refused exactly when its arguments are invalid, and every
 // failure says why; a measurement whose scratch cannot be had fails, otherwise it gives the bits
 // of the one without failure, and measureConverter gives the bits of the plan's measurement.
-// Converter figures: the tones lie in 0 ... fs/2 with amplitude sqrt(2 power), the harmonics are
-// the ones asked for, the powers are non-negative and the fundamental stands above the rest;
+// Converter figures: the method is one of the two, the record holds at least one cycle (cycles
+// is the fundamental's bin), the tones lie in 0 ... fs/2, the harmonics (amplitude sqrt(2
+// power)) are the ones asked for with a level in dBc that is NaN exactly when their power is 0,
+// the powers are non-negative and the fundamental stands above the rest; no figure is NaN;
 // THD, SNR, SINAD, SFDR and ENOB are the logarithms of those powers and so ordered as they must
-// be (SINAD below SNR and below -THD, SFDR and SINAD positive); a clean tone under a
-// low-sidelobe window reports its own amplitude and position. Sine fits: the residual rms is
+// be (SINAD below SNR and below -THD, SFDR and SINAD positive); a noise-free tone of 1.25 cycles
+// or more, clear of fs/2, under any window, is recovered by the fit: frequency and amplitude
+// within 1e-6. Sine fits: the residual rms is
 // that of the record minus the fitted sine, it is no larger than that of the best constant, and
 // SINAD and ENOB follow from it.
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "AllocationControl.h"
@@ -106,15 +110,33 @@ void checkMetrics(const ConverterMetrics& m, const ConverterTestSettings& settin
     FUZZ_CHECK(tone.order == order);
     FUZZ_CHECK(tone.bin >= 0.0 && tone.bin <= half);
     FUZZ_CHECK(tone.power >= 0.0);
-    FUZZ_CHECK(fuzz::sameValue(tone.amplitude, std::sqrt(2.0 * tone.power)));
-    FUZZ_CHECK(fuzz::sameValue(tone.frequency, tone.bin * binWidth));
+    // A tone on DC is at 0 Hz whatever the bin width (infinite for the smallest intervals).
+    FUZZ_CHECK(close(tone.frequency, tone.bin > 0.0 ? tone.bin * binWidth : 0.0, 4.0 * kEpsilon));
   };
+  FUZZ_CHECK(m.method == scopedsp::ConverterMethod::spectrum ||
+             m.method == scopedsp::ConverterMethod::sineFit);
+  const std::string method = scopedsp::methodName(m.method);
+  FUZZ_CHECK(method == "spectrum" || method == "sine fit");
   checkTone(m.fundamental, 1);
+  // The fundamental's amplitude is the fit's (its power the spectrum's band by that method).
+  FUZZ_CHECK(m.fundamental.amplitude > 0.0 && std::isfinite(m.fundamental.amplitude));
+  FUZZ_CHECK(m.cycles == m.fundamental.bin && m.cycles >= 1.0);
+  for (const std::string& warning : m.warnings) {
+    FUZZ_CHECK(!warning.empty());
+  }
+  for (const double figure : {m.noisePower, m.distortionPower, m.thdDb, m.thdPercent, m.snrDb,
+                              m.sinadDb, m.sfdrDbc, m.spurFrequency, m.enob, m.cycles}) {
+    FUZZ_CHECK(!std::isnan(figure));
+  }
   FUZZ_CHECK(m.harmonicCount == settings.highestHarmonic - 1);
   double distortion = 0.0;
   for (int h = 0; h < m.harmonicCount; ++h) {
-    checkTone(m.harmonics[static_cast<std::size_t>(h)], h + 2);
-    distortion += m.harmonics[static_cast<std::size_t>(h)].power;
+    const scopedsp::ToneLevel& harmonic = m.harmonics[static_cast<std::size_t>(h)];
+    checkTone(harmonic, h + 2);
+    FUZZ_CHECK(fuzz::sameValue(harmonic.amplitude, std::sqrt(2.0 * harmonic.power)));
+    FUZZ_CHECK(std::isnan(harmonic.levelDbc) == (harmonic.power == 0.0));
+    FUZZ_CHECK(!(harmonic.shared && harmonic.aboveFloor));
+    distortion += harmonic.power;
   }
   FUZZ_CHECK(close(m.distortionPower, distortion, 64.0 * kEpsilon));
   FUZZ_CHECK(m.noisePower >= 0.0 && m.distortionPower >= 0.0);
@@ -178,17 +200,14 @@ void checkConverter(std::span<const double> record, double sampleInterval,
   FUZZ_CHECK(sameMetrics(*measured, *once));
   checkMetrics(*measured, settings, n, sampleInterval);
 
-  // A clean cosine under a low-sidelobe window, away from DC and Nyquist, reports itself.
-  const WindowShape shape = settings.window.shape;
-  const bool lowSidelobes =
-      shape == WindowShape::blackmanHarris4 || shape == WindowShape::blackmanHarris7;
-  // Clear of the DC band and of the Nyquist end by a whole band: a band is ceil(main-lobe
-  // half-width) + 1 bins either side, and the DC band is claimed before the fundamental.
-  const double lobe = 2.0 * (std::ceil(window->mainLobeHalfWidth()) + 1.0);
-  if (tone.clean && lowSidelobes && settings.fundamentalFrequency == 0.0 && tone.bin > lobe &&
-      tone.bin < static_cast<double>(n / 2) - lobe) {
-    FUZZ_CHECK(std::fabs(measured->fundamental.bin - tone.bin) <= 0.05);
-    FUZZ_CHECK(close(measured->fundamental.amplitude, tone.amplitude, 0.01));
+  // A noise-free cosine of 1.25 cycles or more, clear of fs/2, is recovered by the fit (under
+  // any window: the window only chooses the method).
+  const double top = static_cast<double>(n) / 2.0;
+  const double given = settings.fundamentalFrequency * static_cast<double>(n) * sampleInterval;
+  if (tone.clean && tone.bin >= 1.25 && tone.bin <= top - 2.0 && positiveFinite(sampleInterval) &&
+      (given == 0.0 || std::fabs(given - tone.bin) < 0.01)) {
+    FUZZ_CHECK(close(measured->fundamental.bin, tone.bin, 1e-6));
+    FUZZ_CHECK(close(measured->fundamental.amplitude, tone.amplitude, 1e-6));
   }
 }
 

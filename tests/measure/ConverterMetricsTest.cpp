@@ -179,9 +179,9 @@ TEST(ConverterMetrics, ASpurThatIsNoHarmonicSetsTheSfdrAndCountsAsNoise) {
   EXPECT_NEAR(m.sfdrDbc, 60.0, 0.01);
   EXPECT_NEAR(m.spurFrequency, 3101.0 / (kLength * kInterval), 1e-6);
   // The spur is noise, spread at the mean density of the bins left over the whole band: of bins
-  // 1 ... 4095, the DC band takes 5, the fundamental 11 and harmonics 2 ... 6 11 each, so its
-  // 60 dB count 4096 / 4024 times.
-  EXPECT_NEAR(m.snrDb, 60.0 - 10.0 * std::log10(4096.0 / 4024.0), 0.005);
+  // 1 ... 4095, the default window's DC band takes 8, the fundamental 17 and harmonics 2 ... 6
+  // 17 each, so its 60 dB count 4096 / 3985 times.
+  EXPECT_NEAR(m.snrDb, 60.0 - 10.0 * std::log10(4096.0 / 3985.0), 0.005);
   EXPECT_LT(m.thdDb, -200.0);
 }
 
@@ -239,7 +239,7 @@ TEST(ConverterMetrics, SaysWhyThereIsNoMeasurement) {
       {"zeros", std::vector<double>(kLength, 0.0), kInterval, {}},
       {"a constant", std::vector<double>(kLength, 3.0), kInterval, {}},
       {"noise only", noise, kInterval, {}},
-      {"too short for the lobes", tones(10.0, {{1.0, 1.0}}, 128), kInterval, {}},
+      {"too short for the harmonics", tones(10.0, {{1.0, 1.0}}, 40), kInterval, {}},
       {"empty", {}, kInterval, {}},
       {"no sample interval", tone, 0.0, {}},
       {"too many harmonics", tone, kInterval, tooManyHarmonics},

@@ -15,7 +15,7 @@ namespace {
 
 // Prints the figures of one channel; returns false, saying why, when there are none.
 bool printConverterFigures(std::span<const double> samples, double sampleInterval) {
-  scopedsp::ConverterTestSettings settings;  // 4-term Blackman-Harris, harmonics 2 ... 6
+  scopedsp::ConverterTestSettings settings;  // 7-term Blackman-Harris, harmonics 2 ... 6
   settings.fullScaleRange = 2.0;             // the input range peak to peak, when known
   const auto m = scopedsp::measureConverter(samples, sampleInterval, settings);
   if (!m) {

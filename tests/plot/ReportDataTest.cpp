@@ -183,7 +183,9 @@ TEST(ReportData, TheSpectrumPaneMarksTheFundamentalAndItsHarmonics) {
   const scopedsp::cli::ChannelSpectrum spectrum =
       scopedsp::cli::channelSpectrum(signal, options, 0.0, plans);
   EXPECT_EQ(spectrum.reason, "");
-  ASSERT_GE(spectrum.tones.size(), 3u);
+  // The fundamental and the third harmonic; the empty harmonics' bands hold nothing once the
+  // noise expected there is taken off.
+  ASSERT_GE(spectrum.tones.size(), 2u);
   EXPECT_EQ(spectrum.tones[0].order, 1);
   EXPECT_NEAR(spectrum.tones[0].frequency, 1000.0, 0.01);
   EXPECT_NEAR(spectrum.tones[0].level, 20.0 * std::log10(2.0), 0.01);

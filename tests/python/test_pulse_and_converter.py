@@ -166,6 +166,43 @@ def test_a_known_tone_gives_its_converter_figures():
     fit = scopedsp.fit_sine(x, dt)
     assert fit.frequency == pytest.approx(0.0623 / dt, rel=1e-7)
     assert fit.amplitude == pytest.approx(a1, rel=1e-3)
+    assert m.method == "spectrum" and m.cycles == pytest.approx(0.0623 * n, rel=1e-6)
+
+
+def test_a_few_cycles_are_measured_by_the_fit_with_their_table_and_warnings():
+    n, dt = 1000, 1e-3
+    j = np.arange(n)
+    cycles = 2.5
+    x = np.cos(2 * np.pi * cycles * j / n + 0.4) + 0.01 * np.cos(6 * np.pi * cycles * j / n)
+    x += 1e-4 * np.random.default_rng(5).normal(size=n)
+    m = scopedsp.converter_metrics(x, dt)
+    assert m.method == "sine fit"
+    assert m.cycles == pytest.approx(cycles, rel=1e-6)
+    assert m.fundamental.frequency == pytest.approx(cycles / (n * dt), rel=1e-6)
+    assert m.thd_db == pytest.approx(-40.0, abs=0.05)
+    table = [tuple(h) for h in m.harmonics]
+    assert [row[0] for row in table] == [2, 3, 4, 5, 6]
+    assert m.harmonics[1][-1] is True and len(m.harmonics[1]) == 5
+    order, frequency, amplitude, dbc, above = table[1]
+    assert (order, above) == (3, True)
+    assert frequency == pytest.approx(3 * cycles / (n * dt), rel=1e-6)
+    assert amplitude == pytest.approx(0.01, rel=1e-2) and dbc == pytest.approx(-40.0, abs=0.1)
+    assert m.harmonics[1].level_dbc == dbc and m.harmonics[1].above_floor
+    # The warning names the harmonics below the floor (a level of None is one of them).
+    below = [row[0] for row in table if not row[4]]
+    assert all(row[3] is not None for row in table if row[4])
+    assert below and m.warnings == ["noise-limited: harmonic%s %s %s below the noise floor; THD "
+                                    "is uncertain" % ("s" if len(below) > 1 else "",
+                                                      ", ".join(map(str, below)),
+                                                      "are" if len(below) > 1 else "is")]
+    assert repr(m).endswith("method='sine fit', cycles=%r, warnings=%r)" % (m.cycles, m.warnings))
+    assert repr(m.harmonics[1]).startswith("ToneLevel(order=3, frequency=")
+    # Less than a cycle is refused with the cycles found.
+    with pytest.raises(ValueError, match="holds 0.7 cycles"):
+        scopedsp.converter_metrics(np.cos(2 * np.pi * 0.7 * j / n + 0.4), dt)
+    # A frequency given is the one measured.
+    named = scopedsp.converter_metrics(x, dt, fundamental_frequency=2.4 / (n * dt))
+    assert named.fundamental.frequency == pytest.approx(cycles / (n * dt), rel=1e-6)
 
 
 @pytest.mark.parametrize("call,message", [
@@ -192,3 +229,38 @@ def test_measurement_docstrings_give_the_unit():
     for name, _, _ in scopedsp.measurement_names():
         doc = getattr(scopedsp, name).__doc__
         assert doc.startswith(name + "(") and "sample_interval" in doc, name
+
+
+def test_converter_figures_are_the_front_panels_on_every_shared_capture():
+    # One decision in measure/ for both: the same fundamental and figures, bit for bit.
+    import glob
+    import json
+    import os
+    import subprocess
+    folder = os.environ.get("SCOPEDSP_CAPTURES", "")
+    tool = os.environ.get("SCOPEDSP_MEASURE", "")
+    paths = sorted(glob.glob(os.path.join(folder, "*.csv"))) if folder else []
+    if not paths or not tool:
+        pytest.skip("the shared captures or the front panel are not there")
+    names = {"fundamental_frequency": "frequency", "thd": "thd_db", "snr": "snr_db",
+             "sinad": "sinad_db"}
+    compared = 0
+    for path in paths:
+        report = json.loads(subprocess.run([tool, "--json", "--only", ",".join(names), path],
+                                           check=True, capture_output=True, text=True).stdout)
+        capture = scopedsp.read_capture(path)
+        for channel, figures in zip(capture.channels, report["files"][0]["channels"]):
+            measured = figures["measurements"]
+            try:
+                m = scopedsp.converter_metrics(channel.samples, capture.sample_interval)
+            except ValueError as refused:
+                assert measured["thd"]["value"] is None, (path, channel.name)
+                assert measured["thd"]["reason"] == str(refused), (path, channel.name)
+                continue
+            assert measured["fundamental_frequency"]["method"] == m.method, (path, channel.name)
+            assert measured["fundamental_frequency"]["cycles"] == m.cycles, (path, channel.name)
+            for name, field in names.items():
+                ours = m.fundamental.frequency if field == "frequency" else getattr(m, field)
+                assert measured[name]["value"] == ours, (path, channel.name, name)
+            compared += 1
+    assert compared > 0

@@ -26,7 +26,7 @@ def capture_text(count=4000, interval=1e-6):
 def table_cells(html):
     """(channel index, measurement) -> the value cell's data-value text."""
     cells = {}
-    for match in re.finditer(r'<tr data-channel="(\d+)" data-measurement="([a-z_]+)"[^>]*>'
+    for match in re.finditer(r'<tr data-channel="(\d+)" data-measurement="([a-z_0-9]+)"[^>]*>'
                              r'.*?<td class="value" data-value="([^"]*)"', html):
         cells[(int(match.group(1)), match.group(2))] = match.group(3)
     return cells
