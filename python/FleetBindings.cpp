@@ -69,8 +69,48 @@ py::list warningList(const std::vector<const std::vector<std::string>*>& sources
   return warnings;
 }
 
-// One row per channel and measurement, with the figures as the JSON output gives them; a file
-// that could not be read gives one row with its error.
+py::object textOrNone(const std::string& text) {
+  return text.empty() ? py::object(py::none()) : py::object(py::str(text));
+}
+
+// The rows of one set of channels: segment is None for a file of one segment, the segment's
+// number, or "all" for the statistics across the segments (as the CSV's segment column).
+void appendChannelRows(py::list& rows, const cli::FileReport& report,
+                       const std::vector<cli::ChannelReport>& channels, const py::object& segment) {
+  for (const cli::ChannelReport& channel : channels) {
+    for (const cli::Measurement& m : channel.measurements) {
+      const cli::ReportedFigures figures = cli::reportedFigures(m);
+      py::dict row;
+      row["path"] = report.path;
+      row["layout"] = report.layout;
+      row["channel"] = channel.name;
+      row["channel_unit"] = channel.unit;
+      row["samples"] = channel.samples;
+      row["sample_interval"] = channel.sampleInterval;
+      row["start_time"] = channel.startTime;
+      row["segment"] = segment;
+      row["measurement"] = m.name;
+      row["value"] = optionalNumber(figures.value);
+      row["unit"] = m.unit;
+      row["count"] = figures.count;
+      row["mean"] = optionalNumber(figures.mean);
+      row["min"] = optionalNumber(figures.min);
+      row["max"] = optionalNumber(figures.max);
+      row["stddev"] = optionalNumber(figures.stddev);
+      row["reason"] = figures.reason ? py::object(py::str(*figures.reason)) : py::none();
+      row["method"] = textOrNone(m.method);
+      row["window"] = textOrNone(m.window);
+      row["cycles"] = optionalNumber(m.cycles);
+      row["warnings"] = warningList({&report.warnings, &channel.warnings, &m.warnings});
+      row["error"] = py::none();
+      rows.append(std::move(row));
+    }
+  }
+}
+
+// One row per channel and measurement (and per segment with --segment all), with the figures as
+// the JSON and CSV outputs give them; a file that could not be read gives one row with its
+// error.
 py::list reportRows(const cli::FileReport& report) {
   py::list rows;
   if (report.error) {
@@ -85,31 +125,16 @@ py::list reportRows(const cli::FileReport& report) {
     rows.append(std::move(row));
     return rows;
   }
-  for (const cli::ChannelReport& channel : report.channels) {
-    for (const cli::Measurement& m : channel.measurements) {
-      const cli::ReportedFigures figures = cli::reportedFigures(m);
-      py::dict row;
-      row["path"] = report.path;
-      row["layout"] = report.layout;
-      row["channel"] = channel.name;
-      row["channel_unit"] = channel.unit;
-      row["samples"] = channel.samples;
-      row["sample_interval"] = channel.sampleInterval;
-      row["start_time"] = channel.startTime;
-      row["measurement"] = m.name;
-      row["value"] = optionalNumber(figures.value);
-      row["unit"] = m.unit;
-      row["count"] = figures.count;
-      row["mean"] = optionalNumber(figures.mean);
-      row["min"] = optionalNumber(figures.min);
-      row["max"] = optionalNumber(figures.max);
-      row["stddev"] = optionalNumber(figures.stddev);
-      row["reason"] = figures.reason ? py::object(py::str(*figures.reason)) : py::none();
-      row["warnings"] = warningList({&report.warnings});
-      row["error"] = py::none();
-      rows.append(std::move(row));
+  const bool all = report.segments.size() > 1;
+  if (all) {
+    for (const cli::SegmentReport& segment : report.segments) {
+      appendChannelRows(rows, report, segment.channels, py::int_(segment.index));
     }
   }
+  const py::object segment = all                  ? py::object(py::str("all"))
+                             : report.segment > 0 ? py::object(py::int_(report.segment))
+                                                  : py::object(py::none());
+  appendChannelRows(rows, report, report.channels, segment);
   return rows;
 }
 

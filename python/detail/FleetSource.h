@@ -12,9 +12,10 @@ namespace scopedsp::python {
 
 // The columns of measure_file's rows, in the order of the tables built from them.
 inline constexpr const char* kRowColumns[] = {
-    "path",       "layout",      "channel", "channel_unit", "samples",  "sample_interval",
-    "start_time", "measurement", "value",   "unit",         "count",    "mean",
-    "min",        "max",         "stddev",  "reason",       "warnings", "error"};
+    "path",       "layout",  "channel",     "channel_unit", "samples", "sample_interval",
+    "start_time", "segment", "measurement", "value",        "unit",    "count",
+    "mean",       "min",     "max",         "stddev",       "reason",  "method",
+    "window",     "cycles",  "warnings",    "error"};
 
 struct FleetSource {
   std::optional<std::string> path;  // set for a path: the file is read from there

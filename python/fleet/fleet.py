@@ -103,8 +103,11 @@ def measure_file(source, *, name=None, **options):
     them: a bad one raises ValueError with its message.
 
     Each row holds: path, layout, channel, channel_unit, samples, sample_interval, start_time,
-    measurement, value, unit, count, mean, min, max, stddev, reason (why value is None),
-    warnings (a list of str) and error (None). The figures are bit for bit those of
+    segment (None for a file of one segment, the segment's number, or "all" for the statistics
+    across segments with segment="all"), measurement, value, unit, count, mean, min, max,
+    stddev, reason (why value is None), method, window and cycles (for the converter figures;
+    None elsewhere), warnings (a list of str: the file's, the channel's and the measurement's)
+    and error (None). The figures are bit for bit those of
     scopedsp-measure --json with the same options. A source that cannot be read gives one row
     with its error (the program's message, word for word) and the other fields None.
     The work runs without the GIL. Like scopedsp-measure, the first call makes the process keep

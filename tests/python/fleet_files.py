@@ -104,7 +104,7 @@ def program_rows(program, paths, options=()):
     for entry in document["files"]:
         if entry["error"] is not None:
             rows.append({"path": entry["path"], "channel": None, "measurement": None,
-                         "error": entry["error"]})
+                         "error": entry["error"], "warnings": entry["warnings"]})
             continue
         for channel in entry["channels"]:
             for name, m in channel["measurements"].items():
@@ -117,11 +117,15 @@ def program_rows(program, paths, options=()):
                 row.update({k: m.get(k) for k in
                             ("value", "unit", "count", "mean", "min", "max", "stddev")})
                 row["reason"] = m.get("reason")
+                row.update({k: m.get(k) for k in ("method", "window", "cycles")})
+                row["warnings"] = entry["warnings"] + channel["warnings"] + m["warnings"]
                 rows.append(row)
     return rows
 
 
 def _same(a, b):
+    if isinstance(a, (list, tuple)) or isinstance(b, (list, tuple)):
+        return list(a) == list(b)
     if a is None or (isinstance(a, float) and math.isnan(a)):
         return b is None or (isinstance(b, float) and math.isnan(b))
     return a == b

@@ -131,3 +131,24 @@ def test_write_table_appends_csv_and_hdf5(fleet, tmp_path):
     joined = both["warnings"].map("; ".join)
     assert (stored["warnings"].reset_index(drop=True) == joined).all()
     assert joined.str.len().max() > 0  # the headerless files say what was assumed
+
+
+@needs_program
+def test_segments_give_the_csv_rows():
+    import csv
+    import subprocess
+    folder = os.environ.get("SCOPEDSP_BINARY_CAPTURES", "")
+    path = os.path.join(folder, "layout-Q-seg20-b.trc")
+    if not os.path.exists(path):
+        pytest.skip("the shared binary captures are not there")
+    run = subprocess.run([PROGRAM, "--csv", "--segment", "all", "--only", "rise_time,amplitude",
+                          path], capture_output=True, text=True, check=True)
+    table = list(csv.DictReader(run.stdout.splitlines()))
+    rows = scopedsp.measure_file(path, segment="all", only="rise_time,amplitude")
+    assert len(rows) == len(table) > 20
+    for row, line in zip(rows, table):
+        assert str(row["segment"]) == line["segment"]
+        assert (row["channel"], row["measurement"]) == (line["channel"], line["measurement"])
+        assert ("" if row["value"] is None else repr(row["value"])) == line["value"]
+        assert "; ".join(row["warnings"]) == line["warnings"]
+    assert {r["segment"] for r in rows} == set(range(1, 21)) | {"all"}
