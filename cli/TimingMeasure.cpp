@@ -26,7 +26,11 @@ struct Rows {
     m.name = std::move(name);
     m.unit = std::move(unit);
     if (m.value && !std::isfinite(*m.value)) {
-      m = Measurement{m.name, m.unit, std::nullopt, 0, {}, {}, {}, {}, "the value is not finite"};
+      Measurement refused;
+      refused.name = m.name;
+      refused.unit = m.unit;
+      refused.reason = "the value is not finite";
+      m = std::move(refused);
     }
     rows.push_back(std::move(m));
   }
