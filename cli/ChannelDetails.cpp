@@ -44,7 +44,7 @@ void withoutTimeAxis(std::vector<Measurement>& measurements, const std::string& 
     const bool timed = m.unit == "s" || m.unit == "Hz" || m.unit == "deg" || m.unit == "dB" ||
                        m.unit == "bits" || m.unit.ends_with("/s");
     if (timed) {
-      m = Measurement{m.name, m.unit, std::nullopt, 0, {}, {}, {}, {}, {}};
+      m = Measurement{m.name, m.unit, std::nullopt, 0, {}, {}, {}, {}, {}, {}};
       m.reason = "the x axis is in " + xUnit + ", not time: no time measurement";
     }
   }

@@ -1,13 +1,17 @@
 #include "ChannelMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <iterator>
 #include <map>
+#include <optional>
 
 #include "MeasurementNames.h"
 #include "SiFormat.h"
 #include "SpectralMeasure.h"
+#include "TimingMeasure.h"
 #include "measure/Transitions.h"
 
 namespace scopedsp::cli {
@@ -17,16 +21,19 @@ namespace {
 // Crossings marked in the picture, from the first transition on.
 constexpr std::size_t kMarkedCrossings = 8;
 
-bool selected(const Options& options, std::string_view name) {
+// The measurements to report, in their order: options.only's, or the registry's.
+std::vector<MeasurementName> selection(const Options& options) {
+  std::vector<MeasurementName> names;
   if (options.only.empty()) {
-    return true;
+    names.assign(std::begin(kMeasurementNames), std::end(kMeasurementNames));
+    return names;
   }
   for (const std::string& wanted : options.only) {
-    if (wanted == name) {
-      return true;
+    if (const std::optional<MeasurementName> entry = findMeasurement(wanted)) {
+      names.push_back(*entry);
     }
   }
-  return false;
+  return names;
 }
 
 bool spectral(std::string_view name) {
@@ -50,16 +57,17 @@ Measurement fromStatistics(const Result<Statistics>& statistics) {
   m.min = statistics->min;
   m.max = statistics->max;
   m.stddev = statistics->stddev;
+  m.warnings = statistics->warnings;
   return m;
 }
 
 Result<PulseAnalysis> analyze(const ChannelSignal& signal, const Options& options) {
   return PulseAnalysis::analyze({signal.samples, signal.sampleInterval, signal.startTime},
-                                pulseOptions(options));
+                                pulseOptions(options), signal.unit);
 }
 
 std::string levelLabel(const char* what, double value, std::string_view unit) {
-  return std::string(what) + " " + formatSi(value, unit.empty() ? "V" : unit);
+  return std::string(what) + " " + formatSi(value, unit);
 }
 
 std::string percentLabel(double percent) {
@@ -110,11 +118,13 @@ PulseOptions pulseOptions(const Options& options) {
 
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
                                         const Options& options, const MeasureContext& context,
-                                        ChannelOverlay& overlay) {
+                                        ChannelOverlay& overlay,
+                                        std::vector<std::string>& warnings) {
+  const std::vector<MeasurementName> names = selection(options);
   bool wantsPulse = false;
   bool wantsSpectrum = false;
-  for (const MeasurementName& entry : kMeasurementNames) {
-    if (selected(options, entry.name) && (!entry.pairOnly || reference != nullptr)) {
+  for (const MeasurementName& entry : names) {
+    if (!entry.pairOnly || reference != nullptr) {
       (spectral(entry.name) ? wantsSpectrum : wantsPulse) = true;
     }
   }
@@ -134,6 +144,9 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   const Result<PulseAnalysis> analysis = analyze(signal, options);
   if (analysis) {
     describeLevels(*analysis, signal, options, overlay);
+    if (wantsPulse) {
+      warnings.insert(warnings.end(), analysis->warnings().begin(), analysis->warnings().end());
+    }
   }
   std::optional<Result<PulseAnalysis>> referenceAnalysis;
   if (reference != nullptr && wantsPulse) {
@@ -153,8 +166,8 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
   }
 
   std::vector<Measurement> measurements;
-  for (const MeasurementName& entry : kMeasurementNames) {
-    if (!selected(options, entry.name) || (entry.pairOnly && reference == nullptr)) {
+  for (const MeasurementName& entry : names) {
+    if (entry.pairOnly && reference == nullptr) {
       continue;
     }
     Measurement m;
@@ -174,9 +187,22 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     m.name = std::string(entry.name);
     m.unit = unitText(entry.unit, signal.unit);
     if (m.value && !std::isfinite(*m.value)) {
-      m = Measurement{m.name, m.unit, std::nullopt, 0, {}, {}, {}, {}, "the value is not finite"};
+      Measurement notFinite;
+      notFinite.name = m.name;
+      notFinite.unit = m.unit;
+      notFinite.reason = "the value is not finite";
+      m = std::move(notFinite);
     }
+    // A warning the channel carries already is not repeated on each measurement.
+    std::erase_if(m.warnings, [&warnings](const std::string& warning) {
+      return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
+    });
     measurements.push_back(std::move(m));
+  }
+  if (options.timing.jitter || options.timing.eye) {
+    for (Measurement& m : measureTiming(signal, analysis, options, overlay.timing)) {
+      measurements.push_back(std::move(m));
+    }
   }
   return measurements;
 }

@@ -10,6 +10,7 @@
 #include "Options.h"
 #include "Report.h"
 #include "SpectralPlans.h"
+#include "io/Capture.h"
 #include "measure/Transitions.h"
 
 namespace scopedsp::cli {
@@ -17,12 +18,17 @@ namespace scopedsp::cli {
 class OutputNames;
 
 // The samples of one channel (non-empty, gated already), seconds between them and the time of
-// the first one, and the unit of the samples.
+// the first one, and the unit of the samples. For a binary capture that stores integer codes,
+// codes holds the gated codes (one per sample, samples[i] = codeScale.value(codes[i])) and
+// codeBits their stored width (Channel::codeBits); empty otherwise.
 struct ChannelSignal {
   std::span<const double> samples;
   double sampleInterval = 1.0;
   double startTime = 0.0;
   std::string_view unit;
+  std::span<const std::int32_t> codes;
+  int codeBits = 0;
+  Channel::Scale codeScale;
 };
 
 // What the channels of one run share beyond the options.
@@ -46,11 +52,13 @@ struct MeasureContext {
 // The pulse analysis options the command line asks for (state-level method, reference levels).
 PulseOptions pulseOptions(const Options& options);
 
-// The selected measurements (options.only, or all) of signal in the order of kMeasurementNames,
-// with the state levels, reference levels and first crossings in overlay. delay and phase are
+// The selected measurements of signal: those of options.only in its order, or all in the order
+// of kMeasurementNames; with the state levels, reference levels and first crossings in overlay,
+// and what is doubtful about the channel as a whole appended to warnings. delay and phase are
 // measured against reference, and left out when reference is null (the first channel).
 std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
                                         const Options& options, const MeasureContext& context,
-                                        ChannelOverlay& overlay);
+                                        ChannelOverlay& overlay,
+                                        std::vector<std::string>& warnings);
 
 }  // namespace scopedsp::cli

@@ -36,9 +36,23 @@ std::string field(const std::string& text) {
   return quoted;
 }
 
-// One row per channel and measurement; segment: the segment column's text.
+// The warnings of several lists joined with "; ".
+std::string joined(std::initializer_list<const std::vector<std::string>*> lists) {
+  std::string text;
+  for (const std::vector<std::string>* list : lists) {
+    for (const std::string& warning : *list) {
+      text += text.empty() ? "" : "; ";
+      text += warning;
+    }
+  }
+  return text;
+}
+
+// One row per channel and measurement; segment: the segment column's text; fileWarnings the
+// file's warnings, joined before the channel's and the measurement's.
 void writeChannelRows(std::ostream& out, const std::string& path,
-                      const std::vector<ChannelReport>& channels, const std::string& segment) {
+                      const std::vector<ChannelReport>& channels, const std::string& segment,
+                      const std::vector<std::string>& fileWarnings) {
   for (const ChannelReport& channel : channels) {
     for (const Measurement& m : channel.measurements) {
       const bool finite = m.value && std::isfinite(*m.value);
@@ -46,7 +60,8 @@ void writeChannelRows(std::ostream& out, const std::string& path,
           << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ',' << number(m.mean) << ','
           << number(m.min) << ',' << number(m.max) << ',' << number(m.stddev) << ','
           << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
-          << segment << '\n';
+          << segment << ',' << field(joined({&fileWarnings, &channel.warnings, &m.warnings}))
+          << '\n';
     }
   }
 }
@@ -54,23 +69,44 @@ void writeChannelRows(std::ostream& out, const std::string& path,
 }  // namespace
 
 void writeCsvHeader(std::ostream& out) {
-  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment\n";
+  out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment,warnings\n";
 }
 
 void writeCsvRows(std::ostream& out, const FileReport& file) {
   if (file.error) {
-    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ",\n";
+    out << field(file.path) << ",,,,,,,,,," << field(*file.error) << ",,"
+        << field(joined({&file.warnings})) << '\n';
     return;
   }
   const bool all = file.segments.size() > 1;
   if (all) {
     for (const SegmentReport& segment : file.segments) {
-      writeChannelRows(out, file.path, segment.channels, std::to_string(segment.index));
+      writeChannelRows(out, file.path, segment.channels, std::to_string(segment.index),
+                       file.warnings);
     }
   }
   writeChannelRows(
       out, file.path, file.channels,
-      all ? std::string("all") : (file.segment > 0 ? std::to_string(file.segment) : std::string()));
+      all ? std::string("all") : (file.segment > 0 ? std::to_string(file.segment) : std::string()),
+      file.warnings);
+}
+
+void writeCsvInfoHeader(std::ostream& out) {
+  out << "path,layout,channel,unit,samples,sample_interval,start_time,error,warnings\n";
+}
+
+void writeCsvInfoRows(std::ostream& out, const FileReport& file) {
+  const std::string warnings = field(joined({&file.warnings}));
+  if (file.error || file.channels.empty()) {
+    out << field(file.path) << ',' << field(file.layout) << ",,,,,,"
+        << field(file.error.value_or(std::string())) << ',' << warnings << '\n';
+    return;
+  }
+  for (const ChannelReport& channel : file.channels) {
+    out << field(file.path) << ',' << field(file.layout) << ',' << field(channel.name) << ','
+        << field(channel.unit) << ',' << channel.samples << ',' << number(channel.sampleInterval)
+        << ',' << number(channel.startTime) << ",," << warnings << '\n';
+  }
 }
 
 }  // namespace scopedsp::cli

@@ -10,6 +10,7 @@
 #include "ChannelMeasure.h"
 #include "Pictures.h"
 #include "SegmentStatistics.h"
+#include "SiFormat.h"
 #include "io/Capture.h"
 
 namespace scopedsp::cli {
@@ -57,6 +58,40 @@ SampleRange gateRange(std::size_t count, double startTime, double interval,
   return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
 }
 
+// The interval --sample-interval gives, with the warning of a replaced time base. (The reader
+// warns of a file without a time base; with an interval given, nothing is assumed.)
+void applyTimeBase(Capture& capture, const Options& options, std::vector<std::string>& warnings) {
+  if (!options.sampleInterval) {
+    return;
+  }
+  if (!capture.statedTimeBase) {
+    std::erase_if(warnings, [](const std::string& warning) {
+      return warning.find("1 s per sample assumed") != std::string::npos;
+    });
+  } else {
+    warnings.push_back("--sample-interval " + formatSi(*options.sampleInterval, "s") +
+                       " is used in place of the file's own interval of " +
+                       formatSi(capture.sampleInterval, "s"));
+  }
+  capture.sampleInterval = *options.sampleInterval;
+}
+
+// The units --unit gives; the problem when one names a channel the file does not have.
+std::optional<std::string> applyUnits(Capture& capture, const Options& options) {
+  for (const auto& [name, unit] : options.units) {
+    const std::optional<std::size_t> index = findChannel(capture, name);
+    if (!index) {
+      return "--unit: no channel '" + name + "' (it has " +
+             std::to_string(capture.channels.size()) + ")";
+    }
+    capture.channels[*index].unit = unit;
+    for (Segment& segment : capture.segments) {
+      segment.channels[*index].unit = unit;
+    }
+  }
+  return std::nullopt;
+}
+
 // The channels of one segment (the capture's own for an ordinary file) and their time base.
 struct SegmentView {
   const std::vector<Channel>* channels;
@@ -83,6 +118,12 @@ std::string gatherChannels(const SegmentView& view, const Capture& capture,
     signal.sampleInterval = capture.sampleInterval;
     signal.startTime = view.startTime + static_cast<double>(range.first) * capture.sampleInterval;
     signal.unit = channel.unit;
+    if (channel.codes.size() == channel.samples.size()) {
+      signal.codes = std::span<const std::int32_t>(channel.codes)
+                         .subspan(range.first, range.last - range.first);
+      signal.codeBits = channel.codeBits;
+      signal.codeScale = channel.scale;
+    }
     signals.push_back(signal);
 
     ChannelReport channelReport;
@@ -104,7 +145,7 @@ void measureChannels(const std::vector<ChannelSignal>& signals, std::vector<Chan
                      const MeasureContext& context) {
   for (std::size_t i = 0; i < signals.size(); ++i) {
     reports[i].measurements = measureChannel(signals[i], i == 0 ? nullptr : &signals[0], options,
-                                             context, reports[i].overlay);
+                                             context, reports[i].overlay, reports[i].warnings);
     if (capture.xUnit != "s") {
       withoutTimeAxis(reports[i].measurements, capture.xUnit);
     }
@@ -113,12 +154,10 @@ void measureChannels(const std::vector<ChannelSignal>& signals, std::vector<Chan
 
 }  // namespace
 
-ReadOptions readOptionsOf(const Options& options) {
-  ReadOptions readOptions;
-  if (options.sampleInterval) {
-    readOptions.sampleInterval = *options.sampleInterval;
-  }
-  return readOptions;
+// The file's own time base is always read, so that a --sample-interval replacing it can say
+// what it replaced (see applyTimeBase).
+ReadOptions readOptionsOf(const Options&) {
+  return ReadOptions{};
 }
 
 FileOutcome measureFile(const std::string& path, const Options& options,
@@ -133,8 +172,8 @@ FileOutcome measureFile(const std::string& path, const Options& options,
   return measureCapture(path, readCapture(path, readOptionsOf(options)), options, context);
 }
 
-FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
-                           const Options& options, const MeasureContext& context) {
+FileOutcome measureCapture(const std::string& path, Result<Capture> read, const Options& options,
+                           const MeasureContext& context) {
   FileOutcome outcome;
   FileReport& report = outcome.report;
   report.path = path;
@@ -142,10 +181,15 @@ FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
     report.error = read.reason();
     return outcome;
   }
-  const Capture& capture = *read;
+  Capture& capture = *read;
   report.layout = capture.layout;
   report.metadata = capture.metadata;
   report.warnings = capture.warnings;
+  applyTimeBase(capture, options, report.warnings);
+  if (const std::optional<std::string> problem = applyUnits(capture, options)) {
+    report.error = path + ": " + *problem;
+    return outcome;
+  }
   report.xUnit = capture.xUnit;
   report.segmentCount = std::max<std::int64_t>(1, std::ssize(capture.segments));
 

@@ -33,10 +33,11 @@ FileOutcome measureFile(const std::string& path, const Options& options,
 // The same for a capture read already (or the reason it could not be): path is the name the
 // report gives it. measureFile(path, ...) is measureCapture(path, readCapture(path,
 // readOptionsOf(options)), ...).
-FileOutcome measureCapture(const std::string& path, const Result<Capture>& read,
-                           const Options& options, const MeasureContext& context);
+FileOutcome measureCapture(const std::string& path, Result<Capture> read, const Options& options,
+                           const MeasureContext& context);
 
-// How the options ask the reader to read a capture.
+// How the options ask the reader to read a capture: with the file's own time base (a
+// --sample-interval is applied after, so that its warning can give both).
 ReadOptions readOptionsOf(const Options& options);
 
 }  // namespace scopedsp::cli

@@ -11,6 +11,7 @@
 #include "Pictures.h"
 #include "ReportAssets.h"
 #include "ReportData.h"
+#include "ReportedFigures.h"
 #include "SiFormat.h"
 
 namespace scopedsp::cli {
@@ -96,20 +97,29 @@ void writeTable(Page& page, const FileReport& report) {
   for (std::size_t c = 0; c < report.channels.size(); ++c) {
     const ChannelReport& channel = report.channels[c];
     for (const Measurement& m : channel.measurements) {
+      // The figures every output gives (a value that is not finite is none, with the reason).
+      const ReportedFigures figures = reportedFigures(m);
       std::string label = m.name;
       for (char& ch : label) {
         ch = ch == '_' ? ' ' : ch;
       }
       page << "<tr data-channel=\"" << std::to_string(c) << "\" data-measurement=\"" << m.name
-           << "\" data-count=\"" << std::to_string(m.value ? m.count : 0) << "\"><td>";
+           << "\" data-count=\"" << std::to_string(figures.count) << "\"><td>";
       page.escaped(channel.name) << "</td><td class=\"name\">" << label << "</td>";
-      numberCell(page, m.value, m.unit, "value");
-      for (const std::optional<double>& statistic : {m.mean, m.min, m.max, m.stddev}) {
-        numberCell(page, m.value ? statistic : std::nullopt, m.unit, "statistic");
+      numberCell(page, figures.value, m.unit, "value");
+      for (const std::optional<double>& statistic :
+           {figures.mean, figures.min, figures.max, figures.stddev}) {
+        numberCell(page, statistic, m.unit, "statistic");
       }
-      page << "<td class=\"count\">" << (m.value ? std::to_string(m.count) : std::string("0"))
-           << "</td><td class=\"note\">";
-      page.escaped(m.value ? std::string() : m.reason) << "</td></tr>\n";
+      page << "<td class=\"count\">" << std::to_string(figures.count) << "</td><td class=\"note\">";
+      // Why there is no value, and what is doubtful about the value or the channel.
+      std::string note = figures.reason.value_or(std::string());
+      for (const std::vector<std::string>* list : {&m.warnings, &channel.warnings}) {
+        for (const std::string& warning : *list) {
+          note += (note.empty() ? "" : "; ") + warning;
+        }
+      }
+      page.escaped(note) << "</td></tr>\n";
     }
   }
   page << "</tbody></table>\n";
@@ -178,11 +188,14 @@ std::string blockId(std::size_t c, const char* kind, std::size_t index) {
 
 // Writes the channel's coarse pyramid levels and returns its part of the page's configuration
 // (the ids of every block, written early or by writeLateBlocks).
-nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
-                            const ChannelReport& channel, const ChannelSignal& signal,
-                            const Options& options, SpectralPlans& plans) {
+nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& channel,
+                            const ChannelSignal& signal, const ChannelSpectrum& spectrum,
+                            const Options& options) {
   double largestError = 0.0;
-  toFloat32(signal.samples, largestError);
+  const bool codes = storesCodes(signal);
+  if (!codes) {
+    toFloat32(signal.samples, largestError);
+  }
   nlohmann::json blocks = nlohmann::json::array();
   for (std::size_t first = 0, b = 0; first < signal.samples.size(); first += kSampleBlock, ++b) {
     blocks.push_back(blockId(c, "-s", b));
@@ -211,6 +224,11 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
                           {"pyramid", pyramid},
                           {"levels", overlay},
                           {"float32Error", largestError}};
+  if (codes) {
+    entry["codes"] = {{"gain", signal.codeScale.gain},
+                      {"centre", signal.codeScale.centre},
+                      {"offset", signal.codeScale.offset}};
+  }
   const Result<PulseAnalysis> analysis = PulseAnalysis::analyze(
       {signal.samples, signal.sampleInterval, signal.startTime}, pulseOptions(options));
   if (analysis) {
@@ -218,7 +236,7 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const FileReport& report,
     entry["transitions"] = transitionsJson(*analysis);
     entry["occurrences"] = occurrencesJson(*analysis, channel);
   }
-  entry["spectrum"] = spectrumJson(shownSpectrum(report, channel, signal, options, plans));
+  entry["spectrum"] = spectrumJson(spectrum);
   return entry;
 }
 
@@ -230,12 +248,9 @@ void writeLateBlocks(Page& page, std::size_t c, const ChannelSignal& signal) {
       writeBlock(page, blockId(c, "-p", l), float32Base64(levels[l].extremes));
     }
   }
-  double largestError = 0.0;
-  const std::vector<float> samples = toFloat32(signal.samples, largestError);
-  for (std::size_t first = 0, b = 0; first < samples.size(); first += kSampleBlock, ++b) {
-    writeBlock(page, blockId(c, "-s", b),
-               float32Base64(std::span(samples).subspan(
-                   first, std::min(kSampleBlock, samples.size() - first))));
+  const bool codes = storesCodes(signal);
+  for (std::size_t first = 0, b = 0; first < signal.samples.size(); first += kSampleBlock, ++b) {
+    writeBlock(page, blockId(c, "-s", b), storedBlock(signal, codes, b));
   }
 }
 
@@ -262,8 +277,8 @@ void writeHead(Page& page, const FileReport& report, const std::string& title) {
 }  // namespace
 
 bool writeHtmlReport(std::FILE* out, const FileReport& report,
-                     std::span<const ChannelSignal> signals, const Options& options,
-                     SpectralPlans& plans) {
+                     std::span<const ChannelSignal> signals,
+                     std::span<const ChannelSpectrum> spectra, const Options& options) {
   Page page(out);
   const std::string title = std::filesystem::path(report.path).filename().string();
   writeHead(page, report, title);
@@ -271,8 +286,7 @@ bool writeHtmlReport(std::FILE* out, const FileReport& report,
   page << "<div id=\"occurrences\"></div>\n";
   nlohmann::json channels = nlohmann::json::array();
   for (std::size_t c = 0; c < signals.size(); ++c) {
-    channels.push_back(
-        writeChannel(page, c, report, report.channels[c], signals[c], options, plans));
+    channels.push_back(writeChannel(page, c, report.channels[c], signals[c], spectra[c], options));
   }
   const nlohmann::json config = {{"title", title}, {"xUnit", report.xUnit}, {"channels", channels}};
   const std::string text = config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

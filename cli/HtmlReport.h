@@ -9,7 +9,7 @@
 #include "ChannelMeasure.h"
 #include "Options.h"
 #include "Report.h"
-#include "SpectralPlans.h"
+#include "ReportData.h"
 
 namespace scopedsp::cli {
 
@@ -21,8 +21,9 @@ bool htmlReportBuilt();
 // as float32 blocks of kSampleBlock with a min/max pyramid (ReportData.h); the measurement table
 // is HTML in the document, one row per channel and measurement, each value cell carrying the
 // shortest round-trip text of the JSON number in data-value. Returns false when a write failed.
+// spectra[i] is channel i's spectrum pane (ReportData.h: shownSpectra).
 bool writeHtmlReport(std::FILE* out, const FileReport& report,
-                     std::span<const ChannelSignal> signals, const Options& options,
-                     SpectralPlans& plans);
+                     std::span<const ChannelSignal> signals,
+                     std::span<const ChannelSpectrum> spectra, const Options& options);
 
 }  // namespace scopedsp::cli

@@ -8,6 +8,9 @@ namespace scopedsp::cli {
 
 void writeInfo(std::ostream& out, const FileReport& file) {
   out << file.path << '\n';
+  for (const std::string& warning : file.warnings) {
+    out << "  warning: " << warning << '\n';
+  }
   if (file.error) {
     out << "  error: " << *file.error << "\n\n";
     return;
@@ -44,9 +47,6 @@ void writeInfo(std::ostream& out, const FileReport& file) {
     for (const auto& [key, value] : file.metadata) {
       out << "    " << key << ": " << value << '\n';
     }
-  }
-  for (const std::string& warning : file.warnings) {
-    out << "  warning: " << warning << '\n';
   }
   out << '\n';
 }

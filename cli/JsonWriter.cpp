@@ -30,10 +30,11 @@ nlohmann::json measurementJson(const Measurement& m) {
   if (figures.reason) {
     entry["reason"] = *figures.reason;
   }
+  entry["warnings"] = m.warnings;
   return entry;
 }
 
-nlohmann::json channelsJson(const std::vector<ChannelReport>& reports) {
+nlohmann::json channelsJson(const std::vector<ChannelReport>& reports, bool info) {
   nlohmann::json channels = nlohmann::json::array();
   for (const ChannelReport& channel : reports) {
     nlohmann::json c = nlohmann::json::object();
@@ -42,22 +43,33 @@ nlohmann::json channelsJson(const std::vector<ChannelReport>& reports) {
     c["samples"] = channel.samples;
     c["sample_interval"] = channel.sampleInterval;
     c["start_time"] = channel.startTime;
-    nlohmann::json measurements = nlohmann::json::object();
-    for (const Measurement& m : channel.measurements) {
-      measurements[m.name] = measurementJson(m);
+    c["warnings"] = channel.warnings;
+    if (!info) {
+      nlohmann::json measurements = nlohmann::json::object();
+      for (const Measurement& m : channel.measurements) {
+        measurements[m.name] = measurementJson(m);
+      }
+      c["measurements"] = std::move(measurements);
     }
-    c["measurements"] = std::move(measurements);
     channels.push_back(std::move(c));
   }
   return channels;
 }
 
-nlohmann::json fileJson(const FileReport& file) {
+nlohmann::json fileJson(const FileReport& file, bool info) {
   nlohmann::json entry = nlohmann::json::object();
   entry["path"] = file.path;
   entry["layout"] = file.layout;
   entry["error"] = file.error ? nlohmann::json(*file.error) : nlohmann::json(nullptr);
-  entry["channels"] = channelsJson(file.channels);
+  entry["warnings"] = file.warnings;
+  if (info) {
+    nlohmann::json preamble = nlohmann::json::array();
+    for (const auto& [key, value] : file.metadata) {
+      preamble.push_back({{"key", key}, {"value", value}});
+    }
+    entry["preamble"] = std::move(preamble);
+  }
+  entry["channels"] = channelsJson(file.channels, info);
   // A segmented capture: the segments measured, each in the channels' shape.
   if (file.segmentCount > 1) {
     nlohmann::json segments = nlohmann::json::array();
@@ -66,7 +78,7 @@ nlohmann::json fileJson(const FileReport& file) {
       s["index"] = segment.index;
       s["start_time"] = segment.startTime;
       s["trigger_time"] = number(segment.triggerTime);
-      s["channels"] = channelsJson(segment.channels);
+      s["channels"] = channelsJson(segment.channels, info);
       segments.push_back(std::move(s));
     }
     entry["segments"] = std::move(segments);
@@ -82,18 +94,20 @@ std::string dumped(const nlohmann::json& entry) {
 }  // namespace
 
 void writeJsonStart(std::ostream& out) {
-  out << R"({"files":[)";
+  out << R"({"schema_version":)" << kJsonSchemaVersion << R"(,"files":[)";
 }
 
-void writeJsonFile(std::ostream& out, const FileReport& file, bool first) {
+void writeJsonFile(std::ostream& out, const FileReport& file, bool first, bool info) {
   if (!first) {
     out << ',';
   }
-  out << dumped(fileJson(file));
+  out << dumped(fileJson(file, info));
 }
 
-void writeJsonLine(std::ostream& out, const FileReport& file) {
-  out << dumped(fileJson(file)) << '\n';
+void writeJsonLine(std::ostream& out, const FileReport& file, bool info) {
+  nlohmann::json entry = fileJson(file, info);
+  entry["schema_version"] = kJsonSchemaVersion;
+  out << dumped(entry) << '\n';
 }
 
 void writeJsonEnd(std::ostream& out) {

@@ -130,21 +130,21 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& inp
   const OutputFormat format = options.format;
   if (format == OutputFormat::json) {
     writeJsonStart(out);
-  } else if (format == OutputFormat::csv && !options.info) {
-    writeCsvHeader(out);
+  } else if (format == OutputFormat::csv) {
+    (options.info ? writeCsvInfoHeader : writeCsvHeader)(out);
   }
   BatchCallbacks callbacks;
   // Each file's part of the output is formatted by the worker that measured it.
   callbacks.render = [&options, format](std::size_t index, const FileReport& report) {
     std::ostringstream text;
     if (format == OutputFormat::json) {
-      writeJsonFile(text, report, index == 0);
+      writeJsonFile(text, report, index == 0, options.info);
     } else if (format == OutputFormat::jsonl) {
-      writeJsonLine(text, report);
+      writeJsonLine(text, report, options.info);
+    } else if (format == OutputFormat::csv) {
+      (options.info ? writeCsvInfoRows : writeCsvRows)(text, report);
     } else if (options.info) {
       writeInfo(text, report);
-    } else if (format == OutputFormat::csv) {
-      writeCsvRows(text, report);
     } else {
       writeTable(text, report);
     }

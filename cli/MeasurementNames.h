@@ -54,9 +54,10 @@ inline constexpr MeasurementName kMeasurementNames[] = {
     {"phase", UnitKind::degrees, true},
 };
 
-// The unit text of kind for a channel whose samples are in channelUnit ("V" when it has none).
+// The unit text of kind for a channel whose samples are in channelUnit: a channel without a unit
+// gives "" for its values and "1/s" for its slew rates.
 inline std::string unitText(UnitKind kind, std::string_view channelUnit) {
-  const std::string base = channelUnit.empty() ? std::string("V") : std::string(channelUnit);
+  const std::string base(channelUnit);
   switch (kind) {
     case UnitKind::channel:
       return base;
@@ -73,7 +74,7 @@ inline std::string unitText(UnitKind kind, std::string_view channelUnit) {
     case UnitKind::degrees:
       return "deg";
     case UnitKind::slewRate:
-      return base + "/s";
+      return base.empty() ? std::string("1/s") : base + "/s";
   }
   return base;
 }

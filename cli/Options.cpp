@@ -8,6 +8,7 @@
 
 #include "HtmlReport.h"
 #include "MeasurementNames.h"
+#include "OptionText.h"
 #include "SpectralMeasure.h"
 
 namespace scopedsp::cli {
@@ -16,31 +17,21 @@ namespace {
 
 constexpr const char* kProgram = "scopedsp-measure";
 
-// A decimal number that is all of text, or nothing.
-std::optional<double> parseNumber(const std::string& text) {
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
+// A positive finite number; the message repeats the text given, never a limit's digits.
+const CLI::Validator kPositiveFinite(
+    [](std::string& text) {
+      const std::optional<double> value = parseNumber(text);
+      if (!value || !(*value > 0.0)) {
+        return "expected a positive number, got '" + text + "'";
+      }
+      return std::string();
+    },
+    "POSITIVE");
 
-std::vector<std::string> splitList(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, separator)) {
-    parts.push_back(part);
-  }
-  if (!text.empty() && text.back() == separator) {
-    parts.emplace_back();
-  }
-  return parts;
-}
+constexpr const char* kDescription =
+    "Measures oscilloscope capture files like a scope's measurement panel.\n"
+    "delay and phase (second and later channels) are positive when the channel lags the "
+    "first.";
 
 ParsedCommandLine failure(const std::string& message) {
   ParsedCommandLine parsed;
@@ -53,7 +44,7 @@ ParsedCommandLine failure(const std::string& message) {
 }  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
-  CLI::App app{"Measures oscilloscope capture files like a scope's measurement panel.", kProgram};
+  CLI::App app{kDescription, kProgram};
   Options options;
   bool json = false;
   bool csv = false;
@@ -81,20 +72,33 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       ->type_name("P,M,D");
   app.add_option("--state-levels", stateLevels, "How the low and high states are found")
       ->type_name("histogram|minmax");
-  app.add_option("--window", window, "Window of the spectral metrics (default blackman-harris)")
+  app.add_option("--window", window,
+                 "Window of the spectral metrics (default " + options.window +
+                     "): " + spectralWindowNames())
       ->type_name("NAME");
   app.add_option("--harmonics", options.harmonics,
                  "Harmonics counted in THD, fundamental included (default 6)")
       ->check(CLI::Range(2, 100));
   app.add_option("--full-scale", options.fullScale,
                  "Converter full scale in volts peak to peak, for full-scale ENOB")
-      ->check(CLI::PositiveNumber);
+      ->check(kPositiveFinite)
+      ->type_name("VOLTS");
   app.add_option("--sample-interval", options.sampleInterval,
-                 "Seconds between samples for files that state none")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--only", only, "Measurements to report, comma separated (default: all)")
+                 "Seconds between samples, for files that state none (a file that states one "
+                 "gets this one, with a warning)")
+      ->check(kPositiveFinite)
+      ->type_name("SECONDS");
+  std::vector<std::string> units;
+  app.add_option("--unit", units,
+                 "Unit of a channel, by name or 1-based number (repeatable); a channel without "
+                 "one has none")
+      ->type_name("NAME=U")
+      ->allow_extra_args(false);
+  app.add_option("--only", only,
+                 "Measurements to report, comma separated, in that order (default: all)")
       ->type_name("NAME,...");
-  app.add_flag("--info", options.info, "Describe what was read; measure nothing");
+  app.add_flag("--info", options.info,
+               "Describe what was read (in the chosen output form); measure nothing");
   app.add_option("--segment", segment,
                  "Segment of a segmented capture to measure, from 1, or all of them with the "
                  "statistics across them (default: the first)")
@@ -105,6 +109,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.add_option("--html", options.htmlDirectory,
                  "Write an interactive report of each file (one self-contained .html) into DIR")
       ->type_name("DIR");
+  TimingArguments timing;
+  addTimingOptions(app, timing);
   app.add_option("--jobs", options.jobs, "Files measured at once (default: one per core)")
       ->check(CLI::Range(1, 1024));
 
@@ -187,10 +193,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure("--state-levels: expected histogram or minmax, got '" + stateLevels + "'");
   }
 
-  if (!spectralWindow(window)) {
+  const std::optional<std::string_view> windowName = canonicalWindowName(window);
+  if (!windowName) {
     return failure("--window: unknown window '" + window + "'; known: " + spectralWindowNames());
   }
-  options.window = window;
+  options.window = std::string(*windowName);
 
   if (segment == "all") {
     options.allSegments = true;
@@ -204,11 +211,25 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
 
   if (!only.empty()) {
     for (const std::string& name : splitList(only, ',')) {
-      if (!findMeasurement(name)) {
+      if (!findMeasurement(name) && !isTimingMeasurement(name)) {
         return failure("--only: unknown measurement '" + name + "'");
       }
-      options.only.push_back(name);
+      if (std::find(options.only.begin(), options.only.end(), name) == options.only.end()) {
+        options.only.push_back(name);
+      }
     }
+  }
+
+  for (const std::string& unit : units) {
+    const std::size_t equals = unit.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      return failure("--unit: expected NAME=U (a channel name or number, then its unit), got '" +
+                     unit + "'");
+    }
+    options.units.emplace_back(unit.substr(0, equals), unit.substr(equals + 1));
+  }
+  if (std::optional<std::string> problem = finishTimingOptions(timing, options.timing)) {
+    return failure(*problem);
   }
 
   ParsedCommandLine parsed;

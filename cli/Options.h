@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "TimingOptions.h"
 
 namespace scopedsp::cli {
 
@@ -27,11 +30,17 @@ struct Options {
   double middlePercent = 50.0;
   double highPercent = 90.0;
   StateLevelMethod stateLevels = StateLevelMethod::histogram;
-  std::string window = "blackman-harris";
+  std::string window = "blackman_harris";
   std::int32_t harmonics = 6;
-  std::optional<double> fullScale;       // volts peak to peak for full-scale ENOB
-  std::optional<double> sampleInterval;  // seconds, for files that state none
-  std::vector<std::string> only;         // measurement names; empty: all
+  std::optional<double> fullScale;  // volts peak to peak for full-scale ENOB
+  // Seconds between samples: for files that state none; one that does gets this one instead,
+  // with a warning that gives both.
+  std::optional<double> sampleInterval;
+  // Measurement names in the order given; empty: all, in the registry's order.
+  std::vector<std::string> only;
+  // --unit NAME=U: the unit of the channel NAME (a name or a 1-based number), in the order given.
+  std::vector<std::pair<std::string, std::string>> units;
+  // Describe what was read (in the output format chosen) instead of measuring.
   bool info = false;
   // --segment K|all: the 1-based segment of a segmented capture to measure (0: the first, with
   // a warning when there are more), or every segment with the statistics across them.
@@ -40,6 +49,7 @@ struct Options {
   std::optional<std::string> svgDirectory;
   std::optional<std::string> htmlDirectory;
   std::int32_t jobs = 0;  // 0: one per core
+  TimingOptions timing;   // --jitter, --eye and their settings
 };
 
 // What parsing the command line gave: options to run with, or an exit status and the text to
@@ -50,9 +60,10 @@ struct ParsedCommandLine {
   std::string text;
 };
 
-// Parses argv (argv[0] the program name). Checks every value: numbers in range, 0 < P < M < D
-// < 100 for the levels, T0 < T1 for the gate, known measurement and window names, at least one
-// file.
+// Parses argv (argv[0] the program name). Checks every value: numbers in range (positive and
+// finite where a count of seconds or volts is asked for), 0 < P < M < D < 100 for the levels,
+// T0 < T1 for the gate, known measurement and window names, NAME=U for --unit, at least one
+// file. The numbers an error message repeats are the text given.
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
 
 }  // namespace scopedsp::cli

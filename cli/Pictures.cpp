@@ -10,7 +10,9 @@
 
 #include "HtmlReport.h"
 #include "ReportData.h"
+#include "ReportedFigures.h"
 #include "SiFormat.h"
+#include "TimingPictures.h"
 #include "io/OutputNames.h"
 #include "plot/ChannelPlot.h"
 #include "plot/SpectrumPlot.h"
@@ -51,8 +53,9 @@ void collectFigures(const ChannelReport& channel, ChannelTexts& texts) {
   texts.figureValues.reserve(std::size(kPictureFigures));
   for (const std::string_view name : kPictureFigures) {
     for (const Measurement& m : channel.measurements) {
-      if (m.name == name && !(name == "thd" && !m.value)) {
-        texts.figureValues.push_back(m.value ? formatSi(*m.value, m.unit) : std::string("n/a"));
+      const std::optional<double> value = reportedFigures(m).value;
+      if (m.name == name && !(name == "thd" && !value)) {
+        texts.figureValues.push_back(value ? formatSi(*value, m.unit) : std::string("n/a"));
         texts.figures.push_back({m.name, texts.figureValues.back()});
       }
     }
@@ -71,6 +74,7 @@ std::string saveChannelPicture(const FileReport& report, std::span<const Channel
            level.reference ? plot::LevelKind::reference : plot::LevelKind::state});
     }
     collectFigures(channel, texts[i]);
+    texts[i].warnings.assign(channel.warnings.begin(), channel.warnings.end());
     plot::Trace trace;
     trace.name = channel.name;
     trace.unit = channel.unit;
@@ -133,13 +137,12 @@ void describeSpectrum(const ChannelReport& channel, SpectrumTexts& texts) {
   }
 }
 
-std::string saveSpectrumPicture(const FileReport& report, std::span<const ChannelSignal> signals,
-                                const Options& options, SpectralPlans& plans,
+std::string saveSpectrumPicture(const FileReport& report, std::span<const ChannelSpectrum> spectra,
                                 const std::string& target) {
-  std::vector<SpectrumTexts> texts(signals.size());
+  std::vector<SpectrumTexts> texts(spectra.size());
   std::vector<plot::SpectrumTrace> traces;
-  for (std::size_t i = 0; i < signals.size(); ++i) {
-    texts[i].spectrum = shownSpectrum(report, report.channels[i], signals[i], options, plans);
+  for (std::size_t i = 0; i < spectra.size(); ++i) {
+    texts[i].spectrum = spectra[i];
     describeSpectrum(report.channels[i], texts[i]);
     const ChannelSpectrum& spectrum = texts[i].spectrum;
     plot::SpectrumTrace trace;
@@ -172,14 +175,14 @@ void addLine(std::string& errors, const std::string& error) {
 }
 
 std::string saveHtmlReport(const FileReport& report, std::span<const ChannelSignal> signals,
-                           const Options& options, SpectralPlans& plans,
+                           std::span<const ChannelSpectrum> spectra, const Options& options,
                            const std::string& target) {
 #ifdef SCOPEDSP_HTML_REPORT
   int errorNumber = 0;
   const plot::SaveStatus status = plot::saveAtomically(
       target.c_str(),
       [&](std::FILE* out) {
-        return writeHtmlReport(out, report, signals, options, plans)
+        return writeHtmlReport(out, report, signals, spectra, options)
                    ? plot::SaveStatus::ok
                    : plot::SaveStatus::writeFailed;
       },
@@ -190,7 +193,7 @@ std::string saveHtmlReport(const FileReport& report, std::span<const ChannelSign
   return target + ": cannot write the report: " +
          (errorNumber != 0 ? std::strerror(errorNumber) : "unknown error");
 #else
-  (void)report, (void)signals, (void)options, (void)plans;
+  (void)report, (void)signals, (void)spectra, (void)options;
   return target + ": this build has no report (the charting library was missing when it was built)";
 #endif
 }
@@ -281,15 +284,19 @@ std::string savePictures(const FileReport& report, std::span<const ChannelSignal
                                ? context.outputNames->nameOf(report.path)
                                : std::filesystem::path(report.path).filename().string();
   std::string errors;
+  // The spectra both outputs show, taken once on one plan.
+  const std::vector<ChannelSpectrum> spectra =
+      shownSpectra(report, signals, options, *context.plans);
   if (options.svgDirectory) {
     const std::filesystem::path directory(*options.svgDirectory);
     addLine(errors, saveChannelPicture(report, signals, (directory / (name + ".svg")).string()));
-    addLine(errors, saveSpectrumPicture(report, signals, options, *context.plans,
-                                        (directory / (name + ".spectrum.svg")).string()));
+    addLine(errors,
+            saveSpectrumPicture(report, spectra, (directory / (name + ".spectrum.svg")).string()));
+    addLine(errors, saveTimingPictures(report, name, *options.svgDirectory));
   }
   if (options.htmlDirectory) {
     const std::filesystem::path directory(*options.htmlDirectory);
-    addLine(errors, saveHtmlReport(report, signals, options, *context.plans,
+    addLine(errors, saveHtmlReport(report, signals, spectra, options,
                                    context.reportPath != nullptr
                                        ? *context.reportPath
                                        : (directory / (name + ".html")).string()));

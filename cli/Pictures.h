@@ -36,7 +36,9 @@ private:
 };
 
 // Writes, for report (measured from signals, one per channel of the report):
-//   with options.svgDirectory   DIR/NAME.svg (channels) and DIR/NAME.spectrum.svg (spectra);
+//   with options.svgDirectory   DIR/NAME.svg (channels) and DIR/NAME.spectrum.svg (spectra),
+//                               and with --jitter or --eye the eye and TIE pictures of each
+//                               channel (TimingPictures.h);
 //   with options.htmlDirectory  DIR/NAME.html.
 // Returns the reasons of the files that could not be written, one per line (empty when all
 // were).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,11 +14,14 @@
 
 namespace scopedsp::cli {
 
+struct TimingPicture;  // TimingMeasure.h
+
 // One named measurement of a channel. value is the reported figure (for a measurement taken on
 // every cycle or edge: the mean over them); count is the number of occurrences it was taken on
 // (1 for a record-wide figure, 0 when there is no value). mean, min, max and stddev describe
 // the occurrences and are empty when there is none. reason says why value is empty (not
-// applicable, not finite) and is empty when there is a value.
+// applicable, not finite) and is empty when there is a value. warnings say what is doubtful
+// about a value that is given (empty when nothing is).
 struct Measurement {
   std::string name;
   std::string unit;
@@ -28,6 +32,7 @@ struct Measurement {
   std::optional<double> max;
   std::optional<double> stddev;
   std::string reason;
+  std::vector<std::string> warnings;
 };
 
 // A level the picture marks: a state level (low, high) or a reference level (10/50/90 %).
@@ -41,6 +46,8 @@ struct OverlayLevel {
 struct ChannelOverlay {
   std::vector<OverlayLevel> levels;
   std::vector<plot::Marker> crossings;
+  // The eye and TIE pictures' content, with --jitter or --eye.
+  std::shared_ptr<const TimingPicture> timing;
 };
 
 struct ChannelReport {
@@ -51,6 +58,9 @@ struct ChannelReport {
   double startTime = 0.0;       // seconds, of the first sample measured (after the gate)
   std::vector<Measurement> measurements;
   ChannelOverlay overlay;
+  // What is doubtful about the channel as a whole (its state levels fell back to the extremes,
+  // its cycles disagree); empty when nothing is.
+  std::vector<std::string> warnings;
   // Binary captures: the map from stored codes to values and the fields it came from
   // ("value = 0.0001 * (code - 0) + 1; VERTICAL_GAIN 0.0001, ..."), empty when the file
   // stores values; the stored code type ("16-bit signed"), and whether it is a logic record.
@@ -74,9 +84,10 @@ struct FileReport {
   // gate); then there are no channels.
   std::optional<std::string> error;
   std::vector<ChannelReport> channels;
-  // What --info shows besides the channels: the preamble's key/value pairs and the reader's
-  // warnings.
+  // The preamble's key/value pairs, as read.
   std::vector<std::pair<std::string, std::string>> metadata;
+  // What is doubtful about the file: the reader's warnings (a non-uniform time column,
+  // non-finite cells, ...) and the tool's own (an assumed time base, a replaced one).
   std::vector<std::string> warnings;
   // The x axis unit ("s", or "Hz" for a frequency-domain trace) and the segments the file holds.
   std::string xUnit = "s";

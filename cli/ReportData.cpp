@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -86,6 +87,40 @@ std::vector<float> toFloat32(std::span<const double> samples, double& largestErr
   return out;
 }
 
+bool storesCodes(const ChannelSignal& signal) {
+  if (signal.codes.size() != signal.samples.size() || signal.codes.empty() ||
+      !(signal.codeBits == 8 || signal.codeBits == 16 || signal.codeBits == -8)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < signal.codes.size(); ++i) {
+    const std::int32_t code = signal.codes[i];
+    const double value = signal.codeScale.value(static_cast<double>(code));
+    if (code < -32768 || code > 32767 ||
+        std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(signal.samples[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string storedBlock(const ChannelSignal& signal, bool codes, std::size_t b) {
+  const std::size_t first = b * kSampleBlock;
+  const std::size_t count =
+      first < signal.samples.size() ? std::min(kSampleBlock, signal.samples.size() - first) : 0;
+  if (codes) {
+    std::vector<std::int16_t> stored(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      stored[i] = static_cast<std::int16_t>(signal.codes[first + i]);
+    }
+    return arrayBase64(std::span<const std::int16_t>(stored));
+  }
+  std::vector<float> stored(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    stored[i] = static_cast<float>(signal.samples[first + i]);
+  }
+  return float32Base64(stored);
+}
+
 std::vector<PyramidLevel> minMaxPyramid(std::span<const double> samples) {
   std::vector<PyramidLevel> levels;
   const float none = std::numeric_limits<float>::quiet_NaN();
@@ -128,15 +163,27 @@ std::vector<PyramidLevel> minMaxPyramid(std::span<const double> samples) {
   return levels;
 }
 
+namespace {
+
+WindowChoice windowOf(const Options& options) {
+  const std::optional<WindowChoice> chosen = spectralWindow(options.window);
+  return chosen ? *chosen : WindowChoice{};
+}
+
+}  // namespace
+
 ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& options,
-                                double fundamentalHint, SpectralPlans& plans) {
+                                double fundamentalHint, SpectralPlans& plans,
+                                const Result<SpectrumPlan>* shared) {
   ChannelSpectrum spectrum;
   const std::size_t n = signal.samples.size();
-  WindowChoice window;
-  if (const std::optional<WindowChoice> chosen = spectralWindow(options.window)) {
-    window = *chosen;
-  }
-  Result<SpectrumPlan> plan = SpectrumPlan::create(n, window);
+  const WindowChoice window = windowOf(options);
+  const Result<SpectrumPlan> own =
+      shared != nullptr && *shared && (*shared)->length() == n
+          ? Result<SpectrumPlan>::failure("not built: the shared plan is used")
+          : SpectrumPlan::create(n, window);
+  const Result<SpectrumPlan>& plan =
+      shared != nullptr && *shared && (*shared)->length() == n ? *shared : own;
   if (!plan || n < 4) {
     spectrum.reason = plan ? std::string("too few samples for a spectrum") : plan.reason();
     return spectrum;
@@ -198,7 +245,7 @@ ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& opti
 
 ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& channel,
                               const ChannelSignal& signal, const Options& options,
-                              SpectralPlans& plans) {
+                              SpectralPlans& plans, const Result<SpectrumPlan>* shared) {
   if (report.xUnit != "s") {
     ChannelSpectrum none;
     none.reason = "the record's x axis is not time (" + report.xUnit + ")";
@@ -209,7 +256,7 @@ ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& cha
     fundamental = m.name == "fundamental_frequency" ? &m : fundamental;
   }
   const double hint = fundamental != nullptr && fundamental->value ? *fundamental->value : 0.0;
-  ChannelSpectrum spectrum = channelSpectrum(signal, options, hint, plans);
+  ChannelSpectrum spectrum = channelSpectrum(signal, options, hint, plans, shared);
   if (hint == 0.0) {
     spectrum.tones.clear();
     if (spectrum.reason.empty()) {
@@ -219,6 +266,23 @@ ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& cha
     }
   }
   return spectrum;
+}
+
+std::vector<ChannelSpectrum> shownSpectra(const FileReport& report,
+                                          std::span<const ChannelSignal> signals,
+                                          const Options& options, SpectralPlans& plans) {
+  std::vector<ChannelSpectrum> spectra;
+  if (signals.empty()) {
+    return spectra;
+  }
+  const Result<SpectrumPlan> shared =
+      report.xUnit == "s" ? SpectrumPlan::create(signals[0].samples.size(), windowOf(options))
+                          : Result<SpectrumPlan>::failure("the x axis is not time");
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    spectra.push_back(
+        shownSpectrum(report, report.channels[i], signals[i], options, plans, &shared));
+  }
+  return spectra;
 }
 
 }  // namespace scopedsp::cli

@@ -12,6 +12,7 @@
 #include "Options.h"
 #include "Report.h"
 #include "SpectralPlans.h"
+#include "dsp/Spectra.h"
 
 namespace scopedsp::cli {
 
@@ -39,6 +40,15 @@ struct PyramidLevel {
   std::vector<float> extremes;
 };
 std::vector<PyramidLevel> minMaxPyramid(std::span<const double> samples);
+
+// True when the signal's samples are stored as its 16-bit codes: it has codes that fit 16 signed
+// bits, and every sample is exactly codeScale.value(code) as a browser computes it (gain *
+// (code - centre) + offset in double, no fused operation), so the report shows the values read.
+bool storesCodes(const ChannelSignal& signal);
+
+// Block b (samples [b * kSampleBlock, ...)) of the signal as stored: its codes as little-endian
+// int16 when storesCodes, else its samples as float32, in base64.
+std::string storedBlock(const ChannelSignal& signal, bool codes, std::size_t b);
 
 // samples rounded to float32, and the largest |sample - float32(sample)| over the finite ones.
 std::vector<float> toFloat32(std::span<const double> samples, double& largestError);
@@ -68,8 +78,11 @@ struct ChannelSpectrum {
 };
 // fundamentalHint: the frequency the measurement took its fundamental at (Hz; 0 for the
 // largest component).
+// shared: a plan to use when it is for records of the signal's length (one per file serves all
+// its channels); null or another length: one is built.
 ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& options,
-                                double fundamentalHint, SpectralPlans& plans);
+                                double fundamentalHint, SpectralPlans& plans,
+                                const Result<SpectrumPlan>* shared = nullptr);
 
 // The spectrum the pictures and the report show of channel: its tones marked only where the
 // measurement found its fundamental (and sought at the frequency it found it at), so that no
@@ -77,6 +90,11 @@ ChannelSpectrum channelSpectrum(const ChannelSignal& signal, const Options& opti
 // A record whose x axis is not time has none (reason says so).
 ChannelSpectrum shownSpectrum(const FileReport& report, const ChannelReport& channel,
                               const ChannelSignal& signal, const Options& options,
-                              SpectralPlans& plans);
+                              SpectralPlans& plans, const Result<SpectrumPlan>* shared = nullptr);
+
+// shownSpectrum of every channel (signals[i] of report.channels[i]) on one plan.
+std::vector<ChannelSpectrum> shownSpectra(const FileReport& report,
+                                          std::span<const ChannelSignal> signals,
+                                          const Options& options, SpectralPlans& plans);
 
 }  // namespace scopedsp::cli

@@ -17,7 +17,7 @@ Measurement across(const FileReport& report, std::size_t channel, std::size_t in
       values.push_back(*m.value);
     }
   }
-  Measurement summary{first.name, first.unit, std::nullopt, 0, {}, {}, {}, {}, first.reason};
+  Measurement summary{first.name, first.unit, std::nullopt, 0, {}, {}, {}, {}, first.reason, {}};
   if (values.empty()) {
     summary.reason = "no segment has a value" + (first.reason.empty() ? "" : ": " + first.reason);
     return summary;

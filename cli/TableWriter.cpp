@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ReportWriters.h"
 #include "SiFormat.h"
@@ -28,6 +29,18 @@ void padded(std::ostream& out, const std::string& text, std::size_t width) {
   }
 }
 
+// "warnings: a; b" on a line of its own at indent, when there are any.
+void warningsLine(std::ostream& out, const char* indent, const std::vector<std::string>& warnings) {
+  if (warnings.empty()) {
+    return;
+  }
+  out << indent << "warnings: ";
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    out << (i == 0 ? "" : "; ") << warnings[i];
+  }
+  out << '\n';
+}
+
 }  // namespace
 
 void writeTable(std::ostream& out, const FileReport& file) {
@@ -42,6 +55,7 @@ void writeTable(std::ostream& out, const FileReport& file) {
                       std::to_string(file.segmentCount));
   }
   out << '\n';
+  warningsLine(out, "  ", file.warnings);
   if (file.error) {
     out << "  error: " << *file.error << "\n\n";
     return;
@@ -56,6 +70,7 @@ void writeTable(std::ostream& out, const FileReport& file) {
     }
     out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, file.xUnit)
         << " from " << formatSi(channel.startTime, file.xUnit) << '\n';
+    warningsLine(out, "    ", channel.warnings);
     std::size_t nameWidth = std::string("measurement").size();
     for (const Measurement& m : channel.measurements) {
       nameWidth = std::max(nameWidth, m.name.size());
@@ -75,13 +90,17 @@ void writeTable(std::ostream& out, const FileReport& file) {
         continue;
       }
       if (m.count <= 1) {
-        out << formatSi(*m.value, m.unit) << '\n';
-        continue;
+        out << formatSi(*m.value, m.unit);
+      } else {
+        for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
+          padded(out, optionalSi(figure, m.unit), kValueWidth);
+        }
+        out << m.count;
       }
-      for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
-        padded(out, optionalSi(figure, m.unit), kValueWidth);
+      for (const std::string& warning : m.warnings) {
+        out << "  (warning: " << warning << ")";
       }
-      out << m.count << '\n';
+      out << '\n';
     }
   }
   out << '\n';

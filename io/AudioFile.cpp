@@ -158,6 +158,7 @@ Result<Capture> readOpenAudio(SoundFile& file, SF_INFO& info, std::string_view n
   sf_command(file.get(), SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
 
   Capture capture;
+  capture.statedTimeBase = true;
   capture.layout = layoutOf(info.format);
   capture.sampleInterval =
       options.sampleInterval > 0.0 ? options.sampleInterval : 1.0 / info.samplerate;

@@ -35,6 +35,7 @@ struct DelimiterScore {
   std::size_t texts = 0;       // other cells that are not empty
   std::size_t lines = 0;       // lines voted
   std::size_t commaLines = 0;  // lines with a numeric cell that holds a comma (a decimal comma)
+  std::size_t delimited = 0;   // lines that hold the delimiter between other bytes
 };
 
 DelimiterScore scoreDelimiter(const std::vector<std::string>& head, char delimiter,
@@ -57,6 +58,8 @@ DelimiterScore scoreDelimiter(const std::vector<std::string>& head, char delimit
       }
     }
     score.commaLines += comma ? 1 : 0;
+    // Between other bytes: leading and trailing tabs delimit nothing.
+    score.delimited += trimCell(head[i]).find(delimiter) != std::string_view::npos ? 1 : 0;
   }
   score.lines = voted;
   return score;
@@ -70,8 +73,10 @@ struct DelimiterChoice {
 // The delimiter under which the last lines hold the most numbers (the first of kDelimiters on a
 // tie). A semicolon or a tab with decimal commas wins over it when at least half the lines hold
 // a number with a comma and its numbers are more, or as many with fewer text cells ("0,5;1,25"
-// holds two numbers either way, but cut at the commas it leaves the text "5;1"); one row with a
-// comma among semicolon rows is a fault of that row.
+// holds two numbers either way, but cut at the commas it leaves the text "5;1"), or as many
+// numbers and text cells while every line holds the delimiter ("x<TAB>1,5" is a label and 1.5,
+// not the text "x<TAB>1" and 5); one row with a comma among semicolon rows is a fault of that
+// row.
 DelimiterChoice chooseDelimiter(const std::vector<std::string>& head) {
   DelimiterChoice best;
   DelimiterScore bestScore;
@@ -86,7 +91,9 @@ DelimiterChoice chooseDelimiter(const std::vector<std::string>& head) {
     const DelimiterScore score = scoreDelimiter(head, delimiter, true);
     if (score.commaLines > 0 && 2 * score.commaLines >= score.lines &&
         (score.numbers > bestScore.numbers ||
-         (score.numbers == bestScore.numbers && score.texts < bestScore.texts))) {
+         (score.numbers == bestScore.numbers &&
+          (score.texts < bestScore.texts ||
+           (score.texts == bestScore.texts && score.delimited == score.lines))))) {
       best = {delimiter, true};
       bestScore = score;
     }

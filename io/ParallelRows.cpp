@@ -17,6 +17,8 @@ namespace {
 
 // Text a thread gets at least: less is read on fewer threads.
 constexpr std::int64_t kBytesPerThread = std::int64_t{1} << 20;
+// The most threads a text is read on, whatever the options ask.
+constexpr std::int64_t kMostThreads = 256;
 // Bytes looked at a time for a line end near a split point.
 constexpr std::int64_t kScanBytes = std::int64_t{64} << 10;
 
@@ -33,7 +35,7 @@ public:
     TextSource lines = descriptor_ < 0
                            ? TextSource(memory_.substr(static_cast<std::size_t>(begin),
                                                        static_cast<std::size_t>(end - begin)),
-                                        firstLine)
+                                        firstLine, begin)
                            : TextSource(descriptor_, begin, end, firstLine);
     lines.allowLines(static_cast<std::size_t>(size_));
     return lines;
@@ -285,7 +287,8 @@ bool readRowsInParallel(TextSource& source, const TextPlan& plan, RowReader& row
   const std::int64_t from = source.offset();
   const std::int64_t wholeEnd = text.wholeLinesEnd(from, text.size());
   const std::int64_t count =
-      std::min<std::int64_t>(threads, wholeEnd < 0 ? 0 : (wholeEnd - from) / kBytesPerThread);
+      std::min<std::int64_t>({static_cast<std::int64_t>(threads), kMostThreads,
+                              wholeEnd < 0 ? 0 : (wholeEnd - from) / kBytesPerThread});
   std::vector<Piece> pieces;
   if (count >= 2) {
     pieces = splitPieces(text, from, wholeEnd, count);

@@ -466,13 +466,16 @@ void RowReader::prefault(std::int64_t fromRow, std::int64_t toRow) const noexcep
     if (fromRow >= to) {
       continue;
     }
-    const auto first = reinterpret_cast<std::uintptr_t>(channel.samples.data() + fromRow);
-    const auto last = reinterpret_cast<std::uintptr_t>(channel.samples.data() + to);
+    // The whole pages of the rows' bytes, found by their addresses' offsets within a page.
+    auto* const bytes = reinterpret_cast<char*>(
+        const_cast<double*>(channel.samples.data() + static_cast<std::size_t>(fromRow)));
+    const auto first = reinterpret_cast<std::uintptr_t>(bytes);
+    const auto last = first + static_cast<std::uintptr_t>(to - fromRow) * sizeof(double);
     const std::uintptr_t begin = (first + kPage - 1) & ~(kPage - 1);
     const std::uintptr_t end = last & ~(kPage - 1);
     if (begin < end) {
       // A kernel without it refuses: then the pages come when they are first written.
-      ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+      ::madvise(bytes + (begin - first), end - begin, MADV_POPULATE_WRITE);
     }
   }
 #else

@@ -108,17 +108,23 @@ bool cellIsNumber(std::string_view cell) noexcept {
   return cellIsNumber(cell, ignored);
 }
 
-bool cellIsNumber(std::string_view cell, double& value, bool decimalComma) noexcept {
+bool cellIsNumber(std::string_view cell, double& value, bool decimalComma) {
   if (!decimalComma) {
     return cellIsNumber(cell, value);
   }
-  // Numbers as exports print them are short; a longer cell is no number of a decimal-comma file.
-  constexpr std::size_t kLongestNumber = 64;
+  // Numbers as exports print them are short: those are read from a buffer on the stack.
+  constexpr std::size_t kShortNumber = 64;
   cell = trimCell(cell);
-  if (cell.empty() || cell.size() > kLongestNumber) {
+  if (cell.empty()) {
     return false;
   }
-  char text[kLongestNumber];
+  char shortText[kShortNumber];
+  std::string longText;
+  char* text = shortText;
+  if (cell.size() > kShortNumber) {
+    longText.resize(cell.size());
+    text = longText.data();
+  }
   for (std::size_t i = 0; i < cell.size(); ++i) {
     text[i] = cell[i] == ',' ? '.' : cell[i] == '.' ? kNoNumberByte : cell[i];
   }

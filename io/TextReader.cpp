@@ -181,6 +181,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
   if (plan.hasTime && steps.count() > 0) {
     capture.startTime = steps.first();
   }
+  capture.statedTimeBase = plan.statedInterval > 0.0 || (plan.hasTime && steps.count() >= 2);
   if (options.sampleInterval > 0.0) {
     capture.sampleInterval = options.sampleInterval;
   } else if (plan.statedInterval > 0.0) {

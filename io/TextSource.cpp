@@ -15,13 +15,13 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-TextSource::TextSource(std::string_view text, std::int64_t firstLine)
-    : memory_(firstLine == 0 ? text : std::string_view()),
+TextSource::TextSource(std::string_view text, std::int64_t firstLine, std::int64_t textOffset)
+    : memory_(firstLine == 0 && textOffset == 0 ? text : std::string_view()),
       cursor_(text.data()),
       end_(text.data() + text.size()),
       atEnd_(true),
       lineNumber_(firstLine),
-      textRead_(static_cast<std::int64_t>(text.size())) {}
+      textRead_(textOffset + static_cast<std::int64_t>(text.size())) {}
 
 TextSource::TextSource(int descriptor, std::int64_t begin, std::int64_t end, std::int64_t firstLine)
     : buffer_(kReadBytes),

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "detail/NoiseEstimate.h"
 #include "detail/OccurrenceStatistics.h"
+#include "detail/ReasonText.h"
 #include "detail/SampleHistogram.h"
 #include "detail/SampleScan.h"
 #include "detail/TransitionSearch.h"
@@ -124,7 +127,8 @@ bool within(double x, double level, double band) {
 // Fills a PulseAnalysis pass by pass.
 class PulseAnalysisBuilder {
 public:
-  static Result<PulseAnalysis> build(const Record& record, const PulseOptions& options) {
+  static Result<PulseAnalysis> build(const Record& record, const PulseOptions& options,
+                                     std::string_view unit) {
     if (const char* problem = checkOptions(record, options)) {
       return Result<PulseAnalysis>::failure(problem);
     }
@@ -143,26 +147,29 @@ public:
                                                          : "the record is empty");
     }
     PulseAnalysisBuilder builder(
-        analysis, record.samples.subspan(analysis.first_, analysis.end_ - analysis.first_));
+        analysis, record.samples.subspan(analysis.first_, analysis.end_ - analysis.first_), unit);
     if (const char* problem = builder.measureLevels()) {
       return Result<PulseAnalysis>::failure(problem);
     }
     // Levels so close that proximal and distal round to one double leave no hysteresis band: a
     // sample would be in both states, so there is no transition.
-    if (analysis.levels_.amplitude > 0.0 &&
+    if (analysis.levels_.amplitude > 0.0 && analysis.noTransitions_.empty() &&
         analysis.references_.proximal < analysis.references_.distal) {
-      pulse::findTransitions(builder.x_, analysis.first_, analysis.references_, record.startTime,
-                             record.sampleInterval, analysis.transitions_, builder.positions_);
+      pulse::findTransitions(builder.x_, analysis.first_, analysis.references_,
+                             builder.searchBand(), record.startTime, record.sampleInterval,
+                             analysis.transitions_, builder.positions_);
       builder.measureRegions();
       builder.measureSettling();
       builder.measureCycles();
+      builder.checkPeriods();
     }
     return analysis;
   }
 
 private:
-  PulseAnalysisBuilder(PulseAnalysis& analysis, std::span<const double> samples)
-      : a_(analysis), x_(samples) {}
+  PulseAnalysisBuilder(PulseAnalysis& analysis, std::span<const double> samples,
+                       std::string_view unit)
+      : a_(analysis), x_(samples), unit_(unit) {}
 
   // Extremes, sums, the histogram and the state and reference levels. Returns the failure, if
   // any.
@@ -191,8 +198,8 @@ private:
     histogram.maximum = sums.maximum;
     if (sums.minimum < sums.maximum) {
       a_.mean_ = moments.mean;
-      const bool withSums = a_.options_.stateLevels == StateLevelMethod::histogramMean;
-      const double deviations = pulse::fillHistogram(x_, a_.mean_, withSums, histogram);
+      histogram.sumScale = pulse::sumScaleFor(magnitude(), x_.size());
+      const double deviations = pulse::fillHistogram(x_, a_.mean_, histogram);
       a_.acRms_ =
           std::isfinite(deviations)
               ? std::sqrt(deviations / count)
@@ -201,10 +208,23 @@ private:
       a_.mean_ = sums.minimum;
       a_.acRms_ = 0.0;
     }
-    a_.levels_ = pulse::stateLevelsFrom(histogram, a_.options_.stateLevels);
-    // A half's mean level sums its samples: near the largest double that sum overflows.
-    if (!std::isfinite(a_.levels_.low) || !std::isfinite(a_.levels_.high)) {
+    const pulse::HistogramStates states = pulse::histogramStates(histogram);
+    pulse::NoiseEstimate noise;
+    if (sums.minimum < sums.maximum) {
+      noise = pulse::estimateNoise(x_, histogram, states);
+    }
+    a_.levels_ = pulse::stateLevelsOf(histogram, states, noise.flat, a_.options_.stateLevels);
+    a_.levels_.noise = noise.noise;
+    // A level that is a mean sums its samples: near the largest double that sum overflows.
+    if (!std::isfinite(a_.levels_.low) || !std::isfinite(a_.levels_.high) ||
+        !std::isfinite(a_.levels_.noise)) {
       return "the samples' sums exceed the largest double";
+    }
+    if (sums.minimum < sums.maximum) {
+      checkSeparation();
+    }
+    if (a_.levels_.fellBackToMinMax) {
+      a_.warnings_.push_back(a_.levels_.note);
     }
     const auto level = [this](double percent) {
       return a_.levels_.low + percent / 100.0 * a_.levels_.amplitude;
@@ -213,6 +233,71 @@ private:
     a_.references_.mesial = level(a_.options_.levels.mesial);
     a_.references_.distal = level(a_.options_.levels.distal);
     return nullptr;
+  }
+
+  // Whether the two states stand apart from the noise and from the quantisation: sets
+  // noTransitions_ when they do not.
+  void checkSeparation() {
+    const StateLevels& levels = a_.levels_;
+    const std::string_view unit = unit_;
+    // The states must stand apart by this many times the rms noise.
+    constexpr double kSeparation = 12.0;
+    if (levels.amplitude < kSeparation * levels.noise) {
+      a_.noTransitions_ = "the record's two levels are not separated from its noise: amplitude " +
+                          pulse::quantityText(levels.amplitude, unit, 2) + ", noise " +
+                          pulse::quantityText(levels.noise, unit, 2) + " rms";
+      return;
+    }
+    if (const std::optional<double> step =
+            pulse::quantisationStep(x_, levels.amplitude, a_.minimum_, a_.maximum_)) {
+      a_.noTransitions_ =
+          "the record's two levels are no more than two code steps apart (amplitude " +
+          pulse::quantityText(levels.amplitude, unit, 2) + ", code step " +
+          pulse::quantityText(*step, unit, 2) + "): a flat line toggling between codes";
+    }
+  }
+
+  // The thresholds of the transition search: the proximal and the distal level, at least 3
+  // times the noise apart about the mesial level.
+  pulse::SearchBand searchBand() const {
+    const ReferenceValues& references = a_.references_;
+    const double half = 1.5 * a_.levels_.noise;
+    return {std::min(references.proximal, references.mesial - half),
+            std::max(references.distal, references.mesial + half)};
+  }
+
+  // The warning of disagreeing periods, on period and frequency and on the record.
+  void checkPeriods() {
+    const std::vector<Transition>& transitions = a_.transitions_;
+    std::vector<double> periods;
+    double previous = 0.0;
+    bool started = false;
+    for (const Transition& transition : transitions) {
+      if (transition.polarity != a_.options_.periodPolarity) {
+        continue;
+      }
+      if (started) {
+        periods.push_back(transition.mesialTime - previous);
+      }
+      previous = transition.mesialTime;
+      started = true;
+    }
+    if (periods.size() < 2) {
+      return;
+    }
+    const auto [shortest, longest] = std::minmax_element(periods.begin(), periods.end());
+    double sum = 0.0;
+    for (const double period : periods) {
+      sum += period;
+    }
+    // More than this share of the mean period between the longest and the shortest.
+    constexpr double kDisagreement = 0.2;
+    if (*longest - *shortest > kDisagreement * (sum / static_cast<double>(periods.size()))) {
+      a_.periodWarnings_.push_back("the periods disagree: from " +
+                                   pulse::quantityText(*shortest, "s", 3) + " to " +
+                                   pulse::quantityText(*longest, "s", 3));
+      a_.warnings_.push_back(a_.periodWarnings_.back());
+    }
   }
 
   // Overshoot, undershoot and preshoot of every transition from the regions between
@@ -342,13 +427,19 @@ private:
 
   PulseAnalysis& a_;
   std::span<const double> x_;
+  std::string_view unit_;
   std::vector<CrossingPositions> positions_;
   std::string reason_;
 };
 
 Result<PulseAnalysis> PulseAnalysis::analyze(const Record& record, const PulseOptions& options) {
+  return analyze(record, options, {});
+}
+
+Result<PulseAnalysis> PulseAnalysis::analyze(const Record& record, const PulseOptions& options,
+                                             std::string_view unit) {
   return pulse::guarded<PulseAnalysis>(
-      [&record, &options] { return PulseAnalysisBuilder::build(record, options); });
+      [&record, &options, unit] { return PulseAnalysisBuilder::build(record, options, unit); });
 }
 
 }  // namespace scopedsp

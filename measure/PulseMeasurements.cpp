@@ -2,6 +2,8 @@
 // each with its occurrences and statistics.
 #include <cmath>
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "detail/OccurrenceStatistics.h"
@@ -15,9 +17,20 @@ using pulse::guarded;
 using pulse::singleValue;
 using pulse::statisticsOf;
 
-const char* noTransition(const PulseAnalysis& analysis, Polarity polarity) {
+// Why a record has no transitions at all, or nothing when it may have some.
+const char* noTransitionsAtAll(const PulseAnalysis& analysis) {
   if (!(analysis.stateLevels().amplitude > 0.0)) {
     return "constant record: no transitions";
+  }
+  if (!analysis.noTransitionReason().empty()) {
+    return analysis.noTransitionReason().c_str();
+  }
+  return nullptr;
+}
+
+const char* noTransition(const PulseAnalysis& analysis, Polarity polarity) {
+  if (const char* reason = noTransitionsAtAll(analysis)) {
+    return reason;
   }
   return polarity == Polarity::rising ? "no rising transition found"
                                       : "no falling transition found";
@@ -52,10 +65,10 @@ Result<Statistics> everyTransition(const PulseAnalysis& analysis, const std::vec
         occurrences.push_back(value);
       }
     }
-    const char* reason = analysis.transitions().empty() ? (analysis.stateLevels().amplitude > 0.0
-                                                               ? "no transition found"
-                                                               : "constant record: no transitions")
-                                                        : reasonWhenNone;
+    const char* reason = noTransitionsAtAll(analysis);
+    if (reason == nullptr) {
+      reason = analysis.transitions().empty() ? "no transition found" : reasonWhenNone;
+    }
     return statisticsOf(std::move(occurrences), reason);
   });
 }
@@ -82,8 +95,8 @@ std::vector<Cycle> cyclesOf(const PulseAnalysis& analysis) {
 }
 
 const char* noCycle(const PulseAnalysis& analysis) {
-  if (!(analysis.stateLevels().amplitude > 0.0)) {
-    return "constant record: no transitions";
+  if (const char* reason = noTransitionsAtAll(analysis)) {
+    return reason;
   }
   return analysis.options().periodPolarity == Polarity::rising
              ? "fewer than two rising transitions"
@@ -114,14 +127,33 @@ Result<Statistics> perPulse(const PulseAnalysis& analysis, Polarity from, const 
         occurrences.push_back(value(transitions[j], transitions[j + 1]));
       }
     }
-    return statisticsOf(std::move(occurrences), analysis.stateLevels().amplitude > 0.0
-                                                    ? reason
-                                                    : "constant record: no transitions");
+    const char* none = noTransitionsAtAll(analysis);
+    return statisticsOf(std::move(occurrences), none != nullptr ? none : reason);
   });
 }
 
 Result<Statistics> one(double value) {
   return guarded<Statistics>([value] { return singleValue(value); });
+}
+
+// The statistics with the warnings added.
+Result<Statistics> withWarnings(Result<Statistics> statistics,
+                                std::span<const std::string> warnings) {
+  if (!statistics || warnings.empty()) {
+    return statistics;
+  }
+  return guarded<Statistics>([&statistics, warnings] {
+    statistics->warnings.insert(statistics->warnings.end(), warnings.begin(), warnings.end());
+    return std::move(statistics);
+  });
+}
+
+// The levels' warning: they fell back to the extremes.
+std::span<const std::string> levelWarnings(const PulseAnalysis& analysis) {
+  if (!analysis.stateLevels().fellBackToMinMax) {
+    return {};
+  }
+  return std::span<const std::string>(&analysis.stateLevels().note, 1);
 }
 
 }  // namespace
@@ -145,13 +177,13 @@ Result<Statistics> PulseAnalysis::acRms() const {
   return one(acRms_);
 }
 Result<Statistics> PulseAnalysis::high() const {
-  return one(levels_.high);
+  return withWarnings(one(levels_.high), levelWarnings(*this));
 }
 Result<Statistics> PulseAnalysis::low() const {
-  return one(levels_.low);
+  return withWarnings(one(levels_.low), levelWarnings(*this));
 }
 Result<Statistics> PulseAnalysis::amplitude() const {
-  return one(levels_.amplitude);
+  return withWarnings(one(levels_.amplitude), levelWarnings(*this));
 }
 
 Result<Statistics> PulseAnalysis::riseTime() const {
@@ -174,24 +206,39 @@ Result<Statistics> PulseAnalysis::fallSlewRate() const {
                        [span](const Transition& t) { return span / duration(t); });
 }
 
+namespace {
+
+// The shape measurements need flat states to measure against.
+Result<Statistics> shapeOf(const PulseAnalysis& analysis, const std::vector<double>& values,
+                           const char* reasonWhenNone) {
+  if (analysis.stateLevels().fellBackToMinMax && noTransitionsAtAll(analysis) == nullptr) {
+    return guarded<Statistics>(
+        [&analysis] { return Result<Statistics>::failure(analysis.stateLevels().note); });
+  }
+  return everyTransition(analysis, values, reasonWhenNone);
+}
+
+}  // namespace
+
 Result<Statistics> PulseAnalysis::overshoot() const {
-  return everyTransition(*this, overshoot_, "no transition found");
+  return shapeOf(*this, overshoot_, "no transition found");
 }
 
 Result<Statistics> PulseAnalysis::undershoot() const {
-  return everyTransition(*this, undershoot_, "no transition found");
+  return shapeOf(*this, undershoot_, "no transition found");
 }
 
 Result<Statistics> PulseAnalysis::preshoot() const {
-  return everyTransition(*this, preshoot_, "no transition found");
+  return shapeOf(*this, preshoot_, "no transition found");
 }
 
 Result<Statistics> PulseAnalysis::settlingTime() const {
-  return everyTransition(*this, settling_, "no transition settles within the band");
+  return shapeOf(*this, settling_, "no transition settles within the band");
 }
 
 Result<Statistics> PulseAnalysis::period() const {
-  return perCycle(*this, [](const Cycle& cycle) { return cycle.end - cycle.start; });
+  return withWarnings(perCycle(*this, [](const Cycle& cycle) { return cycle.end - cycle.start; }),
+                      periodWarnings_);
 }
 
 Result<Statistics> PulseAnalysis::frequency() const {
@@ -207,6 +254,7 @@ Result<Statistics> PulseAnalysis::frequency() const {
     }
     Result<Statistics> statistics = statisticsOf(std::move(frequencies), "no period");
     statistics->value = 1.0 / periods->mean;
+    statistics->warnings = periods->warnings;
     return statistics;
   });
 }

@@ -45,6 +45,12 @@ double wrapDegrees(double degrees) {
 // period in seconds.
 Result<Statistics> phaseWithPeriod(const PulseAnalysis& first, const PulseAnalysis& second,
                                    double& period) {
+  if (!first.noTransitionReason().empty()) {
+    return Result<Statistics>::failure("the first record: " + first.noTransitionReason());
+  }
+  if (!second.noTransitionReason().empty()) {
+    return Result<Statistics>::failure(second.noTransitionReason());
+  }
   const std::vector<double> reference = risingMesialInstants(first);
   const std::vector<double> other = risingMesialInstants(second);
   if (reference.size() < 2) {

@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "detail/SampleHistogram.h"
 
@@ -12,31 +14,27 @@ namespace scopedsp::pulse {
 
 namespace {
 
-// The histogram pass; the per-bin sums only when the levels are the halves' means.
-template <bool kWithSums>
+// The histogram pass. Four sub-histograms taken in turn, so that runs of samples in one bin (the
+// flat parts of a pulse) do not wait on each other's counter updates.
 double fillBins(std::span<const double> samples, double mean, SampleHistogram& histogram) {
-  const double lowest = histogram.minimum;
-  const double range = histogram.maximum - lowest;
-  const double scale = static_cast<double>(kHistogramBins) / range;
-  // Below a range of about 1e-306, 100 / range overflows and (x - lowest) * scale would be
-  // infinite or NaN: such offsets are divided by the range instead, which keeps them in 0 ... 1.
-  const bool finiteScale = std::isfinite(scale);
-  // Four sub-histograms taken in turn, so that runs of samples in one bin (the flat parts of a
-  // pulse) do not wait on each other's counter updates.
+  const BinOf binOf(histogram);
+  const double scale = histogram.sumScale;
   constexpr std::size_t kLanes = 4;
   std::array<std::array<std::size_t, kHistogramBins>, kLanes> counts{};
   std::array<std::array<double, kHistogramBins>, kLanes> sums{};
+  std::array<std::array<double, kHistogramBins>, kLanes> lowest;
+  std::array<std::array<double, kHistogramBins>, kLanes> highest;
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    lowest[lane].fill(std::numeric_limits<double>::infinity());
+    highest[lane].fill(-std::numeric_limits<double>::infinity());
+  }
   std::array<double, kLanes> squares{};
   const auto add = [&](std::size_t lane, double x) {
-    const double position = finiteScale
-                                ? (x - lowest) * scale
-                                : (x - lowest) / range * static_cast<double>(kHistogramBins);
-    auto bin = static_cast<std::size_t>(position);
-    bin = bin < kHistogramBins ? bin : kHistogramBins - 1;
+    const std::size_t bin = binOf(x);
     ++counts[lane][bin];
-    if constexpr (kWithSums) {
-      sums[lane][bin] += x;
-    }
+    sums[lane][bin] += x * scale;
+    lowest[lane][bin] = x < lowest[lane][bin] ? x : lowest[lane][bin];
+    highest[lane][bin] = x > highest[lane][bin] ? x : highest[lane][bin];
     squares[lane] += (x - mean) * (x - mean);
   };
   const std::size_t blocks = samples.size() / kLanes * kLanes;
@@ -51,16 +49,18 @@ double fillBins(std::span<const double> samples, double mean, SampleHistogram& h
   for (std::size_t bin = 0; bin < kHistogramBins; ++bin) {
     histogram.counts[bin] = (counts[0][bin] + counts[1][bin]) + (counts[2][bin] + counts[3][bin]);
     histogram.sums[bin] = (sums[0][bin] + sums[1][bin]) + (sums[2][bin] + sums[3][bin]);
+    histogram.lowest[bin] = std::min(std::min(lowest[0][bin], lowest[1][bin]),
+                                     std::min(lowest[2][bin], lowest[3][bin]));
+    histogram.highest[bin] = std::max(std::max(highest[0][bin], highest[1][bin]),
+                                      std::max(highest[2][bin], highest[3][bin]));
   }
   return (squares[0] + squares[1]) + (squares[2] + squares[3]);
 }
 
 }  // namespace
 
-double fillHistogram(std::span<const double> samples, double mean, bool withSums,
-                     SampleHistogram& histogram) {
-  return withSums ? fillBins<true>(samples, mean, histogram)
-                  : fillBins<false>(samples, mean, histogram);
+double fillHistogram(std::span<const double> samples, double mean, SampleHistogram& histogram) {
+  return fillBins(samples, mean, histogram);
 }
 
 namespace {
@@ -71,31 +71,58 @@ struct Half {
   std::size_t end;
 };
 
-// The tallest bin of a half when it is a clear mode: strictly taller than every other bin of the
-// half and holding at least twice the half's mean count per bin. end when there is none.
-std::size_t clearMode(const SampleHistogram& histogram, Half half) {
+// A half's mode region (see HistogramStates) and whether it is a flat state.
+struct ModeRegion {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool flat = false;
+  double level = 0.0;  // mean of the region's samples
+};
+
+// A fifth of the half's samples in its mode region, and a tallest bin that holds twice the
+// half's mean count per bin, make a flat state. A square wave puts nearly all of them there,
+// Gaussian noise of a tenth of its amplitude three quarters; a sine's extreme bin holds about an
+// eighth of its half; a triangle's bins are all alike.
+constexpr std::size_t kFlatShareDivisor = 5;
+
+ModeRegion modeRegion(const SampleHistogram& histogram, Half half) {
   std::size_t tallest = half.first;
   std::size_t total = 0;
-  bool unique = true;
   for (std::size_t bin = half.first; bin < half.end; ++bin) {
-    const std::size_t count = histogram.counts[bin];
-    total += count;
-    if (count > histogram.counts[tallest]) {
+    total += histogram.counts[bin];
+    if (histogram.counts[bin] > histogram.counts[tallest]) {
       tallest = bin;
-      unique = true;
-    } else if (bin != tallest && count == histogram.counts[tallest]) {
-      unique = false;
     }
   }
+  const std::size_t peak = histogram.counts[tallest];
+  const auto tallEnough = [&](std::size_t bin) { return 2 * histogram.counts[bin] >= peak; };
+  ModeRegion region;
+  region.first = tallest;
+  while (region.first > half.first && tallEnough(region.first - 1)) {
+    --region.first;
+  }
+  region.end = tallest + 1;
+  while (region.end < half.end && tallEnough(region.end)) {
+    ++region.end;
+  }
+  double sum = 0.0;
+  std::size_t count = 0;
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = -lowest;
+  for (std::size_t bin = region.first; bin < region.end; ++bin) {
+    sum += histogram.sums[bin];
+    count += histogram.counts[bin];
+    lowest = std::min(lowest, histogram.lowest[bin]);
+    highest = std::max(highest, histogram.highest[bin]);
+  }
   const std::size_t width = half.end - half.first;
-  const bool tallEnough = histogram.counts[tallest] * width >= 2 * total;
-  return unique && tallEnough && total > 0 ? tallest : half.end;
-}
-
-double binCentre(const SampleHistogram& histogram, std::size_t bin) {
-  const double width =
-      (histogram.maximum - histogram.minimum) / static_cast<double>(kHistogramBins);
-  return histogram.minimum + (static_cast<double>(bin) + 0.5) * width;
+  region.flat = total > 0 && count * kFlatShareDivisor >= total && peak * width >= 2 * total;
+  // The mean of the region's samples lies among them; rounding must not move it out of their
+  // range (samples all of one value give that value); a sum that overflows stays for the
+  // analysis to refuse.
+  const double mean = count > 0 ? sum / static_cast<double>(count) / histogram.sumScale : 0.0;
+  region.level = std::isfinite(mean) && count > 0 ? std::clamp(mean, lowest, highest) : mean;
+  return region;
 }
 
 double halfMean(const SampleHistogram& histogram, Half half) {
@@ -105,7 +132,7 @@ double halfMean(const SampleHistogram& histogram, Half half) {
     sum += histogram.sums[bin];
     count += histogram.counts[bin];
   }
-  return sum / static_cast<double>(count);
+  return sum / static_cast<double>(count) / histogram.sumScale;
 }
 
 // A level held inside the samples' range. A bin centre, minimum + (bin + 1/2) width, rounds
@@ -129,12 +156,10 @@ StateLevels extremes(const SampleHistogram& histogram, std::string note) {
 
 }  // namespace
 
-StateLevels stateLevelsFrom(const SampleHistogram& histogram, StateLevelMethod method) {
+HistogramStates histogramStates(const SampleHistogram& histogram) {
+  HistogramStates states;
   if (!(histogram.minimum < histogram.maximum)) {
-    return extremes(histogram, "constant record: high and low are its one value");
-  }
-  if (method == StateLevelMethod::minMax) {
-    return extremes(histogram, "");
+    return states;
   }
   std::size_t lowestOccupied = 0;
   while (histogram.counts[lowestOccupied] == 0) {
@@ -147,29 +172,40 @@ StateLevels stateLevelsFrom(const SampleHistogram& histogram, StateLevelMethod m
   const std::size_t split = (lowestOccupied + highestOccupied + 1) / 2;
   const Half lower{lowestOccupied, split};
   const Half upper{split, highestOccupied + 1};
+  const ModeRegion lowMode = modeRegion(histogram, lower);
+  const ModeRegion highMode = modeRegion(histogram, upper);
+  states.splitBin = split;
+  states.candidate = lowMode.flat && highMode.flat && lowMode.level < highMode.level;
+  states.lowMode = lowMode.level;
+  states.highMode = highMode.level;
+  states.lowerMean = halfMean(histogram, lower);
+  states.upperMean = halfMean(histogram, upper);
+  return states;
+}
 
+StateLevels stateLevelsOf(const SampleHistogram& histogram, const HistogramStates& states,
+                          bool flat, StateLevelMethod method) {
+  if (!(histogram.minimum < histogram.maximum)) {
+    return extremes(histogram, "constant record: high and low are its one value");
+  }
   StateLevels levels;
   levels.method = method;
-  if (method == StateLevelMethod::histogramMean) {
-    levels.low = halfMean(histogram, lower);
-    levels.high = halfMean(histogram, upper);
+  if (method == StateLevelMethod::minMax) {
+    levels = extremes(histogram, "");
+  } else if (method == StateLevelMethod::histogramMean) {
+    levels.low = states.lowerMean;
+    levels.high = states.upperMean;
+  } else if (!flat) {
+    levels = extremes(histogram, "no flat states: the levels come from the extremes");
+    levels.fellBackToMinMax = true;
   } else {
-    const std::size_t lowMode = clearMode(histogram, lower);
-    const std::size_t highMode = clearMode(histogram, upper);
-    if (lowMode == lower.end || highMode == upper.end) {
-      const char* half = lowMode == lower.end ? "lower" : "upper";
-      StateLevels fallBack =
-          extremes(histogram, std::string("no clear mode in the ") + half +
-                                  " half: levels are the minimum and the maximum");
-      fallBack.fellBackToMinMax = true;
-      return fallBack;
-    }
-    levels.low = binCentre(histogram, lowMode);
-    levels.high = binCentre(histogram, highMode);
+    levels.low = states.lowMode;
+    levels.high = states.highMode;
   }
   levels.low = insideRange(histogram, levels.low);
   levels.high = insideRange(histogram, levels.high);
   levels.amplitude = levels.high - levels.low;
+  levels.flatStates = flat;
   return levels;
 }
 

@@ -34,19 +34,23 @@ std::size_t firstBracket(std::span<const double> samples, std::size_t from, std:
 }  // namespace
 
 void findTransitions(std::span<const double> samples, std::size_t firstIndex,
-                     const ReferenceValues& levels, double startTime, double sampleInterval,
-                     std::vector<Transition>& transitions,
+                     const ReferenceValues& levels, const SearchBand& band, double startTime,
+                     double sampleInterval, std::vector<Transition>& transitions,
                      std::vector<CrossingPositions>& positions) {
+  // With the proximal and the distal level as thresholds, the start sample lies beyond the
+  // first level crossed and the end sample beyond the last, while every sample between lies
+  // strictly between them: the first crossing is bracketed by the first pair, the last by the
+  // last pair. A wider band is searched for the first bracketing pair of each level.
+  const bool plainBand = band.lower == levels.proximal && band.upper == levels.distal;
   const auto record = [&](Polarity polarity, std::size_t from, std::size_t to) {
     const bool rising = polarity == Polarity::rising;
     CrossingPositions at;
-    // The start sample lies beyond the first level crossed and the end sample beyond the last,
-    // while every sample between lies strictly between proximal and distal: the first crossing
-    // is bracketed by the first pair, the last by the last pair.
     const double first = rising ? levels.proximal : levels.distal;
     const double last = rising ? levels.distal : levels.proximal;
-    const double fromFirst = crossingPosition(samples, from, first);
-    const double toLast = crossingPosition(samples, to - 1, last);
+    const double fromFirst = crossingPosition(
+        samples, plainBand ? from : firstBracket(samples, from, to, first, rising), first);
+    const double toLast = crossingPosition(
+        samples, plainBand ? to - 1 : firstBracket(samples, from, to, last, rising), last);
     at.proximal = rising ? fromFirst : toLast;
     at.distal = rising ? toLast : fromFirst;
     at.mesial = crossingPosition(samples, firstBracket(samples, from, to, levels.mesial, rising),
@@ -67,13 +71,13 @@ void findTransitions(std::span<const double> samples, std::size_t firstIndex,
     positions.push_back(at);
   };
 
-  // The state machine over the samples, run by searches: from a sample at or below the
-  // proximal level (the low state) the next transition is rising and ends at the first sample
-  // at or above the distal level; it starts at the last sample at or below the proximal level
+  // The state machine over the samples, run by searches: from a sample at or below the lower
+  // threshold (the low state) the next transition is rising and ends at the first sample at or
+  // above the upper threshold; it starts at the last sample at or below the lower threshold
   // before that. The high state mirrors it.
   const std::size_t count = samples.size();
-  const double proximal = levels.proximal;
-  const double distal = levels.distal;
+  const double proximal = band.lower;
+  const double distal = band.upper;
   const auto isLow = [proximal](double x) { return x <= proximal; };
   const auto isHigh = [distal](double x) { return x >= distal; };
   std::size_t i = findForward(samples, 0, count, [&](double x) { return isLow(x) || isHigh(x); });

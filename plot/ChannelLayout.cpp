@@ -16,7 +16,9 @@ constexpr double kBlockGap = 14.0;
 std::size_t append(char* text, std::size_t at, std::size_t capacity, std::string_view part) {
   const std::size_t room = at < capacity ? capacity - at : 0;
   const std::size_t n = std::min(part.size(), room);
-  std::memcpy(text + at, part.data(), n);
+  if (n > 0) {  // an empty view may have no data at all
+    std::memcpy(text + at, part.data(), n);
+  }
   return at + n;
 }
 

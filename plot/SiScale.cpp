@@ -14,7 +14,9 @@ constexpr SiScale kScales[] = {{-12, "p"}, {-9, "n"}, {-6, "\xC2\xB5"}, {-3, "m"
 std::size_t append(char* text, std::size_t at, std::size_t capacity, std::string_view part) {
   const std::size_t room = at < capacity ? capacity - at : 0;
   const std::size_t n = part.size() < room ? part.size() : room;
-  std::memcpy(text + at, part.data(), n);
+  if (n > 0) {  // an empty view may have no data at all
+    std::memcpy(text + at, part.data(), n);
+  }
   return at + n;
 }
 

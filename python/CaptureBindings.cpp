@@ -291,10 +291,20 @@ void bindCapture(py::module_& m) {
       .def("__len__", [](const Capture& c) { return c.channels.size(); })
       .def("__repr__",
            [](const Capture& c) {
-             return "Capture(channels=" + std::to_string(c.channels.size()) +
-                    ", samples=" + std::to_string(c.sampleCount()) + ", sample_interval=" +
-                    py::repr(py::float_(c.sampleInterval)).cast<std::string>() +
-                    ", layout=" + py::repr(py::str(c.layout)).cast<std::string>() + ")";
+             std::string names;
+             for (const Channel& channel : c.channels) {
+               names += (names.empty() ? "" : ", ") +
+                        py::repr(py::str(channel.name)).cast<std::string>();
+             }
+             std::string text =
+                 "Capture(channels=[" + names + "], samples=" + std::to_string(c.sampleCount()) +
+                 ", sample_interval=" + py::repr(py::float_(c.sampleInterval)).cast<std::string>() +
+                 ", start_time=" + py::repr(py::float_(c.startTime)).cast<std::string>() +
+                 ", layout=" + py::repr(py::str(c.layout)).cast<std::string>();
+             if (!c.warnings.empty()) {
+               text += ", warnings=" + py::repr(py::cast(c.warnings)).cast<std::string>();
+             }
+             return text + ")";
            })
       .def(
           "to_csv", [](const Capture& c) { return valueOf(formatCsv(c)); },

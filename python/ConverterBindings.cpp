@@ -21,6 +21,11 @@ namespace scopedsp::python {
 
 namespace {
 
+// A float as Python writes it (the shortest text that reads back to it).
+std::string reprOf(double value) {
+  return py::repr(py::float_(value)).cast<std::string>();
+}
+
 ConverterMetrics converterMetrics(const RealArray& x, double sampleInterval,
                                   const py::object& window, int highestHarmonic,
                                   double fullScaleRange, double fundamentalFrequency) {
@@ -100,7 +105,13 @@ void bindConverter(py::module_& m) {
                     "Hertz: the largest other component.")
       .def_readonly("enob", &ConverterMetrics::enob, "(SINAD - 1.76) / 6.02 bits.")
       .def_readonly("full_scale_enob", &ConverterMetrics::fullScaleEnob,
-                    "Bits of a full-scale tone with the same noise; NaN without full_scale_range.");
+                    "Bits of a full-scale tone with the same noise; NaN without full_scale_range.")
+      .def("__repr__", [](const ConverterMetrics& c) {
+        return "ConverterMetrics(frequency=" + reprOf(c.fundamental.frequency) +
+               ", amplitude=" + reprOf(c.fundamental.amplitude) + ", thd_db=" + reprOf(c.thdDb) +
+               ", snr_db=" + reprOf(c.snrDb) + ", sinad_db=" + reprOf(c.sinadDb) +
+               ", sfdr_dbc=" + reprOf(c.sfdrDbc) + ", enob=" + reprOf(c.enob) + ")";
+      });
 
   py::class_<SineFit>(m, "SineFit",
                       "x[j] ~ offset + amplitude cos(2 pi frequency j sample_interval + phase).")
@@ -112,7 +123,12 @@ void bindConverter(py::module_& m) {
       .def_readonly("sinad_db", &SineFit::sinadDb, "10 log10((amplitude**2 / 2) / residual**2).")
       .def_readonly("enob", &SineFit::enob, "(sinad_db - 1.76) / 6.02 bits.")
       .def_readonly("iterations", &SineFit::iterations,
-                    "Four-parameter steps taken; 0 for the three-parameter fit.");
+                    "Four-parameter steps taken; 0 for the three-parameter fit.")
+      .def("__repr__", [](const SineFit& f) {
+        return "SineFit(frequency=" + reprOf(f.frequency) + ", amplitude=" + reprOf(f.amplitude) +
+               ", offset=" + reprOf(f.offset) + ", phase=" + reprOf(f.phase) +
+               ", residual_rms=" + reprOf(f.residualRms) + ", enob=" + reprOf(f.enob) + ")";
+      });
 
   m.def("converter_metrics", &converterMetrics, "x"_a, "sample_interval"_a = 1.0, py::kw_only(),
         "window"_a = "blackman_harris", "highest_harmonic"_a = 6, "full_scale_range"_a = 0.0,

@@ -4,6 +4,15 @@
 #include "detail/Bindings.h"
 
 PYBIND11_MODULE(scopedsp, module) {
+  // Every record is a numpy array: without numpy nothing here can be called, so say so at
+  // import, naming the interpreter the module was built for (another one may have numpy).
+  try {
+    pybind11::module_::import("numpy");
+  } catch (const pybind11::error_already_set&) {
+    throw pybind11::import_error(
+        "scopedsp needs numpy (Debian: python3-numpy); this module was built "
+        "for " SCOPEDSP_PYTHON_INTERPRETER);
+  }
   module.doc() =
       "Signal processing and measurements for digital-oscilloscope records.\n\n"
       "Records are one-dimensional numpy arrays: float64 C-contiguous arrays are read in place,\n"
@@ -29,7 +38,9 @@ PYBIND11_MODULE(scopedsp, module) {
   scopedsp::python::bindPulse(module);
   scopedsp::python::bindConverter(module);
   scopedsp::python::bindFleet(module);
+  scopedsp::python::bindPickling(module);
   scopedsp::python::bindReport(module);
+  scopedsp::python::bindTiming(module);
   pybind11::module_ signaldsp = module.def_submodule(
       "signaldsp", "The SignalDsp array API: results bit for bit those of the C++ library.");
   scopedsp::python::bindSignalDsp(signaldsp);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "detail/Bindings.h"
+#include "detail/KeptPulseAnalysis.h"
 #include "detail/NumpyArgs.h"
 #include "detail/Results.h"
 #include "measure/Transitions.h"
@@ -22,6 +23,11 @@ using namespace pybind11::literals;
 namespace scopedsp::python {
 
 namespace {
+
+// A float as Python writes it (the shortest text that reads back to it).
+std::string reprOf(double value) {
+  return py::repr(py::float_(value)).cast<std::string>();
+}
 
 StateLevelMethod stateLevelMethod(const std::string& name) {
   if (name == "histogram_mode") {
@@ -74,6 +80,13 @@ PulseOptions pulseOptions(const std::string& stateLevels, const Levels& levels, 
   options.periodPolarity = polarity(periodPolarity);
   return options;
 }
+
+}  // namespace
+
+KeptPulseAnalysis::KeptPulseAnalysis(PulseAnalysis analysis, std::vector<double> samples)
+    : PulseAnalysis(std::move(analysis)), record(std::move(samples)) {}
+
+namespace {
 
 PulseAnalysis analyse(const RealArray& x, double sampleInterval, double startTime,
                       const PulseOptions& options) {
@@ -194,11 +207,18 @@ void bindPulse(py::module_& m) {
       .def_readonly("max", &Statistics::max)
       .def_readonly("stddev", &Statistics::stddev,
                     "Sample standard deviation (divisor count - 1); 0 for one occurrence.")
+      .def_readonly("warnings", &Statistics::warnings,
+                    "What is doubtful about the figures (the periods disagree); empty when "
+                    "nothing is.")
       .def("__float__", [](const Statistics& s) { return s.value; })
       .def("__repr__", [](const Statistics& s) {
-        const auto text = [](double v) { return py::repr(py::float_(v)).cast<std::string>(); };
-        return "Statistics(value=" + text(s.value) + ", count=" + std::to_string(s.count) +
-               ", min=" + text(s.min) + ", max=" + text(s.max) + ", stddev=" + text(s.stddev) + ")";
+        std::string text = "Statistics(value=" + reprOf(s.value) +
+                           ", count=" + std::to_string(s.count) + ", min=" + reprOf(s.min) +
+                           ", max=" + reprOf(s.max) + ", stddev=" + reprOf(s.stddev);
+        if (!s.warnings.empty()) {
+          text += ", warnings=" + py::repr(py::cast(s.warnings)).cast<std::string>();
+        }
+        return text + ")";
       });
 
   py::class_<StateLevels>(m, "StateLevels", "The two state levels of a record, in its unit.")
@@ -209,8 +229,17 @@ void bindPulse(py::module_& m) {
           "method", [](const StateLevels& s) { return methodName(s.method); },
           "The method that gave the levels ('min_max' after a fall-back).")
       .def_readonly("fell_back_to_min_max", &StateLevels::fellBackToMinMax)
-      .def_readonly("note", &StateLevels::note,
-                    "Why the levels are what they are, when not plain.");
+      .def_readonly("note", &StateLevels::note, "Why the levels are what they are, when not plain.")
+      .def_readonly("noise", &StateLevels::noise,
+                    "The record's rms noise, estimated apart from the levels, in its unit.")
+      .def_readonly("flat_states", &StateLevels::flatStates,
+                    "Whether the histogram holds two flat states (a sine or a triangle has "
+                    "none).")
+      .def("__repr__", [](const StateLevels& s) {
+        return "StateLevels(low=" + reprOf(s.low) + ", high=" + reprOf(s.high) +
+               ", noise=" + reprOf(s.noise) +
+               ", method=" + py::repr(py::str(methodName(s.method))).cast<std::string>() + ")";
+      });
 
   py::class_<Transition>(m, "Transition",
                          "One transition between the states, crossing instants in seconds.")
@@ -223,23 +252,35 @@ void bindPulse(py::module_& m) {
       .def_readonly("mesial_time", &Transition::mesialTime)
       .def_readonly("distal_time", &Transition::distalTime);
 
-  py::class_<PulseAnalysis>(m, "PulseAnalysis",
-                            "The pulse and transition analysis of one record (IEEE 181): state and "
-                            "reference levels,\ntransitions, and each measurement with all its "
-                            "occurrences. Read-only once made.")
-      .def(py::init([](const RealArray& x, double sampleInterval, double startTime,
-                       const std::string& stateLevels, const Levels& levels, double settlingBand,
-                       const GateBounds& gate, const std::string& periodPolarity) {
-             return analyse(x, sampleInterval, startTime,
-                            pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity));
-           }),
-           "x"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS,
-           (std::string("Analyses the record x. ValueError with the reason for a sample interval "
-                        "that is not\npositive and finite, levels or band out of range, an empty "
-                        "gate or record, or a\nnon-finite sample.\n\n") +
-            kOptionsText)
-               .c_str())
+  // The analysis itself; the class users see is PulseAnalysis below, which adds its record.
+  py::class_<PulseAnalysis>(m, "_PulseAnalysisBase",
+                            "The analysis of a PulseAnalysis (its base class).")
       .def_property_readonly("state_levels", [](const PulseAnalysis& a) { return a.stateLevels(); })
+      .def_property_readonly(
+          "warnings",
+          [](const PulseAnalysis& a) {
+            return std::vector<std::string>(a.warnings().begin(), a.warnings().end());
+          },
+          "What is doubtful about the record as a whole (the levels fell back to the "
+          "extremes,\nthe periods disagree); empty when nothing is.")
+      .def_property_readonly(
+          "no_transition_reason", [](const PulseAnalysis& a) { return a.noTransitionReason(); },
+          "Why transitions were not searched for although the record is not constant (its "
+          "levels\ndo not stand apart from its noise or its quantisation); empty when they "
+          "were.")
+      .def("__repr__",
+           [](const PulseAnalysis& a) {
+             const StateLevels& levels = a.stateLevels();
+             std::string text = "PulseAnalysis(low=" + reprOf(levels.low) +
+                                ", high=" + reprOf(levels.high) +
+                                ", noise=" + reprOf(levels.noise) +
+                                ", transitions=" + std::to_string(a.transitions().size());
+             if (!a.noTransitionReason().empty()) {
+               text += ", no_transition_reason=" +
+                       py::repr(py::str(a.noTransitionReason())).cast<std::string>();
+             }
+             return text + ")";
+           })
       .def_property_readonly(
           "reference_levels",
           [](const PulseAnalysis& a) {
@@ -260,6 +301,26 @@ void bindPulse(py::module_& m) {
           "name"_a,
           "The measurement with this name (see measurement_names()) as Statistics; ValueError\n"
           "with the reason when it has no occurrence or the name is unknown.");
+
+  py::class_<KeptPulseAnalysis, PulseAnalysis>(
+      m, "PulseAnalysis",
+      "The pulse and transition analysis of one record (IEEE 181): state and "
+      "reference levels,\ntransitions, and each measurement with all its "
+      "occurrences. Read-only once made.")
+      .def(py::init([](const RealArray& x, double sampleInterval, double startTime,
+                       const std::string& stateLevels, const Levels& levels, double settlingBand,
+                       const GateBounds& gate, const std::string& periodPolarity) {
+             return KeptPulseAnalysis(
+                 analyse(x, sampleInterval, startTime,
+                         pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity)),
+                 std::vector<double>(x.data, x.data + x.size));
+           }),
+           "x"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS,
+           (std::string("Analyses the record x. ValueError with the reason for a sample interval "
+                        "that is not\npositive and finite, levels or band out of range, an empty "
+                        "gate or record, or a\nnon-finite sample.\n\n") +
+            kOptionsText)
+               .c_str());
 
   py::list names;
   for (const MeasurementInfo& info : measurementTable()) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SpectralMeasure.h"
 #include "detail/Bindings.h"
 #include "detail/KeptScratch.h"
 #include "detail/NumpyArgs.h"
@@ -82,11 +83,13 @@ WindowChoice measurementWindowChoice(const py::object& window, bool symmetric) {
     throw py::type_error("window must be a name or a (name, beta) pair, got " +
                          py::repr(window).cast<std::string>());
   }
-  const std::string text = name.cast<std::string>();
+  const std::string given = name.cast<std::string>();
+  // Other spellings of a name, as the program accepts them ("blackman-harris-7").
+  const std::string_view text = cli::windowAlias(given);
   const auto found = std::find_if(kShapeNames.begin(), kShapeNames.end(),
                                   [&](const NamedShape& entry) { return entry.name == text; });
   if (found == kShapeNames.end()) {
-    throw py::value_error("unknown window '" + text + "'; expected one of: " + shapeNames());
+    throw py::value_error("unknown window '" + given + "'; expected one of: " + shapeNames());
   }
   choice.shape = found->shape;
   return choice;

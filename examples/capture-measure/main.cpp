@@ -1,6 +1,8 @@
-// Reads a small CSV export (a time column and one channel) with scopedsp::readCapture, then
-// measures its period and frequency. The CSV is the one given on the command line, or one this
-// program writes first: 1000 samples of a 1 kHz sine, 10 us apart.
+// Reads a capture file with scopedsp::readCapture, then measures every channel with the pulse
+// analysis (measure/Transitions.h), the way scopedsp-measure does: frequency, period, rise and
+// fall time, amplitude and overshoot, each with its count of occurrences, or why there is none.
+// The file is the one given on the command line, or one this program writes first: 1000
+// samples of a 1 kHz sine, 10 us apart, whose figures it then checks.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +10,7 @@
 #include <string>
 
 #include "io/Capture.h"
-#include "measure/WaveMeasureSpan.h"
+#include "measure/Transitions.h"
 
 namespace {
 
@@ -31,6 +33,47 @@ std::filesystem::path writeExample() {
   return path;
 }
 
+constexpr const char* kNames[] = {"frequency", "period",    "rise_time",
+                                  "fall_time", "amplitude", "overshoot"};
+
+// One line per measurement: "  name  value unit  (count occurrences)" or "  name  n/a (why)".
+// Returns the frequency (NaN when there is none).
+double printChannel(const scopedsp::Channel& channel, const scopedsp::Capture& capture) {
+  std::printf("%s (%s)\n", channel.name.c_str(), channel.unit.c_str());
+  const scopedsp::Result<scopedsp::PulseAnalysis> analysis = scopedsp::PulseAnalysis::analyze(
+      {channel.samples, capture.sampleInterval, capture.startTime}, {}, channel.unit);
+  if (!analysis) {
+    std::printf("  cannot measure: %s\n", analysis.reason().c_str());
+    return NAN;
+  }
+  for (const std::string& warning : analysis->warnings()) {
+    std::printf("  warning: %s\n", warning.c_str());
+  }
+  double frequency = NAN;
+  for (const scopedsp::MeasurementInfo& info : scopedsp::measurementTable()) {
+    bool wanted = false;
+    for (const char* name : kNames) {
+      wanted = wanted || info.name == name;
+    }
+    if (!wanted) {
+      continue;
+    }
+    const std::string name(info.name);
+    const scopedsp::Result<scopedsp::Statistics> m = analysis->measure(info.name);
+    if (!m) {
+      std::printf("  %-10s n/a (%s)\n", name.c_str(), m.reason().c_str());
+      continue;
+    }
+    const std::string unit = scopedsp::unitSymbol(info.unit, channel.unit);
+    std::printf("  %-10s %.6g %s  (%zu occurrences)\n", name.c_str(), m->value, unit.c_str(),
+                m->count);
+    if (info.name == "frequency") {
+      frequency = m->value;
+    }
+  }
+  return frequency;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,23 +87,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", capture.reason().c_str());
     return 1;
   }
-  const scopedsp::Channel& channel = capture->channels.front();
-  const scopedsp::SampleRate rate{1.0 / capture->sampleInterval};
-  const double period = scopedsp::period(channel.samples, rate, 8, scopedsp::Permille{500.0});
-  const double frequency = scopedsp::frequency(channel.samples, rate, 8, scopedsp::Permille{500.0});
-
-  std::printf("layout:      %s, %zu samples of %s (%s), %.3g s apart\n", capture->layout.c_str(),
-              capture->sampleCount(), channel.name.c_str(), channel.unit.c_str(),
-              capture->sampleInterval);
-  std::printf("period:      %.6f s\n", period);
-  std::printf("frequency:   %.2f Hz\n", frequency);
+  std::printf("layout: %s, %zu samples %.6g s apart\n", capture->layout.c_str(),
+              capture->sampleCount(), capture->sampleInterval);
+  for (const std::string& warning : capture->warnings) {
+    std::printf("warning: %s\n", warning.c_str());
+  }
+  double frequency = NAN;
+  for (const scopedsp::Channel& channel : capture->channels) {
+    const double f = printChannel(channel, *capture);
+    frequency = std::isnan(frequency) ? f : frequency;
+  }
   if (given) {
     return 0;
   }
-  // The written tone: 100 samples per period, so both measurements land within a sample of it.
+  // The written tone: 100 samples per period, its mesial crossings interpolated between
+  // samples written to seven digits.
   const bool ok = capture->sampleCount() == kSamples &&
                   std::fabs(capture->sampleInterval - kInterval) < 1e-12 &&
-                  std::fabs(period - 1.0 / kTone) <= kInterval &&
-                  std::fabs(frequency - kTone) <= kTone * kInterval * kTone;
+                  std::fabs(frequency - kTone) <= 1e-4 * kTone;
   return ok ? 0 : 1;
 }

@@ -25,7 +25,8 @@ std::vector<std::string_view> splitCells(std::string_view line, char delimiter,
 // the double the same number written with a point gives.
 bool cellIsNumber(std::string_view cell, double& value) noexcept;
 bool cellIsNumber(std::string_view cell) noexcept;
-bool cellIsNumber(std::string_view cell, double& value, bool decimalComma) noexcept;
+// May throw std::bad_alloc (a cell longer than numbers are printed is copied).
+bool cellIsNumber(std::string_view cell, double& value, bool decimalComma);
 
 // True when cell (blanks around it aside) is the start of a number cut short at its end: empty,
 // a sign, "1.", "2.5e", "-3e+", "in" of "inf", or a whole number; false for text no number

@@ -13,8 +13,10 @@ namespace scopedsp::io_detail {
 
 class TextSource {
 public:
-  // The lines of text, which must outlive the source; the first is line firstLine + 1.
-  explicit TextSource(std::string_view text, std::int64_t firstLine = 0);
+  // The lines of text, which must outlive the source; the first is line firstLine + 1, and the
+  // text starts at textOffset of a larger one (for offset()).
+  explicit TextSource(std::string_view text, std::int64_t firstLine = 0,
+                      std::int64_t textOffset = 0);
   // The lines of the bytes [begin, end) of the open file descriptor, read with pread (the file's
   // position is not used); the first is line firstLine + 1 (after line 0, the start of a text,
   // a byte-order mark is removed).

@@ -22,13 +22,20 @@ struct CrossingPositions {
 // k + (level - x_k) / (x_{k+1} - x_k), or k when the two are equal.
 double crossingPosition(std::span<const double> samples, std::size_t k, double level);
 
+// The thresholds of the search: a transition runs from a sample at or beyond one to a sample
+// at or beyond the other. lower <= the proximal level and upper >= the distal level.
+struct SearchBand {
+  double lower = 0.0;
+  double upper = 0.0;
+};
+
 // Appends every transition of `samples` (the record's samples from index `firstIndex` on) to
 // `transitions` and its crossing positions to `positions`, in time order. Indices and positions
 // count from the record's first sample; times are startTime + position * sampleInterval.
-// levels.proximal < levels.distal.
+// levels.proximal < levels.distal; band: the search's thresholds.
 void findTransitions(std::span<const double> samples, std::size_t firstIndex,
-                     const ReferenceValues& levels, double startTime, double sampleInterval,
-                     std::vector<Transition>& transitions,
+                     const ReferenceValues& levels, const SearchBand& band, double startTime,
+                     double sampleInterval, std::vector<Transition>& transitions,
                      std::vector<CrossingPositions>& positions);
 
 }  // namespace scopedsp::pulse

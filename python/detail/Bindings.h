@@ -28,8 +28,13 @@ void bindConverter(pybind11::module_& module);
 
 // scopedsp.measure_file, measure_files, write_table and ROW_COLUMNS: the front panel's rows.
 void bindFleet(pybind11::module_& module);
+// scopedsp.jitter and scopedsp.eye.
+void bindTiming(pybind11::module_& module);
 
 // scopedsp.write_report: the interactive report of one capture (needs bindFleet first).
 void bindReport(pybind11::module_& module);
+
+// __reduce__ for the result objects (Capture, Channel, ...), so that they pickle.
+void bindPickling(pybind11::module_& module);
 
 }  // namespace scopedsp::python

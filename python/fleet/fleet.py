@@ -10,6 +10,11 @@ _NOT_FOR_ROWS = {"json", "jsonl", "csv", "format", "svg", "html", "jobs", "files
                  "help"}
 
 
+def _from_state(kind, state):
+    """Builds a pickled result object again (see the __reduce__ of Capture, Statistics, ...)."""
+    return globals()["_" + kind + "_from_state"](state)
+
+
 def _word(value):
     """The program's text of one option value (floats in their shortest round-trip form)."""
     if isinstance(value, bool):

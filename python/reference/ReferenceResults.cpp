@@ -7,11 +7,13 @@
 // the Python function's. Standard output receives the results as raw float64 values: arrays
 // first, then numbers (indices as doubles). Exit status 2 for unknown operations or bad input,
 // 3 for an operation that gives no result, whose reason goes to standard error.
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,6 +23,8 @@
 #include "dsp/SignalDsp.h"
 #include "dsp/Spectra.h"
 #include "measure/ConverterMetrics.h"
+#include "measure/Eye.h"
+#include "measure/Jitter.h"
 #include "measure/SineFit.h"
 #include "measure/Transitions.h"
 #include "measure/WaveMeasure.h"
@@ -271,6 +275,8 @@ void putTone(Call& c, const scopedsp::ToneLevel& t) {
   }
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 // The modern API's operations: the pulse measurements by name ("pulse.rise_time", numbers:
 // sample interval), the converter figures and sine fits (numbers: sample interval, then the
 // fit's frequency and whether it is fitted), the real FFT and the default-window spectra.
@@ -323,6 +329,50 @@ Table modernOperations() {
               c.put(v);
             }
           }});
+  // The jitter and eye figures (numbers: sample interval, then a bit rate for data, 0 for
+  // 'auto'): the TIE, then each figure (NaN without a value) in the order of the Python tests.
+  table.emplace(
+      "jitter",
+      Operation{
+          1, [](Call& c) {
+            scopedsp::JitterOptions options;
+            if (c.arguments.size() > 1) {
+              options.bitRate = c.arguments.at(1);
+            }
+            const auto j =
+                valueOf(scopedsp::analyzeJitter(scopedsp::Record{c.a, c.arguments.at(0)}, options));
+            c.put(j.tie->occurrences);
+            const auto dd = [&](double scopedsp::DualDirac::*m) {
+              return j.dualDirac ? (*j.dualDirac).*m : kNaN;
+            };
+            for (const auto& r : {j.tieRms, j.tiePp, j.periodJitterRms, j.periodJitterPp,
+                                  j.cycleToCycleRms, j.cycleToCycleMax, j.dutyCycleDistortion}) {
+              c.put(r ? *r : kNaN);
+            }
+            for (const auto& n : j.nPeriodErrors) {
+              c.put(n.error ? n.error->stddev : kNaN);
+            }
+            for (const double v : {dd(&scopedsp::DualDirac::rj), dd(&scopedsp::DualDirac::dj),
+                                   dd(&scopedsp::DualDirac::tj)}) {
+              c.put(v);
+            }
+          }});
+  table.emplace("eye",
+                Operation{1, [](Call& c) {
+                            scopedsp::EyeOptions options;
+                            options.bitRate = c.arguments.at(1);
+                            const auto e = valueOf(scopedsp::analyzeEye(
+                                scopedsp::Record{c.a, c.arguments.at(0)}, options));
+                            for (const auto& r : {e.height, e.timing.width, e.timing.widthAtBer,
+                                                  e.amplitude, e.crossingPercent, e.maskMargin}) {
+                              c.put(r ? *r : kNaN);
+                            }
+                            c.put(static_cast<double>(e.maskHits));
+                            c.put(e.maskHitRatio);
+                            for (const std::uint32_t count : e.histogram.counts) {
+                              c.put(static_cast<double>(count));
+                            }
+                          }});
   table.emplace("rfft", Operation{1, [](Call& c) {
                                     const scopedsp::RealFftPlan plan =
                                         valueOf(scopedsp::RealFftPlan::create(c.a.size()));

@@ -130,8 +130,8 @@ TEST(BinaryCaptures, SegmentsOneByOneOrAllWithTheirSpread) {
       cli_test::runTool({"--csv", "--segment", "all", "--only", "amplitude", sequence});
   ASSERT_EQ(csv.exitStatus, 0) << csv.err;
   EXPECT_NE(csv.out.find(",amplitude,"), std::string::npos);
-  EXPECT_NE(csv.out.find(",,20\n"), std::string::npos) << csv.out.substr(0, 400);
-  EXPECT_NE(csv.out.find(",,all\n"), std::string::npos);
+  EXPECT_NE(csv.out.find(",,20,\n"), std::string::npos) << csv.out.substr(0, 400);
+  EXPECT_NE(csv.out.find(",,all,\n"), std::string::npos);
 }
 
 TEST(BinaryCaptures, FrequencyTracesHaveNoTimeMeasurementsAndInfoShowsTheScale) {

@@ -164,15 +164,25 @@ TEST(MeasureTool, GeneratedCapturesGiveTheirKnownAnswers) {
   }
 }
 
+// A list of strings.
+void expectWarnings(const json& warnings) {
+  ASSERT_TRUE(warnings.is_array()) << warnings.dump();
+  for (const json& warning : warnings) {
+    EXPECT_TRUE(warning.is_string() && !warning.get<std::string>().empty()) << warning.dump();
+  }
+}
+
 // Every file, channel and measurement has the contract's names and types.
 void expectSchema(const json& document, std::size_t files) {
   ASSERT_TRUE(document.is_object());
-  EXPECT_EQ(document.size(), 1u);
+  EXPECT_EQ(document.size(), 2u);
+  EXPECT_EQ(document.at("schema_version"), 2);
   const json& list = document.at("files");
   ASSERT_EQ(list.size(), files);
   for (const json& file : list) {
-    const std::set<std::string> fileKeys = {"path", "layout", "error", "channels"};
+    const std::set<std::string> fileKeys = {"path", "layout", "error", "warnings", "channels"};
     EXPECT_EQ(file.size(), fileKeys.size()) << file.dump().substr(0, 200);
+    expectWarnings(file.at("warnings"));
     EXPECT_TRUE(file.at("path").is_string());
     EXPECT_TRUE(file.at("layout").is_string());
     EXPECT_TRUE(file.at("error").is_null() || file.at("error").is_string());
@@ -182,7 +192,8 @@ void expectSchema(const json& document, std::size_t files) {
     }
     for (std::size_t c = 0; c < file.at("channels").size(); ++c) {
       const json& channel = file.at("channels").at(c);
-      EXPECT_EQ(channel.size(), 6u);
+      EXPECT_EQ(channel.size(), 7u);
+      expectWarnings(channel.at("warnings"));
       EXPECT_TRUE(channel.at("name").is_string());
       EXPECT_TRUE(channel.at("unit").is_string());
       EXPECT_TRUE(channel.at("samples").is_number_integer());
@@ -202,12 +213,13 @@ void expectSchema(const json& document, std::size_t files) {
         for (const char* key : {"value", "mean", "min", "max", "stddev"}) {
           EXPECT_TRUE(m.at(key).is_number() || m.at(key).is_null()) << key;
         }
+        expectWarnings(m.at("warnings"));
         if (m.at("value").is_null()) {
-          EXPECT_EQ(m.size(), 8u);
+          EXPECT_EQ(m.size(), 9u);
           EXPECT_FALSE(m.at("reason").get<std::string>().empty());
           EXPECT_EQ(m.at("count"), 0);
         } else {
-          EXPECT_EQ(m.size(), 7u);
+          EXPECT_EQ(m.size(), 8u);
           EXPECT_FALSE(m.contains("reason"));
           EXPECT_GE(m.at("count").get<std::int64_t>(), 1);
           if (m.at("count").get<std::int64_t>() > 1) {
@@ -493,16 +505,17 @@ TEST(MeasureTool, TableCsvAndInfoForms) {
   }
   ASSERT_EQ(lines.size(), 1u + 2u * 3u);
   EXPECT_EQ(lines[0],
-            "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment");
+            "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment,"
+            "warnings");
   for (const std::string& line : lines) {
-    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 11) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 12) << line;
   }
-  // In the order of the measurement names, whatever the order of --only.
-  EXPECT_EQ(lines[1].substr(0, square.size() + 13), square + ",CH1,maximum,");
+  // In the order --only gives.
   const std::string frequencyRow = square + ",CH1,frequency,";
-  ASSERT_EQ(lines[3].substr(0, frequencyRow.size()), frequencyRow);
-  EXPECT_NEAR(std::strtod(lines[3].c_str() + frequencyRow.size(), nullptr), 1000.0, 1.0);
-  EXPECT_NE(lines[6].find(",frequency,,Hz,0,"), std::string::npos) << lines[6];
+  ASSERT_EQ(lines[1].substr(0, frequencyRow.size()), frequencyRow);
+  EXPECT_NEAR(std::strtod(lines[1].c_str() + frequencyRow.size(), nullptr), 1000.0, 1.0);
+  EXPECT_EQ(lines[3].substr(0, square.size() + 13), square + ",CH1,maximum,");
+  EXPECT_NE(lines[4].find(",frequency,,Hz,0,"), std::string::npos) << lines[4];
 
   const ToolRun info = runTool({"--info", square});
   ASSERT_EQ(info.exitStatus, 0) << info.err;

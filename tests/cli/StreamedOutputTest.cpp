@@ -67,7 +67,11 @@ TEST(StreamedOutput, EachLineIsTheDocumentsEntryForItsFileInOrder) {
   const std::vector<json> parsed = jsonLines(lines.out);
   ASSERT_EQ(parsed.size(), files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    EXPECT_EQ(parsed[i], entries[i]) << files[i];
+    // Each line carries the document's schema_version.
+    json line = parsed[i];
+    EXPECT_EQ(line["schema_version"], json::parse(document.out)["schema_version"]);
+    line.erase("schema_version");
+    EXPECT_EQ(line, entries[i]) << files[i];
     EXPECT_EQ(parsed[i]["path"], files[i]);
   }
   EXPECT_FALSE(parsed[3]["error"].is_null());

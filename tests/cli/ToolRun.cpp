@@ -12,7 +12,7 @@ namespace cli_test {
 
 namespace {
 
-ToolRun runWithInput(const std::vector<std::string>& arguments,
+ToolRun runWithInput(const std::string& program, const std::vector<std::string>& arguments,
                      const std::optional<std::string>& standardInput) {
   const test_files::TemporaryDirectory directory;
   const std::string inPath = standardInput ? (directory / "in").string() : "/dev/null";
@@ -21,7 +21,7 @@ ToolRun runWithInput(const std::vector<std::string>& arguments,
   }
   const std::string outPath = (directory / "out").string();
   const std::string errPath = (directory / "err").string();
-  std::vector<std::string> words{SCOPEDSP_MEASURE_PROGRAM};
+  std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) {
@@ -57,11 +57,15 @@ ToolRun runWithInput(const std::vector<std::string>& arguments,
 }  // namespace
 
 ToolRun runTool(const std::vector<std::string>& arguments) {
-  return runWithInput(arguments, std::nullopt);
+  return runWithInput(SCOPEDSP_MEASURE_PROGRAM, arguments, std::nullopt);
 }
 
 ToolRun runTool(const std::vector<std::string>& arguments, const std::string& standardInput) {
-  return runWithInput(arguments, standardInput);
+  return runWithInput(SCOPEDSP_MEASURE_PROGRAM, arguments, standardInput);
+}
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return runWithInput(program, arguments, std::nullopt);
 }
 
 }  // namespace cli_test

@@ -20,4 +20,7 @@ ToolRun runTool(const std::vector<std::string>& arguments);
 // The same with standardInput as the text on its standard input.
 ToolRun runTool(const std::vector<std::string>& arguments, const std::string& standardInput);
 
+// Runs program (a path) with arguments the same way, standard input closed.
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments);
+
 }  // namespace cli_test

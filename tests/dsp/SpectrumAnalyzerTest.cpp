@@ -17,7 +17,7 @@
 #include "support/Records.h"
 #include "support/SameBits.h"
 
-// The README's example, as it stands there.
+// The example of docs/cpp-api.md, as it stands there.
 std::vector<double> fundamentalBins(const std::vector<std::vector<double>>& records) {
   std::vector<double> bins;
   if (records.empty()) {

@@ -79,18 +79,28 @@ void checkSamePrefix(const scopedsp::Capture& a, const scopedsp::Capture& b, std
 
 void checkDecimalCommaForm(std::string_view text, const scopedsp::Capture& capture) {
   // A decimal comma is told from a delimiter only in a file of semicolon or tab delimiters: a
-  // line without one ("-10,6") is two comma-delimited numbers as well.
+  // line without the file's delimiter ("-10,6") is two comma-delimited numbers as well.
   if (text.find(',') != std::string_view::npos) {
     return;
   }
+  bool semicolons = true;
+  bool tabs = true;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    if (line.find_first_not_of(" \r") != std::string_view::npos &&
-        line.find_first_of(";\t") == std::string_view::npos) {
-      return;
+    // Blanks around a line delimit nothing: the delimiter must come between its other bytes.
+    std::string_view line = text.substr(start, end - start);
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    line = first == std::string_view::npos
+               ? std::string_view()
+               : line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+    if (!line.empty()) {
+      semicolons = semicolons && line.find(';') != std::string_view::npos;
+      tabs = tabs && line.find('\t') != std::string_view::npos;
     }
     start = end + 1;
+  }
+  if (!semicolons && !tabs) {
+    return;
   }
   const auto comma = scopedsp::readTextCapture(withCommas(text), "fuzz.csv");
   if (comma && sameShape(capture, *comma, true)) {

@@ -6,8 +6,10 @@
 // lies in the gate, every sample inside is finite and their span is a double, and otherwise says
 // why (naming the first non-finite sample); the analysed samples are those whose time lies in
 // the gate; the record-wide values are those of the samples; the levels are ordered inside the
-// samples' range; the transitions are the alternations of the samples between the proximal and
-// the distal level, each starting and ending where its definition says, with its instants in
+// samples' range; the transitions are the alternations of the samples between the search's
+// thresholds (the proximal and the distal level, widened to mesial -+ 1.5 times the noise), or
+// none with a reason when the levels do not stand apart from the noise, each starting and
+// ending where its definition says, with its instants in
 // order inside it; every measurement is a value or a non-empty reason, its statistics agree with
 // its occurrences (count, extremes, mean between them, stddev >= 0), its occurrences have the
 // count and the sign the measurement's definition gives, and the duties of a cycle add to 100.
@@ -138,7 +140,11 @@ std::vector<Polarity> alternations(std::span<const double> x, double proximal, d
 }
 
 void checkTransitions(const Record& record, const PulseAnalysis& a) {
-  const scopedsp::ReferenceValues& r = a.referenceValues();
+  // The search's thresholds: the reference levels, at least 3 times the noise apart.
+  scopedsp::ReferenceValues r = a.referenceValues();
+  const double noise = a.stateLevels().noise;
+  r.proximal = std::min(r.proximal, r.mesial - 1.5 * noise);
+  r.distal = std::max(r.distal, r.mesial + 1.5 * noise);
   const std::span<const Transition> transitions = a.transitions();
   const std::span<const double> x = record.samples;
   for (std::size_t j = 0; j < transitions.size(); ++j) {
@@ -163,8 +169,11 @@ void checkTransitions(const Record& record, const PulseAnalysis& a) {
     const double last = rising ? t.distalTime : t.proximalTime;
     FUZZ_CHECK(begin <= first && first <= t.mesialTime && t.mesialTime <= last && last <= end);
   }
-  if (!(r.proximal < r.distal)) {
-    // No hysteresis band between the levels: no transition.
+  const double amplitude = a.stateLevels().amplitude;
+  // Levels closer than 12 times the noise are not separated: no transition, and a reason.
+  FUZZ_CHECK(!(amplitude > 0.0 && amplitude < 12.0 * noise) || !a.noTransitionReason().empty());
+  if (!(r.proximal < r.distal) || !a.noTransitionReason().empty()) {
+    // No hysteresis band between the levels, or levels not separated: no transition.
     FUZZ_CHECK(transitions.empty());
   } else {
     const std::vector<Polarity> expected = alternations(
@@ -209,7 +218,8 @@ void checkMeasurements(const PulseAnalysis& a, std::span<const double> gated) {
     } else if (name == "fall_time" || name == "fall_slew_rate") {
       expected = falling;
     } else if (name == "overshoot" || name == "undershoot" || name == "preshoot") {
-      expected = transitions;
+      // Undefined without flat states.
+      expected = a.stateLevels().fellBackToMinMax ? 0 : transitions;
     } else if (name == "period" || name == "frequency" || name == "positive_duty" ||
                name == "negative_duty" || name == "cycle_mean" || name == "cycle_rms") {
       expected = periodEdges >= 2 ? periodEdges - 1 : 0;

@@ -2,6 +2,7 @@
 // to throw std::bad_alloc, and every call must then give "out of memory" (or, where the failed
 // allocation was not needed, its usual result), never let the exception out or crash. The
 // replaced global operator new is this test program's own.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -99,6 +100,25 @@ TEST(AllocationFailure, EveryFailedAllocationIsOutOfMemory) {
   test_files::writeFile(path, kFixture);
   EXPECT_GT(sweep([&] { return scopedsp::readCapture(path); }, path.string() + ": out of memory"),
             0);
+
+  // One row of numbers, decimal commas and a cut last row, and a capture on a stream.
+  EXPECT_GT(sweep([] { return scopedsp::readTextCapture("1;2,5;-3e-3;nan", "row.csv"); },
+                  "row.csv: out of memory"),
+            0);
+  EXPECT_GT(sweep([] { return scopedsp::readTextCapture("t;v\n0;1,5\n1;2,5\n2;3,", "c.csv"); },
+                  "c.csv: out of memory"),
+            0);
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  std::fputs(kFixture.c_str(), stream);
+  EXPECT_GT(sweep(
+                [&] {
+                  std::rewind(stream);
+                  return scopedsp::readCaptureStream(stream, "-");
+                },
+                "-: out of memory"),
+            0);
+  std::fclose(stream);
 
   const auto capture = scopedsp::readTextCapture(kFixture, "fixture.csv");
   ASSERT_TRUE(capture) << capture.reason();

@@ -80,6 +80,12 @@ TEST(RealExports, DecimalCommasReadAsTheSameNumbersWithAPoint) {
       {"a stated interval in the preamble",
        "#Sample interval: 0.004 ms\nTime (s);Out (V)\n0.0;1.5\n0.000004;1.5\n0.000008;1.5\n",
        "hash-comment-preamble"},
+      {"tab, a label beside each number", "a\t1.5\nb\t-2.25\nc\t3.125\nd\t0.5\n",
+       "header-beside-data"},
+      {"numbers of more digits than exports print",
+       "t;v\n0;2." + std::string(70, '2') + "\n1;3\n2;4.5\n3;-1." + std::string(80, '7') + "\n",
+       "generic-csv"},
+      {"one row of them", "3;2." + std::string(70, '2') + ";-0.5", "single-row"},
       {"rows past the head, read line by line", longRows, "generic-csv"},
   };
   for (const MarkCase& c : cases) {

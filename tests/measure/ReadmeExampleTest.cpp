@@ -1,5 +1,5 @@
-// The README's converter example, compiled and run on a synthetic record. Keep the function
-// below identical to the README's.
+// The converter example of docs/cpp-api.md, compiled and run on a synthetic record. Keep the
+// function below identical to the document's.
 #include <gtest/gtest.h>
 
 #include <cmath>

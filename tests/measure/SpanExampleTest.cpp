@@ -1,5 +1,5 @@
-// The README's library example, compiled as written there and run on a tone whose answers are
-// known: 40 cycles in 4096 samples at 48 kHz.
+// The library example of docs/cpp-api.md, compiled as written there and run on a tone whose answers
+// are known: 40 cycles in 4096 samples at 48 kHz.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 
 namespace {
 
-// ---- As in the README.
+// ---- As in docs/cpp-api.md.
 
 // The fundamental as a fractional bin: mean removed, Hann window, magnitudes into spectrum.
 double fundamentalBin(const std::vector<double>& record) {
@@ -33,7 +33,7 @@ std::optional<std::size_t> firstAtOrAbove(const std::vector<double>& record, dou
   return scopedsp::findFirstAtOrAbove(record, level);
 }
 
-// ---- The array API version the README shows beside it.
+// ---- The array API version the document shows beside it.
 
 double arrayFundamentalBin(const std::vector<double>& record) {
   std::vector<double> spectrum(record.size());

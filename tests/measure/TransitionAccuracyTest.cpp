@@ -108,9 +108,9 @@ TEST(SineMesialInstant, WithinInterpolationBoundForEightToSixtyFourSamplesPerCyc
 }
 
 // First-order step: the 10-90 % rise time is ln 9 tau and the 20-80 % one ln 4 tau within 2 %;
-// with the histogram's levels (bin centres half a bin inside the extremes) it is exactly the
-// time between the exponential's crossings of those levels. The settling time (2 % band) is
-// that of the exponential too.
+// with the histogram's levels (the initial state exactly, the mean of the samples within the
+// top bin for the final one) it is the time between the exponential's crossings of those
+// levels. The settling time (2 % band) is that of the exponential too.
 struct FirstOrderCase {
   bool falling;
   ReferenceLevels levels;
@@ -132,26 +132,26 @@ TEST_P(FirstOrderStep, TransitionDurationAndSettling) {
   EXPECT_EQ(duration.count, 1u);
   EXPECT_NEAR(duration.value, c.ideal * tau, 0.02 * c.ideal * tau);
 
-  // The exponential's own crossings of the analysis' levels. The record spans 0 .. 1 - e^-24,
-  // so the bins are 1/100 wide and the levels sit at their centres.
-  const double low = 0.005;
-  const double high = 1.0 - std::exp(-1200.0 / tau) - 0.005;
-  EXPECT_NEAR(analysis.stateLevels().low, c.falling ? 1.0 - high : low, 1e-9);
-  const double amplitude = high - low;
-  const auto rising = [&](double percent) { return low + percent / 100.0 * amplitude; };
-  // Time after the step at which 1 - e^{-t/tau} reaches x.
-  const auto timeAt = [tau](double x) { return -tau * std::log(1.0 - x); };
-  const double expected =
-      c.falling ? timeAt(1.0 - rising(c.levels.proximal)) - timeAt(1.0 - rising(c.levels.distal))
-                : timeAt(rising(c.levels.distal)) - timeAt(rising(c.levels.proximal));
+  // The exponential's own crossings of the analysis' levels. The record spans 0 .. 1 - e^-24;
+  // the initial state is exact, the final one within the top bin (1/100 wide) of it.
+  const scopedsp::StateLevels& levels = analysis.stateLevels();
+  EXPECT_EQ(c.falling ? levels.high : levels.low, c.falling ? 1.0 : 0.0);
+  EXPECT_NEAR(c.falling ? levels.low : levels.high, c.falling ? 0.0 : 1.0, 0.01);
+  const double amplitude = levels.amplitude;
+  const auto level = [&](double percent) { return levels.low + percent / 100.0 * amplitude; };
+  // Time after the step at which the record reaches x: 1 - e^{-t/tau} rising, e^{-t/tau}
+  // falling.
+  const auto timeAt = [tau, &c](double x) { return -tau * std::log(c.falling ? x : 1.0 - x); };
+  const double toProximal = timeAt(level(c.levels.proximal));
+  const double toDistal = timeAt(level(c.levels.distal));
+  const double expected = std::abs(toDistal - toProximal);
   EXPECT_NEAR(duration.value, expected, 1e-3 * expected);
 
   // Settling into +-2 % of amplitude around the final state, from the mesial instant.
-  const double finalState = c.falling ? 1.0 - high : high;
-  const double bandEdge = c.falling ? finalState + 0.02 * amplitude : finalState - 0.02 * amplitude;
-  const double mesial = c.falling ? 1.0 - rising(c.levels.mesial) : rising(c.levels.mesial);
-  const double entered = c.falling ? timeAt(1.0 - bandEdge) : timeAt(bandEdge);
-  const double fromMesial = c.falling ? timeAt(1.0 - mesial) : timeAt(mesial);
+  const double bandEdge =
+      c.falling ? levels.low + 0.02 * amplitude : levels.high - 0.02 * amplitude;
+  const double entered = timeAt(bandEdge);
+  const double fromMesial = timeAt(level(c.levels.mesial));
   const Statistics settling = valueOf(analysis.settlingTime());
   EXPECT_NEAR(settling.value, entered - fromMesial, 1e-3 * (entered - fromMesial));
 }

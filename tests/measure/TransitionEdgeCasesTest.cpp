@@ -56,11 +56,6 @@ TEST(PulseAnalysisRefuses, InvalidRecordsAndOptionsWithTheirReason) {
   withNaN[12] = kNaN;
   std::vector<double> withInf = wave;
   withInf[150] = -kInf;
-  // Finite samples whose span is a double, but the lower half's sum is not.
-  std::vector<double> nearTheLimit(8, -1e308);
-  nearTheLimit.insert(nearTheLimit.end(), 8, 0.0);
-  PulseOptions meanLevels;
-  meanLevels.stateLevels = scopedsp::StateLevelMethod::histogramMean;
   const std::vector<RefusalCase> cases{
       {"empty", {}, 1.0, 0.0, {}, "the record is empty"},
       {"zero interval", wave, 0.0, 0.0, {}, "the sample interval must be positive and finite"},
@@ -96,14 +91,43 @@ TEST(PulseAnalysisRefuses, InvalidRecordsAndOptionsWithTheirReason) {
        "no sample lies inside the gate"},
       {"NaN sample inside the gate", withNaN, 1.0, 0.0, withGate(10.0, 20.0),
        "sample 12 is not finite"},
-      {"mean levels beyond the doubles", nearTheLimit, 1.0, 0.0, meanLevels,
-       "the samples' sums exceed the largest double"},
   };
   for (const RefusalCase& c : cases) {
     const auto analysis = PulseAnalysis::analyze(Record{c.samples, c.dt, c.t0}, c.options);
     ASSERT_FALSE(analysis.ok()) << c.what;
     EXPECT_EQ(analysis.reason(), c.reason) << c.what;
   }
+}
+
+// Finite samples whose span is a double but whose plain sums are not: the levels' sums are
+// taken scaled by a power of two, so the mean of each half and each mode region is exact.
+TEST(PulseAnalysisLevels, SumsBeyondTheDoublesAreTakenScaled) {
+  std::vector<double> nearTheLimit(8, -1e308);
+  nearTheLimit.insert(nearTheLimit.end(), 8, 0.0);
+  for (const auto method :
+       {scopedsp::StateLevelMethod::histogramMean, scopedsp::StateLevelMethod::histogramMode}) {
+    PulseOptions options;
+    options.stateLevels = method;
+    const auto analysis = PulseAnalysis::analyze(Record{nearTheLimit, 1.0, 0.0}, options);
+    ASSERT_TRUE(analysis.ok()) << analysis.reason();
+    EXPECT_EQ(analysis->stateLevels().low, -1e308);
+    EXPECT_EQ(analysis->stateLevels().high, 0.0);
+  }
+}
+
+// States near the largest double whose samples spread over much of the range: the noise (a
+// spread of some 1e307, whose square is no double) is still estimated.
+TEST(PulseAnalysisLevels, NoiseOfStatesSpreadNearTheLargestDouble) {
+  std::vector<double> samples;
+  for (int i = 0; i < 300; ++i) {
+    const double spread = 0.7e308 * (static_cast<double>(i % 70) / 70.0);
+    samples.push_back(i % 10 < 3 ? -0.8e308 : -0.8e308 + spread);
+    samples.push_back(i % 10 < 3 ? 0.8e308 : 0.8e308 - spread);
+  }
+  const auto analysis = PulseAnalysis::analyze(Record{samples, 1.0, 0.0});
+  ASSERT_TRUE(analysis.ok()) << analysis.reason();
+  EXPECT_TRUE(std::isfinite(analysis->stateLevels().noise));
+  EXPECT_GT(analysis->stateLevels().noise, 0.0);
 }
 
 TEST(PulseAnalysisGate, ANonFiniteSampleOutsideTheGateDoesNotMatter) {

@@ -43,8 +43,9 @@ std::vector<double> runs(const std::vector<std::pair<std::size_t, double>>& part
   return samples;
 }
 
-// Levels 0 and 1 with one spike to 5: the histogram's modes stay within half a bin (5/200) of
-// 0 and 1, the mean of each half moves a little, the extremes take the spike.
+// Levels 0 and 1 with one spike to 5: the upper half (2.5 .. 5) holds the spike alone, so the
+// modes are exactly 0 (the tallest bin of the lower half, 2000 zeros against 1999 ones) and the
+// spike; the mean of each half moves a little, the extremes take the spike.
 TEST(StateLevels, OneSpikeMovesTheExtremesOnly) {
   std::vector<double> samples = pulse_test::pulseTrain(4000, {{1000, 3000}}, 0.0);
   samples[2000] = 5.0;
@@ -54,10 +55,8 @@ TEST(StateLevels, OneSpikeMovesTheExtremesOnly) {
     double low;
     double tolerance;
   };
-  const double halfBin = 5.0 / 200.0;
-  // The upper half (2.5 .. 5) holds the spike alone; the lower half holds both levels and its
-  // mean is the mean of 2000 zeros and 1999 ones.
-  for (const Case& c : {Case{StateLevelMethod::histogramMode, 5.0 - halfBin, halfBin, 1e-12},
+  // The lower half holds both levels and its mean is the mean of 2000 zeros and 1999 ones.
+  for (const Case& c : {Case{StateLevelMethod::histogramMode, 5.0, 0.0, 0.0},
                         Case{StateLevelMethod::histogramMean, 5.0, 1999.0 / 3999.0, 1e-12},
                         Case{StateLevelMethod::minMax, 5.0, 0.0, 0.0}}) {
     PulseOptions options;
@@ -69,7 +68,10 @@ TEST(StateLevels, OneSpikeMovesTheExtremesOnly) {
 }
 
 TEST(StateLevels, ModesOfANoisyTwoLevelRecord) {
-  // 0.2 and 1.4 with noise, a few spikes far out: each mode is the bin centre nearest its level.
+  // 0.2 and 1.4 with noise of 0.01 rms, a few spikes far out: each level is the mean of the
+  // samples of its mode region (some 7,000 of them, symmetric about the level), so within a few
+  // standard errors (0.01 / sqrt(7000) = 1.2e-4) of the truth; the noise is estimated from the
+  // spread about the levels.
   std::vector<double> samples = pulse_test::pulseTrain(20000, {{5000, 15000}}, 0.0);
   for (double& x : samples) {
     x = 0.2 + 1.2 * x;
@@ -83,12 +85,14 @@ TEST(StateLevels, ModesOfANoisyTwoLevelRecord) {
   EXPECT_EQ(levels.method, StateLevelMethod::histogramMode);
   EXPECT_FALSE(levels.fellBackToMinMax);
   EXPECT_TRUE(levels.note.empty());
-  EXPECT_NEAR(levels.low, 0.2, bin);
-  EXPECT_NEAR(levels.high, 1.4, bin);
+  EXPECT_NEAR(levels.low, 0.2, 5e-4);
+  EXPECT_NEAR(levels.high, 1.4, 5e-4);
   EXPECT_DOUBLE_EQ(levels.amplitude, levels.high - levels.low);
-  // Bin centres: min + (k + 1/2) bin.
+  EXPECT_TRUE(levels.flatStates);
+  EXPECT_NEAR(levels.noise, 0.01, 5e-4);
+  // The levels are not bin centres min + (k + 1/2) bin.
   const double k = (levels.low - -0.5) / bin - 0.5;
-  EXPECT_NEAR(k, std::round(k), 1e-9);
+  EXPECT_GT(std::abs(k - std::round(k)), 1e-3);
   // The reference levels are percent of amplitude above low.
   const auto& refs = analysis.referenceValues();
   EXPECT_DOUBLE_EQ(refs.proximal, levels.low + 0.1 * levels.amplitude);
@@ -96,8 +100,8 @@ TEST(StateLevels, ModesOfANoisyTwoLevelRecord) {
   EXPECT_DOUBLE_EQ(refs.distal, levels.low + 0.9 * levels.amplitude);
 }
 
-// A triangle wave fills its bins evenly: no clear mode, so the levels fall back to the extremes
-// and say so.
+// A triangle wave fills its bins evenly: no flat states, so the levels fall back to the
+// extremes and say so, and the shape measurements are undefined.
 TEST(StateLevels, TriangleFallsBackToMinMaxAndSaysSo) {
   std::vector<double> samples;
   for (int i = 0; i < 4000; ++i) {
@@ -110,9 +114,17 @@ TEST(StateLevels, TriangleFallsBackToMinMaxAndSaysSo) {
   EXPECT_EQ(levels.method, StateLevelMethod::minMax);
   EXPECT_EQ(levels.high, 200.0);
   EXPECT_EQ(levels.low, 0.0);
-  EXPECT_NE(levels.note.find("no clear mode"), std::string::npos) << levels.note;
-  // Every slope is a transition: ten up, ten down.
+  EXPECT_EQ(levels.note, "no flat states: the levels come from the extremes");
+  EXPECT_FALSE(levels.flatStates);
+  // Every slope is a transition: ten up, ten down; the period is measured.
   EXPECT_EQ(analysis.transitions().size(), 20u);
+  EXPECT_DOUBLE_EQ(analysis.period()->value, 400.0);
+  for (const char* name : {"overshoot", "undershoot", "preshoot", "settling_time"}) {
+    EXPECT_EQ(analysis.measure(name).reason(), levels.note) << name;
+  }
+  ASSERT_EQ(analysis.warnings().size(), 1u);
+  EXPECT_EQ(analysis.warnings()[0], levels.note);
+  EXPECT_EQ(analysis.high()->warnings, std::vector<std::string>{levels.note});
 }
 
 // Aberrations around a pulse from 0 to 1 (and back) with known excursions:
@@ -155,8 +167,7 @@ TEST(Aberrations, EachComesFromItsRegionWithItsSign) {
 }
 
 // The departure into the next transition is no undershoot: trapezoid pulses (slow straight
-// edges, flat tops exactly at the modal bin centres would need luck, so the tops are wide)
-// have none, whatever their edges.
+// edges, wide flat tops) have none, whatever their edges.
 TEST(Aberrations, CleanTrapezoidHasNoUndershoot) {
   const std::vector<double> samples =
       pulse_test::pulseTrain(3000, pulse_test::periodicPulses(200.0, 1000.0, 0.5, 3), 40.0);

@@ -20,9 +20,10 @@ using scopedsp::PulseOptions;
 using scopedsp::Record;
 using scopedsp::Transition;
 
-// The definition, one sample at a time: from the low state (a sample at or below the proximal
-// level) a sample at or above the distal level ends a rising transition that started at the
-// last sample at or below the proximal level; the high state mirrors it.
+// The definition, one sample at a time: from the low state (a sample at or below the lower
+// threshold) a sample at or above the upper one ends a rising transition that started at the
+// last sample at or below the lower one; the high state mirrors it. The thresholds are the
+// proximal and the distal level, widened to mesial -+ 1.5 times the noise.
 struct Span {
   Polarity polarity;
   std::size_t start;
@@ -141,9 +142,14 @@ TEST(TransitionProperties, RandomRecordsAndOptions) {
     EXPECT_EQ(a.minimum()->value, *lowest);
 
     const auto transitions = a.transitions();
-    const std::vector<Span> expected =
-        levels.amplitude > 0.0 ? referenceTransitions(x, first, end, refs.proximal, refs.distal)
-                               : std::vector<Span>{};
+    // Transitions are searched for only between states that stand apart from the noise.
+    const bool separated = levels.amplitude >= 12.0 * levels.noise;
+    EXPECT_EQ(a.noTransitionReason().empty(), separated || levels.amplitude == 0.0) << trial;
+    const double lower = std::min(refs.proximal, refs.mesial - 1.5 * levels.noise);
+    const double upper = std::max(refs.distal, refs.mesial + 1.5 * levels.noise);
+    const std::vector<Span> expected = levels.amplitude > 0.0 && a.noTransitionReason().empty()
+                                           ? referenceTransitions(x, first, end, lower, upper)
+                                           : std::vector<Span>{};
     ASSERT_EQ(transitions.size(), expected.size()) << trial;
     std::size_t rising = 0;
     for (std::size_t j = 0; j < transitions.size(); ++j) {
@@ -170,8 +176,10 @@ TEST(TransitionProperties, RandomRecordsAndOptions) {
     EXPECT_EQ(countOf(a.riseTime()), rising);
     EXPECT_EQ(countOf(a.riseSlewRate()), rising);
     EXPECT_EQ(countOf(a.fallTime()), falling);
-    EXPECT_EQ(countOf(a.overshoot()), transitions.size());
-    EXPECT_EQ(countOf(a.preshoot()), transitions.size());
+    // Without flat states the shape measurements are undefined.
+    const std::size_t shapes = levels.fellBackToMinMax ? 0 : transitions.size();
+    EXPECT_EQ(countOf(a.overshoot()), shapes);
+    EXPECT_EQ(countOf(a.preshoot()), shapes);
     EXPECT_LE(countOf(a.settlingTime()), transitions.size());
     const std::size_t edges = options.periodPolarity == Polarity::rising ? rising : falling;
     const std::size_t cycles = edges > 1 ? edges - 1 : 0;

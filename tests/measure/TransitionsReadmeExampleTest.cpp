@@ -1,4 +1,4 @@
-// The README's pulse-measurement example, compiled as it is written there and run on a
+// The pulse-measurement example of docs/cpp-api.md, compiled as it is written there and run on a
 // synthetic record in place of a capture's channel.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-// ---- As in README.md.
+// ---- As in docs/cpp-api.md.
 void printRiseAndFrequency(const scopedsp::Record& record, std::ostream& out) {
   const scopedsp::Result<scopedsp::PulseAnalysis> analysis =
       scopedsp::PulseAnalysis::analyze(record);
@@ -32,7 +32,7 @@ void printRiseAndFrequency(const scopedsp::Record& record, std::ostream& out) {
         << m->max << ", std dev " << m->stddev << ", " << m->count << " occurrences)\n";
   }
 }
-// ---- End of the README's example.
+// ---- End of the document's example.
 
 // One printed line: name, value, mean, min, max, std dev, count.
 struct PrintedLine {
@@ -74,12 +74,13 @@ TEST(ReadmeExample, PrintsRiseTimeAndFrequencyStatistics) {
   const std::vector<PrintedLine> lines = parse(out.str());
   ASSERT_EQ(lines.size(), 2u) << out.str();
 
-  // The levels are the centres of the extreme bins (0.005 and 0.995), so the 10-90 % span is
-  // 0.792 of each 10 us edge.
+  // The levels are the flat parts' own values, 0 and 1 (the few edge samples within the
+  // extreme bins are far fewer than the flat samples: the document's figure prints to six digits),
+  // so the 10-90 % span is 0.8 of each 10 us edge.
   EXPECT_EQ(lines[0].name, "rise_time");
   EXPECT_EQ(lines[0].count, 5);
   for (const double v : {lines[0].value, lines[0].mean, lines[0].min, lines[0].max}) {
-    EXPECT_NEAR(v, 7.92e-6, 1e-11);
+    EXPECT_NEAR(v, 8.0e-6, 8e-9);
   }
   EXPECT_LT(lines[0].stddev, 1e-15);
 

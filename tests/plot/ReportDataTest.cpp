@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +54,67 @@ TEST(ReportData, Float32SamplesSayHowFarTheyAreFromTheValuesRead) {
   const std::vector<double> codes = {-32768.0 / 32768, 12345.0 / 32768, 1.0 / 32768};
   scopedsp::cli::toFloat32(codes, error);
   EXPECT_EQ(error, 0.0);
+}
+
+// The int16 values of a base64 block.
+std::vector<std::int16_t> int16s(const std::string& text) {
+  static const std::string digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<unsigned char> bytes;
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '=') {
+      break;
+    }
+    bits = (bits << 6) | static_cast<unsigned>(digits.find(c));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<unsigned char>((bits >> count) & 0xFF));
+    }
+  }
+  std::vector<std::int16_t> values(bytes.size() / 2);
+  std::memcpy(values.data(), bytes.data(), 2 * values.size());
+  return values;
+}
+
+TEST(ReportData, SixteenBitCodesAreStoredWhenTheyGiveTheValuesRead) {
+  const scopedsp::Channel::Scale scale{0.0125, 128.0, -0.5, {}};
+  std::vector<std::int32_t> codes;
+  std::vector<double> samples;
+  for (std::int32_t i = 0; i < 70000; ++i) {
+    codes.push_back((i * 37) % 65536 - 32768);
+    samples.push_back(scale.value(static_cast<double>(codes.back())));
+  }
+  scopedsp::cli::ChannelSignal signal;
+  signal.samples = samples;
+  signal.codes = codes;
+  signal.codeBits = 16;
+  signal.codeScale = scale;
+  ASSERT_TRUE(scopedsp::cli::storesCodes(signal));
+  // Two blocks: the first full, the second the rest; each code and its value as read.
+  const std::vector<std::int16_t> first = int16s(scopedsp::cli::storedBlock(signal, true, 0));
+  const std::vector<std::int16_t> second = int16s(scopedsp::cli::storedBlock(signal, true, 1));
+  ASSERT_EQ(first.size(), scopedsp::cli::kSampleBlock);
+  ASSERT_EQ(second.size(), samples.size() - scopedsp::cli::kSampleBlock);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const std::int16_t code = i < first.size() ? first[i] : second[i - first.size()];
+    EXPECT_EQ(code, codes[i]);
+    EXPECT_EQ(scale.gain * (code - scale.centre) + scale.offset, samples[i]);
+  }
+  // A sample that is not its code's value (a capture whose samples were changed), codes wider
+  // than 16 bits, or none: the samples are stored as float32.
+  std::vector<double> changed = samples;
+  changed[4321] = std::nextafter(changed[4321], 1e9);
+  signal.samples = changed;
+  EXPECT_FALSE(scopedsp::cli::storesCodes(signal));
+  signal.samples = samples;
+  signal.codeBits = 32;
+  EXPECT_FALSE(scopedsp::cli::storesCodes(signal));
+  signal.codeBits = 16;
+  signal.codes = {};
+  EXPECT_FALSE(scopedsp::cli::storesCodes(signal));
 }
 
 TEST(ReportData, EveryBucketOfThePyramidHoldsItsSamples) {
@@ -113,7 +176,10 @@ TEST(ReportData, TheSpectrumPaneMarksTheFundamentalAndItsHarmonics) {
   }
   scopedsp::cli::Options options;
   scopedsp::cli::SpectralPlans plans;
-  const scopedsp::cli::ChannelSignal signal{samples, 1e-6, 0.0, "V"};
+  scopedsp::cli::ChannelSignal signal;
+  signal.samples = samples;
+  signal.sampleInterval = 1e-6;
+  signal.unit = "V";
   const scopedsp::cli::ChannelSpectrum spectrum =
       scopedsp::cli::channelSpectrum(signal, options, 0.0, plans);
   EXPECT_EQ(spectrum.reason, "");

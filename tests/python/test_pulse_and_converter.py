@@ -110,9 +110,9 @@ def test_a_known_pulse_train_measures_as_constructed():
     assert scopedsp.fall_time(x, dt, state_levels="min_max").value == pytest.approx(8 * dt)
     assert scopedsp.rise_time(x, dt, state_levels="min_max",
                               levels=(20.0, 50.0, 80.0)).value == pytest.approx(6 * dt)
-    # The histogram's levels are the centres of its end bins (1 % of the range inside the
-    # extremes, half a bin each), so its 10 % to 90 % span is 0.99 of that of the states.
-    assert scopedsp.rise_time(x, dt).value == pytest.approx(0.99 * 8 * dt)
+    # The histogram's levels are the means of the flat parts' samples, exactly the states here,
+    # so its 10 % to 90 % span is that of min_max.
+    assert scopedsp.rise_time(x, dt).value == pytest.approx(8 * dt)
     period = scopedsp.period(x, dt)
     assert period.value == pytest.approx(400 * dt) and period.stddev < 1e-12 * dt
     assert period.count == len(period.occurrences) == 49
@@ -130,8 +130,8 @@ def test_analysis_levels_and_transitions():
     x, dt = pulse_train(n=2000)
     analysis = scopedsp.PulseAnalysis(2.0 * x - 1.0, dt, start_time=1e-3)
     levels = analysis.state_levels
-    # The centres of the end bins of a 100-bin histogram from -1 to 1.
-    assert (levels.low, levels.high, levels.amplitude) == pytest.approx((-0.99, 0.99, 1.98))
+    # The means of the samples of the flat parts: the states themselves.
+    assert (levels.low, levels.high, levels.amplitude) == (-1.0, 1.0, 2.0)
     assert levels.method == "histogram_mode" and not levels.fell_back_to_min_max
     assert analysis.reference_levels == pytest.approx(
         (levels.low + 0.1 * levels.amplitude, levels.low + 0.5 * levels.amplitude,
@@ -139,7 +139,7 @@ def test_analysis_levels_and_transitions():
     transitions = analysis.transitions
     assert [t.polarity for t in transitions[:3]] == ["rising", "falling", "rising"]
     # The record starts with a rise, which crosses the middle at sample 5; it starts from
-    # sample 1 (-0.8), the last at or below the proximal level (-0.99 + 0.1 * 1.98 = -0.792).
+    # sample 1 (-0.8), the last at or below the proximal level (-1 + 0.1 * 2 = -0.8).
     assert transitions[0].start_sample == 1
     assert transitions[0].mesial_time == pytest.approx(1e-3 + 5 * dt, abs=1e-6 * dt)
     assert transitions[0].proximal_time < transitions[0].mesial_time < transitions[0].distal_time

@@ -1,4 +1,5 @@
-"""The Python example of README.md runs on a capture and prints what it says it prints."""
+"""The Python examples of docs/python.md and of README.md's tour run on a capture and do what
+they say."""
 
 import json
 import os
@@ -9,7 +10,9 @@ import sys
 import numpy as np
 import pytest
 
-README = os.path.join(os.path.dirname(__file__), "..", "..", "README.md")
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+README = os.path.join(ROOT, "docs", "python.md")
+TOUR = os.path.join(ROOT, "README.md")
 
 # A stand-in for matplotlib.pyplot that records what the example asks of it.
 FAKE_PYPLOT = '''
@@ -27,10 +30,9 @@ plot, xlabel, ylabel, savefig = (_record(n) for n in ("plot", "xlabel", "ylabel"
 '''
 
 
-def example():
-    text = open(README).read()
-    section = text[text.index("\n## Python\n"):]
-    return re.search(r"```python\n(.*?)```", section, re.S).group(1)
+def example(document=README):
+    text = open(document).read()
+    return re.search(r"```python\n(.*?)```", text, re.S).group(1)
 
 
 def square_wave_capture(path, n=5000, dt=1e-6):
@@ -73,3 +75,11 @@ def test_the_example_plots_the_spectrum_when_matplotlib_is_there(tmp_path):
     # The spectrum of 5000 samples: 2501 frequencies against 2501 levels, saved to a file.
     assert calls[0] == ["plot", [2501, 2501]]
     assert calls[-1] == ["savefig", ["spectrum.png"]]
+
+
+def test_the_tours_example_measures_the_example_capture(tmp_path):
+    square_wave_capture(tmp_path / "example.csv")
+    out = subprocess.run([sys.executable, "-c", example(TOUR)], cwd=tmp_path,
+                         capture_output=True, text=True, check=True).stdout
+    assert out.startswith("Statistics(value=")
+    assert float(re.search(r"value=([0-9.e+-]+)", out).group(1)) == pytest.approx(16e-6, rel=0.01)

@@ -2,7 +2,8 @@
 // samples as float32 blocks and a min/max pyramid (base64 script elements), and a configuration
 // (the "report-config" JSON element); this script draws one plot per channel on a shared time
 // axis with uPlot, and wires the zoom, the pan, the cursors, the hiding of channels, the
-// spectra and the list of a measurement's occurrences. What it offers to tests and benchmarks
+// spectra (spectrum.js) and the list of a measurement's occurrences; numbers are written by
+// format.js. What it offers to tests and benchmarks
 // is on window.scopedspReport.
 "use strict";
 (function () {
@@ -12,18 +13,13 @@
   // Samples shown one by one below this many per pixel; above, the pyramid level whose bucket is
   // at most that many samples long (about two points, a bucket's min and max, per pixel).
   const RAW_PER_PIXEL = 16;
+  const { si, ticks, base64Bytes, escapeHtml } = scopedspFormat;
+  const { makeSpectrum } = scopedspSpectrum;
 
   // ---- Decoding, each block once, when it is first needed.
   const decoded = new Map();
   function bytes(id) {
     return base64Bytes(document.getElementById(id).textContent);
-  }
-  function base64Bytes(text) {
-    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text).buffer;
-    const binary = atob(text);
-    const out = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
-    return out.buffer;
   }
   // The block's values, or null while the browser has not read it yet (the finer pyramid
   // levels and the samples come after this script).
@@ -41,39 +37,15 @@
   function available(id) {
     return complete || document.getElementById(id) !== null;
   }
+  // A sample as read: float32 blocks, or a binary capture's 16-bit codes through its scale
+  // (gain * (code - centre) + offset, in double as the reader computes it).
   function sample(channel, index) {
-    const block = array(channel.blocks[Math.floor(index / channel.block)], Float32Array);
-    return block[index % channel.block];
-  }
-
-  // ---- Numbers for people: four significant digits and an SI prefix.
-  const PREFIXES = [[-12, "p"], [-9, "n"], [-6, "\u00b5"], [-3, "m"], [0, ""], [3, "k"],
-                    [6, "M"], [9, "G"], [12, "T"]];
-  function prefixFor(magnitude) {
-    if (!(magnitude > 0) || !isFinite(magnitude)) return PREFIXES[4];
-    const exponent = Math.floor(Math.log10(magnitude) / 3) * 3;
-    return PREFIXES.find(p => p[0] === exponent) ||
-           (exponent < -12 ? PREFIXES[0] : PREFIXES[PREFIXES.length - 1]);
-  }
-  function takesPrefix(unit) {
-    return !["", "%", "dB", "dBc", "bits", "deg"].includes(unit);
-  }
-  function si(value, unit) {
-    if (value === null || !isFinite(value)) return "n/a";
-    if (value === 0 || !takesPrefix(unit)) return value.toPrecision(4) + (unit ? " " + unit : "");
-    const [exponent, symbol] = prefixFor(Math.abs(value));
-    return (value / Math.pow(10, exponent)).toPrecision(4) + " " + symbol + unit;
-  }
-  // Tick labels of one axis in the prefix its largest tick needs.
-  function ticks(unit) {
-    return (u, splits) => {
-      const largest = Math.max(...splits.map(Math.abs));
-      const [exponent, symbol] = takesPrefix(unit) ? prefixFor(largest) : [0, ""];
-      const step = splits.length > 1 ? Math.abs(splits[1] - splits[0]) : largest;
-      const scaled = step / Math.pow(10, exponent);
-      const decimals = Math.max(0, Math.min(9, -Math.floor(Math.log10(scaled) + 1e-9)));
-      return splits.map(v => (v / Math.pow(10, exponent)).toFixed(decimals) + " " + symbol + unit);
-    };
+    const id = channel.blocks[Math.floor(index / channel.block)];
+    if (channel.codes) {
+      const { gain, centre, offset } = channel.codes;
+      return gain * (array(id, Int16Array)[index % channel.block] - centre) + offset;
+    }
+    return array(id, Float32Array)[index % channel.block];
   }
 
   // ---- The shared view.
@@ -296,9 +268,6 @@
     }
     document.getElementById("cursors").innerHTML = html + "</table>";
   }
-  function escapeHtml(text) {
-    return text.replace(/[&<>"]/g, ch => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;" })[ch]);
-  }
 
   // ---- A measurement's occurrences, and the span of record each stands for.
   const SPANS = {
@@ -354,72 +323,6 @@
     });
   }
 
-  // ---- Spectra: amplitude in dB against a logarithmic frequency axis, tones marked.
-  function makeSpectrum(channel, width) {
-    const s = channel.spectrum;
-    const block = document.createElement("div");
-    block.className = "spectrum";
-    document.getElementById("spectra").appendChild(block);
-    const frequencies = Array.from(new Float64Array(base64Bytes(s.frequencies)));
-    const levels = Array.from(new Float32Array(base64Bytes(s.levels)));
-    if (frequencies.length === 0) {
-      block.textContent = channel.name + ": no spectrum (" + s.reason + ")";
-      return;
-    }
-    const unit = channel.unit || "unit";
-    new uPlot({
-      width, height: PLOT_HEIGHT,
-      title: channel.name + " spectrum (dB re 1 " + unit + ")" + (s.reason ? ": " + s.reason : ""),
-      scales: { x: { time: false, distr: 3 }, y: { range: (u, lo, hi) => [Math.max(lo, hi - 200), hi + 10] } },
-      series: [{}, { stroke: channel.colour, width: 1, points: { show: false } }],
-      axes: [{ values: (u, splits) => splits.map(v => {
-        const mantissa = v / Math.pow(10, Math.floor(Math.log10(v) + 1e-9));
-        return Math.abs(mantissa - 1) < 1e-6 ? si(v, "Hz").replace(/\.0+ /, " ") : "";
-      }), size: 40 }, { size: 60 }],
-      legend: { show: false },
-      hooks: { draw: [u => {
-        const ctx = u.ctx;
-        ctx.save();
-        ctx.font = 11 * devicePixelRatio + "px sans-serif";
-        ctx.fillStyle = "#202020";
-        ctx.strokeStyle = "#d00000";
-        // Labels in rows at the top of the plot, each in the first row where it covers none.
-        const rowEnds = [];
-        const sortedTones = s.tones.slice().sort((a, b) => a.frequency - b.frequency);
-        for (const tone of sortedTones) {
-          const x = u.valToPos(tone.frequency, "x", true);
-          const y = u.valToPos(tone.level, "y", true);
-          ctx.beginPath();
-          ctx.arc(x, y, 4 * devicePixelRatio, 0, 2 * Math.PI);
-          ctx.stroke();
-          const label = tone.order === 1 ? "H1 " + si(tone.frequency, "Hz") : "H" + tone.order + " " + tone.dbc.toFixed(1) + " dBc";
-          const textWidth = ctx.measureText(label).width;
-          let row = rowEnds.findIndex(end => end < x - 2);
-          if (row < 0) { row = rowEnds.length; rowEnds.push(0); }
-          rowEnds[row] = x + textWidth;
-          const labelY = u.bbox.top + (12 + 13 * row) * devicePixelRatio;
-          ctx.fillText(label, x, labelY);
-          ctx.beginPath();
-          ctx.moveTo(x, labelY + 2 * devicePixelRatio);
-          ctx.lineTo(x, y - 4 * devicePixelRatio);
-          ctx.stroke();
-        }
-        if (s.noiseFloor !== null) {
-          const y = u.valToPos(s.noiseFloor, "y", true);
-          ctx.setLineDash([3, 3]);
-          ctx.strokeStyle = "#707070";
-          ctx.beginPath();
-          ctx.moveTo(u.bbox.left, y);
-          ctx.lineTo(u.bbox.left + u.bbox.width, y);
-          ctx.stroke();
-          const text = "noise floor (median bin) " + s.noiseFloor.toFixed(1) + " dB";
-          ctx.fillText(text, u.bbox.left + u.bbox.width - ctx.measureText(text).width - 4, y - 3);
-        }
-        ctx.restore();
-      }] },
-    }, [frequencies, levels], block);
-  }
-
   // ---- The page.
   function controls() {
     const box = document.getElementById("controls");
@@ -453,19 +356,21 @@
 
   const width = Math.max(400, Math.min(document.documentElement.clientWidth - 40, 1400));
   document.getElementById("exactness").textContent =
-    "Samples are stored as 32-bit floats: each within 6.0e-8 of its value, relative; " +
-    "in this file " + channels.map(c => c.name + " " + (c.float32Error === 0 ? "exactly as read" :
-      "at most " + si(c.float32Error, c.unit) + " from the values read")).join(", ") +
+    "Samples are stored as 32-bit floats (each within 6.0e-8 of its value, relative) or as the " +
+    "capture's own 16-bit codes; in this file " + channels.map(c => c.name + " " +
+      (c.codes ? "as its codes, exactly as read" : c.float32Error === 0 ? "exactly as read" :
+       "at most " + si(c.float32Error, c.unit) + " from the values read")).join(", ") +
     ". The figures were measured on the values read.";
   channels.forEach((channel, i) => plots.push(makePlot(channel, i, width)));
   controls();
   showCursors();
-  channels.forEach(channel => makeSpectrum(channel, width));
+  channels.forEach(channel => makeSpectrum(channel, width, PLOT_HEIGHT));
   performance.mark("scopedsp-first-trace");
 
   window.scopedspReport = {
     plots, channels, full,
     view: () => view.slice(),
+    sample,
     cursors: () => cursors.slice(),
     setView,
   };

@@ -27,6 +27,8 @@ if (!executable) {
 }
 
 const failures = [];
+let zoomsToOccurrences = 0;
+let storedAsCodes = 0;
 function check(condition, what) {
   if (!condition) failures.push(what);
   return condition;
@@ -65,6 +67,9 @@ function compareTable(rows, file, name) {
         check(sameNumber(row.statistics[k], m[key]), `${where}: ${key} ${row.statistics[k]} != ${m[key]}`));
       check(Number(row.count) === m.count, `${where}: count ${row.count} != ${m.count}`);
       if (m.value === null) check(row.note.includes(m.reason), `${where}: note "${row.note}" lacks "${m.reason}"`);
+      for (const warning of [...(m.warnings || []), ...(channel.warnings || [])]) {
+        check(row.note.includes(warning), `${where}: note "${row.note}" lacks the warning "${warning}"`);
+      }
       if (m.value !== null) {
         const shown = row.shown.match(/^-?[0-9.]+/);
         const digits = shown ? shown[0].replace(/[-.]/g, "").replace(/^0+/, "").length : 0;
@@ -111,6 +116,30 @@ async function testReport(browser, capture) {
     note: r.querySelector(".note").textContent })));
   compareTable(rows, file, name);
 
+  // The stored samples give the values read: their extremes are the table's maximum and minimum,
+  // exactly where the report stores the capture's codes, else within the float32 rounding it
+  // states.
+  for (let c = 0; c < file.channels.length; c++) {
+    const m = file.channels[c].measurements;
+    if (!m.maximum || m.maximum.value === null || file.channels[c].samples > 2000000) continue;
+    const [low, high, codes, error] = await page.evaluate(c => {
+      const report = window.scopedspReport;
+      const channel = report.channels[c];
+      let low = Infinity;
+      let high = -Infinity;
+      for (let i = 0; i < channel.count; i++) {
+        const v = report.sample(channel, i);
+        if (isFinite(v)) { low = Math.min(low, v); high = Math.max(high, v); }
+      }
+      return [low, high, channel.codes !== undefined, channel.float32Error];
+    }, c);
+    const tolerance = codes ? 0 : error;
+    check(Math.abs(high - m.maximum.value) <= tolerance && Math.abs(low - m.minimum.value) <= tolerance,
+          `${name}: channel ${c + 1}'s stored samples span ${low} .. ${high}, read ${m.minimum.value} .. ${m.maximum.value}` +
+          (codes ? " (stored as codes)" : ` (float32, within ${error})`));
+    if (codes) storedAsCodes++;
+  }
+
   // Drag over 20 % ... 60 % of the first plot's width.
   const box = await (await page.$("#channel-0 .u-over")).boundingBox();
   const before = await page.evaluate(() => window.scopedspReport.view());
@@ -149,6 +178,30 @@ async function testReport(browser, capture) {
   const colour = await page.evaluate(() => window.scopedspReport.channels[0].colour);
   await page.click("#show-0");
   check(await colourPixels(page, 0, colour) === 0, `${name}: the hidden channel's trace is still drawn`);
+  // A measurement with occurrences lists them when its name is clicked; one of a rise time's
+  // zooms the plots onto its edge.
+  const rise = rows.find(r => r.measurement === "rise_time" && Number(r.count) > 1);
+  if (rise) {
+    await page.click(`#measurements tr[data-channel="${rise.channel}"][data-measurement="rise_time"] td.name`);
+    const listed = await page.evaluate(() => Array.from(document.querySelectorAll("#occurrences li")).map(li => ({
+      value: Number(li.dataset.value), zoomable: li.classList.contains("zoomable") })));
+    check(listed.length === Math.min(Number(rise.count), 20000), `${name}: ${listed.length} rise times listed of ${rise.count}`);
+    const statistics = file.channels[Number(rise.channel)].measurements.rise_time;
+    check(listed.length > 0 && Math.min(...listed.map(l => l.value)) === statistics.min &&
+          Math.max(...listed.map(l => l.value)) === statistics.max, `${name}: the listed rise times are not the table's`);
+    if (listed.length > 0 && listed[0].zoomable) {
+      await page.click("#occurrences li:first-child");
+      zoomsToOccurrences++;
+      const [edge, view] = await page.evaluate(c => {
+        const t = window.scopedspReport.channels[c].transitions;
+        const i = t.rising.indexOf(true);
+        return [[t.proximal[i], t.distal[i]], window.scopedspReport.view()];
+      }, Number(rise.channel));
+      check(view[0] <= edge[0] && view[1] >= edge[1] && view[1] - view[0] < 4 * (edge[1] - edge[0]) + 16 * file.channels[Number(rise.channel)].sample_interval,
+            `${name}: the first rise time's edge ${edge} is not what the view ${view} shows`);
+    }
+  }
+
   for (const problem of problems) check(false, `${name}: ${problem}`);
   await page.close();
 }
@@ -171,5 +224,6 @@ try {
   await close();
 }
 for (const failure of failures) console.log("  " + failure);
+console.log(`zooms to a listed occurrence checked: ${zoomsToOccurrences}; channels stored as codes: ${storedAsCodes}`);
 console.log(`screenshots in ${out}: ${readdirSync(out).filter(f => f.endsWith(".png")).length}`);
 process.exit(failures.length ? 1 : 0);

@@ -74,6 +74,10 @@ struct Capture {
   // or an increment), else the median step of its time column, else ReadOptions::sampleInterval
   // (default 1 when that is 0: a headerless file counts samples).
   double sampleInterval = 1.0;
+  // True when the file gives a time base of its own (a stated interval, period, rate or
+  // increment, a time column of two or more rows, an audio sample rate); false when the
+  // interval is ReadOptions::sampleInterval or 1 for want of one.
+  bool statedTimeBase = false;
   // Seconds: the time of the first sample (the first time stamp, start + first index times the
   // increment, or 0 when the file gives no time).
   double startTime = 0.0;
@@ -160,7 +164,8 @@ struct ReadOptions {
   // Threads that read the rows of a long text file or text in memory (a stream is read on the
   // calling thread): 1 (or 0) reads on the calling thread. The text is split between them at
   // line ends; the capture, its warnings and a failure's reason are the same bit for bit for
-  // any count. A text of less than 1 MiB per thread after its head is read on fewer threads.
+  // any count. A text of less than 1 MiB per thread after its head is read on fewer threads,
+  // and no text on more than 256.
   unsigned threads = 1;
 };
 

@@ -33,15 +33,20 @@ struct Record {
 // How the two state levels are found.
 enum class StateLevelMethod {
   // Histogram of 100 equal bins between the minimum and the maximum, split midway between the
-  // lowest and the highest occupied bin; each level is the centre of the tallest bin of its half.
-  // A half without a clear mode (a tallest bin that is taller than every other bin of the half
-  // and holds at least twice the half's mean count per bin) makes both levels fall back to the
-  // minimum and the maximum, which StateLevels says. A bin is 1 % of the record's range wide, so
-  // a level lies up to half a bin from the flat part it stands for: a clean square wave shows
-  // about 0.5 % of overshoot and preshoot, and a straight edge's 10-90 % time is 0.792 of its
-  // length rather than 0.8.
+  // lowest and the highest occupied bin. Each half's mode region is its tallest bin (the lowest
+  // of equal ones) with the contiguous bins on either side, inside the half, that hold at least
+  // half as many samples (the mode's full width at half maximum); each level is the mean of the
+  // samples in its half's mode region, so a clean square wave gives its exact high and low, no
+  // overshoot, and a straight edge's 10-90 % time is 0.8 of its length. The record has flat
+  // states when in each half the tallest bin holds at least twice the half's mean count per
+  // bin and the mode region at least a fifth of the half's samples, nine tenths of all samples
+  // lie within half the amplitude between the two levels of them, and the halves' spread about
+  // the levels (see StateLevels::noise) is at most 4 times the local fit's noise or a twelfth of
+  // the amplitude. Without flat states (a sine, a triangle) both levels fall back to the
+  // minimum and the maximum, which StateLevels says, and overshoot, undershoot, preshoot and
+  // settling time are undefined.
   histogramMode,
-  // The same split; each level is the mean of the samples in its half.
+  // The same split; each level is the mean of all the samples in its half.
   histogramMean,
   // low = minimum, high = maximum.
   minMax,
@@ -98,6 +103,9 @@ struct Statistics {
   double max = 0.0;
   // Sample standard deviation (divisor count - 1); 0 for a single occurrence.
   double stddev = 0.0;
+  // What is doubtful about the figures ("the periods disagree: from 1.6 ms to 2.4 ms"); empty
+  // when nothing is.
+  std::vector<std::string> warnings;
 };
 
 // The two state levels of a record, in signal units.
@@ -107,12 +115,21 @@ struct StateLevels {
   double amplitude = 0.0;  // high - low; 0 for a constant record
   // The method that gave the levels (minMax after a fall-back).
   StateLevelMethod method = StateLevelMethod::histogramMode;
-  // True when the histogram had no clear mode in a half and the levels are min and max.
+  // True when histogramMode found no flat states and the levels are min and max.
   bool fellBackToMinMax = false;
-  // Why the levels are what they are when that is not plain: the fall-back and its half
-  // ("no clear mode in the upper half: levels are the minimum and the maximum"), a constant
-  // record. Empty otherwise.
+  // Why the levels are what they are when that is not plain: the fall-back ("no flat states:
+  // the levels come from the extremes"), a constant record. Empty otherwise.
   std::string note;
+  // The record's rms noise in signal units, estimated apart from the levels: with flat states
+  // in the histogram, 1.4826 times the median absolute deviation of each half's samples from
+  // its mode region's mean, pooled over the halves by their sample counts; without (a sine, a
+  // triangle), from the residual of a local quadratic fit over five samples, x[k-2] - 4 x[k-1]
+  // + 6 x[k] - 4 x[k+1] + x[k+2], its median absolute value over 0.6745 * sqrt(70), which a
+  // smooth waveform hardly moves. 0 for a constant record.
+  double noise = 0.0;
+  // Whether both halves of the histogram hold a flat state (see histogramMode), whatever the
+  // method.
+  bool flatStates = false;
 };
 
 // The reference levels in signal units: level(p) = low + p / 100 * amplitude.
@@ -122,15 +139,22 @@ struct ReferenceValues {
   double distal = 0.0;
 };
 
-// One transition between the two states.
-//   rising:  from the last sample at or below the proximal level to the first sample at or
-//            above the distal level after it, with no return below the proximal level between;
-//   falling: from the last sample at or above the distal level to the first sample at or below
-//            the proximal level after it, with no return above the distal level between.
+// One transition between the two states. The search runs between two thresholds: the
+// proximal and the distal level, widened where they lie closer than 3 times the record's noise
+// to mesial -+ 1.5 times the noise.
+//   rising:  from the last sample at or below the lower threshold to the first sample at or
+//            above the upper one after it, with no return below the lower one between;
+//   falling: from the last sample at or above the upper threshold to the first sample at or
+//            below the lower one after it, with no return above the upper one between.
 // Noise around the mesial level cannot make a transition (hysteresis), so rising and falling
 // transitions alternate. Each crossing instant is interpolated between the first pair of
 // samples inside the transition that brackets the level:
 // t = startTime + (k + (L - x_k) / (x_{k+1} - x_k)) * sampleInterval (k when x_k = x_{k+1}).
+// Transitions are searched for only when the two states stand apart by at least 12 times the
+// noise and are not a flat line toggling between adjacent codes (states no more than two code
+// steps apart, the code step the smallest difference between distinct sample values, with at
+// least a quarter of the runs of equal samples one sample long); otherwise there are none and
+// noTransitionReason() says why.
 struct Transition {
   Polarity polarity = Polarity::rising;
   std::size_t startSample = 0;  // record index of the sample the transition starts from
@@ -169,11 +193,15 @@ public:
   // the start time or a gate bound is not finite, the gate's start is not before its stop, the
   // reference levels or the settling band are out of range, no sample lies inside the gate (an
   // empty record), a sample inside it is NaN or infinite ("sample 12 is not finite"), the
-  // samples span more than the largest double or their sums for the mean state levels exceed
-  // it, or memory runs out. A constant record is analysed: both levels are its value, amplitude 0,
-  // and it has no transitions; so has a record whose amplitude is so small against its levels
-  // that the proximal and the distal level round to the same double.
+  // samples span more than the largest double, or memory runs out (sums that would overflow
+  // are taken scaled by a power of two). A constant record is analysed: both levels are its value,
+  // amplitude 0, and it has no transitions; so has a record whose amplitude is so small against its
+  // levels that the proximal and the distal level round to the same double.
   static Result<PulseAnalysis> analyze(const Record& record, const PulseOptions& options = {});
+  // The same, with the samples' unit ("V", "A", or empty) for the quantities in the text of
+  // reasons and warnings ("amplitude 3.9 mV"); without one they are plain numbers.
+  static Result<PulseAnalysis> analyze(const Record& record, const PulseOptions& options,
+                                       std::string_view unit);
 
   const StateLevels& stateLevels() const noexcept { return levels_; }
   const ReferenceValues& referenceValues() const noexcept { return references_; }
@@ -186,6 +214,13 @@ public:
   // The record's time base: sample k lies at startTime() + k * sampleInterval() seconds.
   double sampleInterval() const noexcept { return sampleInterval_; }
   double startTime() const noexcept { return startTime_; }
+  // Why transitions were not searched for although the record is not constant ("the record's
+  // two levels are not separated from its noise: amplitude 3.9 mV, noise 4.7 mV rms"); empty
+  // when they were. Every measurement that needs a transition then fails with it.
+  const std::string& noTransitionReason() const noexcept { return noTransitions_; }
+  // What is doubtful about the record as a whole: the levels fell back to the extremes, the
+  // periods disagree. Empty when nothing is.
+  std::span<const std::string> warnings() const noexcept { return warnings_; }
 
   // ---- Record-wide, one occurrence each, over the analysed samples. Signal units.
   Result<Statistics> maximum() const;
@@ -200,8 +235,9 @@ public:
   Result<Statistics> amplitude() const;
 
   // ---- Per transition. Fail with "no rising transition found" / "no falling transition found"
-  // ("constant record: no transitions" when the amplitude is 0; the same holds for every
-  // measurement below that needs a transition).
+  // ("constant record: no transitions" when the amplitude is 0, noTransitionReason() when the
+  // states are not separated; the same holds for every measurement below that needs a
+  // transition).
   // Seconds: |distal instant - proximal instant| of each rising (falling) transition.
   Result<Statistics> riseTime() const;
   Result<Statistics> fallTime() const;
@@ -209,7 +245,9 @@ public:
   Result<Statistics> riseSlewRate() const;
   Result<Statistics> fallSlewRate() const;
   // Percent of amplitude, one occurrence per transition of either polarity, never negative;
-  // fail with "no transition found" (or "constant record: no transitions").
+  // fail with "no transition found" (or "constant record: no transitions"), and with "no flat
+  // states: the levels come from the extremes" when histogramMode fell back (also for
+  // settlingTime).
   // The post-transition region runs from a transition's end sample to the next transition's
   // start sample (or the last analysed sample); the pre-transition region from the previous
   // transition's end sample (or the first analysed sample) to the transition's start sample.
@@ -240,7 +278,8 @@ public:
   // transitions" (or falling).
   Result<Statistics> period() const;
   // Hz: occurrences are 1 / each period, their mean, min, max and stddev are those of these
-  // values, and value is 1 / (mean period).
+  // values, and value is 1 / (mean period). Both carry the warning "the periods disagree: from
+  // A to B" when the longest and the shortest period differ by more than 20 % of the mean.
   Result<Statistics> frequency() const;
   // Seconds from each rising mesial instant to the next falling one (positive width) and from
   // each falling mesial instant to the next rising one (negative width). Fail with "no rising
@@ -270,6 +309,9 @@ private:
   std::size_t end_ = 0;
   double sampleInterval_ = 1.0;
   double startTime_ = 0.0;
+  std::string noTransitions_;
+  std::vector<std::string> warnings_;
+  std::vector<std::string> periodWarnings_;
   double maximum_ = 0.0;
   double minimum_ = 0.0;
   double mean_ = 0.0;
