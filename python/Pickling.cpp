@@ -14,6 +14,7 @@
 #include "detail/KeptPulseAnalysis.h"
 #include "detail/Results.h"
 #include "io/Capture.h"
+#include "measure/ConverterMetrics.h"
 
 namespace py = pybind11;
 
@@ -161,6 +162,72 @@ KeptPulseAnalysis pulseFrom(const py::tuple& state) {
   return KeptPulseAnalysis(valueOf(std::move(analysis)), std::move(samples));
 }
 
+py::tuple toneState(const ToneLevel& t) {
+  return py::make_tuple(t.order, t.bin, t.frequency, t.power, t.amplitude, t.levelDbc, t.aboveFloor,
+                        t.shared);
+}
+
+ToneLevel toneFrom(const py::tuple& state) {
+  if (state.size() != 8) {
+    throw py::value_error("not a pickled tone level of this version of scopedsp");
+  }
+  ToneLevel t;
+  t.order = state[0].cast<int>();
+  t.bin = state[1].cast<double>();
+  t.frequency = state[2].cast<double>();
+  t.power = state[3].cast<double>();
+  t.amplitude = state[4].cast<double>();
+  t.levelDbc = state[5].cast<double>();
+  t.aboveFloor = state[6].cast<bool>();
+  t.shared = state[7].cast<bool>();
+  return t;
+}
+
+// Every field of the figures, the harmonics that were counted among them.
+py::tuple converterState(const ConverterMetrics& c) {
+  py::list harmonics;
+  for (int i = 0; i < c.harmonicCount; ++i) {
+    harmonics.append(toneState(c.harmonics[static_cast<std::size_t>(i)]));
+  }
+  return py::make_tuple(static_cast<int>(c.method), c.cycles, toneState(c.fundamental), harmonics,
+                        c.noisePower, c.distortionPower, c.thdDb, c.thdPercent, c.snrDb, c.sinadDb,
+                        c.sfdrDbc, c.spurFrequency, c.enob, c.fullScaleEnob, c.warnings);
+}
+
+ConverterMetrics converterFrom(const py::tuple& state) {
+  if (state.size() != 15) {
+    throw py::value_error("not a pickled ConverterMetrics of this version of scopedsp");
+  }
+  ConverterMetrics c;
+  const int method = state[0].cast<int>();
+  if (method != static_cast<int>(ConverterMethod::spectrum) &&
+      method != static_cast<int>(ConverterMethod::sineFit)) {
+    throw py::value_error("not a pickled ConverterMetrics of this version of scopedsp");
+  }
+  c.method = static_cast<ConverterMethod>(method);
+  c.cycles = state[1].cast<double>();
+  c.fundamental = toneFrom(state[2].cast<py::tuple>());
+  const auto harmonics = state[3].cast<py::list>();
+  if (harmonics.size() > c.harmonics.size()) {
+    throw py::value_error("a pickled ConverterMetrics holds more harmonics than scopedsp counts");
+  }
+  for (const py::handle h : harmonics) {
+    c.harmonics[static_cast<std::size_t>(c.harmonicCount++)] = toneFrom(h.cast<py::tuple>());
+  }
+  c.noisePower = state[4].cast<double>();
+  c.distortionPower = state[5].cast<double>();
+  c.thdDb = state[6].cast<double>();
+  c.thdPercent = state[7].cast<double>();
+  c.snrDb = state[8].cast<double>();
+  c.sinadDb = state[9].cast<double>();
+  c.sfdrDbc = state[10].cast<double>();
+  c.spurFrequency = state[11].cast<double>();
+  c.enob = state[12].cast<double>();
+  c.fullScaleEnob = state[13].cast<double>();
+  c.warnings = state[14].cast<std::vector<std::string>>();
+  return c;
+}
+
 // Gives cls a __reduce__ that pickles an object as scopedsp._from_state(kind, state(object)):
 // a Python function of the module, which pickle finds by name (a compiled function it cannot),
 // calls _<kind>_from_state.
@@ -189,7 +256,15 @@ void bindPickling(py::module_& module) {
   module.def(
       "_pulse_from_state", [](const py::tuple& state) { return pulseFrom(state); },
       "The PulseAnalysis a pickled state describes (its record analysed again).");
+  module.def(
+      "_tone_from_state", [](const py::tuple& state) { return toneFrom(state); },
+      "The ToneLevel a pickled state describes.");
+  module.def(
+      "_converter_from_state", [](const py::tuple& state) { return converterFrom(state); },
+      "The ConverterMetrics a pickled state describes.");
   reduceWith<Capture>(module, "capture", &captureState);
+  reduceWith<ToneLevel>(module, "tone", &toneState);
+  reduceWith<ConverterMetrics>(module, "converter", &converterState);
   reduceWith<Statistics>(module, "statistics", &statisticsState);
   reduceWith<KeptPulseAnalysis>(module, "pulse", &pulseState);
   reduceWith<Channel>(module, "channel", &channelState);

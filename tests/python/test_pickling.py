@@ -76,3 +76,37 @@ def test_rows_pickle(tmp_path):
 def test_a_state_of_another_kind_is_refused():
     with pytest.raises(ValueError, match="version"):
         scopedsp._capture_from_state((99,))
+
+
+def converter_fields(m):
+    return (m.method, m.cycles, m.noise_power, m.distortion_power, m.thd_db, m.thd_percent,
+            m.snr_db, m.sinad_db, m.sfdr_dbc, m.spur_frequency, m.enob, m.full_scale_enob,
+            m.warnings, repr(m))
+
+
+def tone_fields(t):
+    return (t.order, t.bin, t.frequency, t.power, t.amplitude, repr(t))
+
+
+@pytest.mark.parametrize("cycles", [3.3, 187.3])  # the sine-fit and the spectrum method
+def test_converter_metrics(cycles):
+    n = 4096
+    t = np.arange(n) / n
+    rng = np.random.default_rng(11)
+    x = (np.sin(2 * np.pi * cycles * t + 0.3) + 1e-3 * np.sin(2 * np.pi * 3 * cycles * t)
+         + 1e-5 * rng.normal(size=n))
+    mine = scopedsp.converter_metrics(x, 1.0 / n, full_scale_range=2.5)
+    back = pickle.loads(pickle.dumps(mine))
+    assert isinstance(back, scopedsp.ConverterMetrics)
+    # Bit for bit: the repr of every float is its shortest round-trip text.
+    assert repr(converter_fields(back)) == repr(converter_fields(mine))
+    assert tone_fields(back.fundamental) == tone_fields(mine.fundamental)
+    assert [tone_fields(h) for h in back.harmonics] == [tone_fields(h) for h in mine.harmonics]
+    assert len(mine.harmonics) > 0
+    tone = pickle.loads(pickle.dumps(mine.harmonics[1]))
+    assert tone_fields(tone) == tone_fields(mine.harmonics[1])
+
+
+def test_a_converter_state_of_another_kind_is_refused():
+    with pytest.raises(ValueError, match="version"):
+        scopedsp._converter_from_state((1, 2))
