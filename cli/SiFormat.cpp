@@ -31,6 +31,30 @@ std::string fourDigits(double mantissa) {
   return text;
 }
 
+// Four significant digits without a prefix: fixed point from 0.001 up to below 1e6 (more
+// digits before the point above 1000), scientific outside, so no digit of a small value is lost
+// ("0.01230", "2.000e-06").
+std::string withoutPrefix(double value) {
+  const double magnitude = std::fabs(value);
+  char text[64];
+  if (magnitude >= 1.0 && magnitude < 1e6) {
+    return fourDigits(value);
+  }
+  if (magnitude >= 1e-3 && magnitude < 1.0) {
+    // The decimals that give four significant digits, one fewer when rounding reaches the
+    // next decade (0.099996 -> "0.1000").
+    int decimals = 3 - static_cast<int>(std::floor(std::log10(magnitude)));
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::fabs(std::strtod(text, nullptr)) >= std::pow(10.0, 3 - decimals + 1) && decimals > 3) {
+      --decimals;
+      std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    }
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%.3e", value);
+  return text;
+}
+
 std::string withUnit(std::string number, std::string_view prefix, std::string_view unit) {
   if (!prefix.empty() || !unit.empty()) {
     number += ' ';
@@ -53,8 +77,11 @@ std::string formatSi(double value, std::string_view unit) {
   if (std::isinf(value)) {
     return withUnit(value > 0 ? "inf" : "-inf", "", unit);
   }
-  if (value == 0.0 || !takesPrefix(unit)) {
-    return withUnit(fourDigits(value == 0.0 ? 0.0 : value), "", unit);
+  if (value == 0.0) {
+    return withUnit(fourDigits(0.0), "", unit);
+  }
+  if (!takesPrefix(unit)) {
+    return withUnit(withoutPrefix(value), "", unit);
   }
   // The prefix is chosen on the value as it rounds to four digits, so 999.96 gives "1.000 k".
   int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));

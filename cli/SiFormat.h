@@ -10,7 +10,9 @@ namespace scopedsp::cli {
 // value in the base unit (s, Hz, V, A, V/s, ...), written with four significant digits and the
 // prefix from p (1e-12) to T (1e12) that puts the mantissa in [1, 1000); values outside that
 // range of prefixes use the nearest one. Units that take no prefix (%, dB, bits, deg) and the
-// empty unit are written without one. Zero is "0.000 unit"; non-finite values "inf", "-inf" or
+// empty unit are written without one, still with four significant digits: fixed point for
+// magnitudes from 0.001 to below 1e6 ("0.01230 %", "12.35 %", "123456"), scientific outside
+// ("2.000e-06"). Zero is "0.000 unit"; non-finite values "inf", "-inf" or
 // "nan" with the unit.
 std::string formatSi(double value, std::string_view unit);
 

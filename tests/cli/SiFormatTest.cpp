@@ -27,7 +27,13 @@ TEST(SiFormat, FourSignificantDigitsWithThePrefixThatFits) {
       {2.5e15, "Hz", "2500 THz"},  // above the largest
       {12.3456, "%", "12.35 %"},   // no prefix on percent, dB, bits, degrees
       {-40.0, "dB", "-40.00 dB"},
-      {0.001, "deg", "0.001 deg"},
+      {0.001, "deg", "0.001000 deg"},  // four digits below 1 too
+      {0.0123, "%", "0.01230 %"},
+      {0.099996, "", "0.1000"},  // rounds up into the next decade
+      {2e-6, "", "2.000e-06"},   // scientific below 0.001 and from 1e6: no digit lost
+      {-2.5e-9, "dB", "-2.500e-09 dB"},
+      {123456.0, "", "123456"},
+      {1234567.0, "", "1.235e+06"},
       {11.97, "bits", "11.97 bits"},
       {2e5, "V/s", "200.0 kV/s"},
       {3.0, "", "3.000"},
@@ -67,6 +73,23 @@ TEST(SiFormat, TextReadsBackToTheValue) {
       const double mantissa = std::fabs(std::strtod(text.c_str(), nullptr));
       EXPECT_GE(mantissa, 1.0) << text;
       EXPECT_LT(mantissa, 1000.0) << text;
+    }
+  }
+}
+
+// Without a prefix (the empty unit, %, dB), every magnitude keeps its value to four significant
+// digits: small values are never written as zero.
+TEST(SiFormat, NoPrefixKeepsFourSignificantDigits) {
+  for (const char* unit : {"", "%", "dB"}) {
+    for (double value = 1.234567e-11; value < 1e13; value *= 3.7) {
+      for (const double signedValue : {value, -value}) {
+        const std::string text = formatSi(signedValue, unit);
+        const double back = std::strtod(text.c_str(), nullptr);
+        EXPECT_NEAR(back, signedValue, std::fabs(signedValue) * 5e-4) << text;
+        if (*unit != '\0') {
+          EXPECT_EQ(text.substr(text.size() - std::string(unit).size()), unit) << text;
+        }
+      }
     }
   }
 }
