@@ -56,7 +56,7 @@ std::string pathKey(const std::string& input) {
 std::string shortestDistinctTail(const std::vector<std::vector<std::string>>& parts,
                                  const std::vector<std::size_t>& group, std::size_t self) {
   for (std::size_t count = 1; count < parts[self].size(); ++count) {
-    const std::string mine = tail(parts[self], count);
+    std::string mine = tail(parts[self], count);
     bool shared = false;
     for (const std::size_t other : group) {
       if (other != self && tail(parts[other], count) == mine) {
