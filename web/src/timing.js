@@ -44,6 +44,17 @@ const scopedspTiming = (function () {
     });
   }
 
+  // Ticks of a log axis at every `step`-th decade within the scale.
+  function decadeSplits(step) {
+    return (u, axis, min, max) => {
+      const splits = [];
+      for (let e = Math.ceil(Math.log10(min) - 1e-9); e <= Math.floor(Math.log10(max) + 1e-9); e++) {
+        if (e % step === 0) splits.push(Math.pow(10, e));
+      }
+      return splits;
+    };
+  }
+
   function line(ctx, x0, y0, x1, y1) {
     ctx.beginPath();
     ctx.moveTo(x0, y0);
@@ -60,6 +71,9 @@ const scopedspTiming = (function () {
     ctx.clip();
     ctx.lineWidth = devicePixelRatio;
     ctx.font = 11 * devicePixelRatio + "px sans-serif";
+    // The axes leave their own alignment behind.
+    ctx.textAlign = "left";
+    ctx.textBaseline = "alphabetic";
     draw(ctx);
     ctx.restore();
   }
@@ -104,7 +118,7 @@ const scopedspTiming = (function () {
       title: channel.name + ": TIE histogram (" + h.total + " edges, " + h.bins + " bins of " + si(binWidth, "s") + ")",
       scales: { x: { time: false, range: () => [x0, x1] }, y: { distr: 3, range: () => [0.5, largest * 2] } },
       series: [{}, { stroke: HISTOGRAM_COLOUR, paths: () => null, points: { show: false } }],
-      axes: [{ values: ticks("s"), size: 40 }, { size: 60 }],
+      axes: [{ values: ticks("s"), size: 40 }, { size: 60, space: 12, splits: decadeSplits(1) }],
       legend: { show: false },
       hooks: { draw: [u => clipped(u, ctx => {
         ctx.fillStyle = HISTOGRAM_COLOUR;
@@ -154,7 +168,7 @@ const scopedspTiming = (function () {
       title: channel.name + ": jitter spectrum (TIE amplitude, peak)",
       scales: { x: { time: false }, y: { distr: 3 } },
       series: [{}, { stroke: channel.colour, width: 1, points: { show: false } }],
-      axes: [{ values: ticks("Hz"), size: 40 }, { values: decades("s"), size: 70 }],
+      axes: [{ values: ticks("Hz"), size: 40 }, { values: decades("s"), space: 12, splits: decadeSplits(1), size: 70 }],
       legend: { show: false },
       hooks: { draw: [u => clipped(u, ctx => {
         ctx.strokeStyle = LEFT_TAIL;
@@ -269,7 +283,8 @@ const scopedspTiming = (function () {
       title: channel.name + ": bathtub curve",
       scales: { x: { time: false, range: () => [0, 1] }, y: { distr: 3, range: () => [1e-18, 1] } },
       series: [{}, { stroke: BATHTUB_COLOUR, width: 2, points: { show: false } }],
-      axes: [{ size: 40 }, { size: 60, values: (u, splits) => splits.map(v => (v === null ? "" : v.toExponential(0))) }],
+      axes: [{ size: 40 }, { size: 60, space: 12, splits: decadeSplits(3),
+                                 values: (u, splits) => splits.map(v => (v === null ? "" : v.toExponential(0))) }],
       legend: { show: false },
       hooks: { draw: [u => clipped(u, ctx => {
         if (target === null) return;
