@@ -33,14 +33,15 @@ function writeWav(path, rate, values) {
   header.writeUInt32LE(bytes, 40);
   const data = Buffer.alloc(bytes);
   values.forEach((v, i) => data.writeInt16LE(Math.round(20000 * Math.max(-1.5, Math.min(1.5, v))), 2 * i));
+
   writeFileSync(path, Buffer.concat([header, data]));
 }
 
 export const CLOCK = { rate: 1e9, frequency: 10e6, periods: 3000, rj: 10e-12, pj: 30e-12, pjFrequency: 10e6 / 37.25 };
 
-// The clock's path; its rising edges are CLOCK.periods - 1 or so, every one with a TIE.
-export function writeClock(directory) {
-  const { rate, frequency, periods, rj, pj, pjFrequency } = CLOCK;
+// The clock's path (periods of it, CLOCK.periods by default); each period has a rising edge.
+export function writeClock(directory, periods = CLOCK.periods) {
+  const { rate, frequency, rj, pj, pjFrequency } = CLOCK;
   const period = 1 / frequency;
   const ramp = 2e-9;
   const gauss = normals(2024);
@@ -51,7 +52,7 @@ export function writeClock(directory) {
       edges.push({ time: ideal + rj * gauss() + pj * Math.sin(2 * Math.PI * pjFrequency * ideal), rising });
     }
   }
-  const values = new Array(Math.round(periods * period * rate));
+  const values = new Float64Array(Math.round(periods * period * rate));
   let p = 0;
   for (let i = 0; i < values.length; i++) {
     const t = i / rate;
