@@ -69,7 +69,7 @@ export function writeClock(directory, periods = CLOCK.periods) {
 
 export const PRBS = { rate: 2e9, bitRate: 100e6, bits: 127 * 24, tau: 0.2, noise: 0.02 };
 
-export function writePrbs7(directory) {
+export function writePrbs7(directory, name = "prbs7-nrz.wav") {
   const { rate, bitRate, bits, tau, noise } = PRBS;
   const perBit = Math.round(rate / bitRate);
   const gauss = normals(77);
@@ -86,7 +86,7 @@ export function writePrbs7(directory) {
       values.push(y + 2 * noise * gauss());
     }
   }
-  const path = join(directory, "prbs7-nrz.wav");
+  const path = join(directory, name);
   writeWav(path, rate, values);
   return path;
 }

@@ -1,15 +1,16 @@
-// The jitter and eye panes of the --html report in the system's Chromium, on two generated
+// The jitter and eye panes of the --html report in the system's Chromium, on generated
 // captures (timing-captures.mjs): a jittered clock with --jitter, and PRBS7 NRZ data with
-// --jitter --bit-rate auto --eye. For each: no console error or failed request; every pane is
-// there and its canvas has pixels of what it draws; the TIE histogram's counts add up to the
-// edges of the --json output; the fit drawn is the table's RJ/DJ/TJ; the eye heat map shows as
-// many bins as the analysis filled; the mask and hits go away with their checkbox; dragging
-// across a timing chart zooms it and not the channel plots. Writes a screenshot of each report
-// (PNG) into the output folder.
+// --jitter --bit-rate auto --eye, with the built-in mask and with a wide one the data run
+// into. For each: no console error or failed request; every pane is there and its canvas has
+// pixels of what it draws; the TIE histogram's counts add up to the edges of the --json output;
+// the fit drawn is the table's RJ/DJ/TJ; the eye heat map shows as many bins as the analysis
+// filled; the hits are marked, as many as the table's mask_hits (at most 2000); the mask goes
+// away with its checkbox; dragging across a timing chart zooms it and not the channel plots.
+// Writes a screenshot of each report (PNG) into the output folder.
 //   node timing-test.mjs --tool PROGRAM --out DIR
 // Exit status 0: all passed; 1: a check failed; 77: no browser to run them in.
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { basename, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { findBrowser, startBrowser } from "./browser.mjs";
@@ -107,6 +108,12 @@ async function testReport(browser, capture, words, kinds) {
     });
     check(stored[0] === config.eye.timeBins * config.eye.levelBins && stored[1] === config.eye.nonzeroBins,
           `${name}: ${stored[1]} nonzero of ${stored[0]} stored bins, ${config.eye.nonzeroBins} stated`);
+    // The first 2000 hits are marked, as crosses of their colour.
+    const hits = await page.evaluate(() =>
+      new Float32Array(scopedspFormat.base64Bytes(window.scopedspReport.channels[0].timing.eye.hits)).length / 2);
+    check(hits === Math.min(m.mask_hits.value, 2000), `${name}: ${hits} hits marked of ${m.mask_hits.value}`);
+    const crosses = await pixels(page, kinds.indexOf("eye"), { colour: "#ff00ff" });
+    check(hits > 0 ? crosses > 0 : crosses === 0, `${name}: ${crosses} pixels mark ${hits} hits`);
   }
 
   // Dragging across the TIE chart zooms its own x axis; the channel plots keep their view.
@@ -153,6 +160,16 @@ try {
   await testReport(browser, prbs, ["--jitter", "--bit-rate", "auto", "--eye"],
                    ["tie", "histogram", "jitter-spectrum", "eye", "bathtub"]);
   console.log(`${failures.length === middle ? "ok  " : "FAIL"} ${basename(prbs)}`);
+  // A mask over most of the unit interval, which the slow edges run into.
+  const wide = join(out, "wide-mask.json");
+  writeFileSync(wide, "[[[0.1, 0.1], [0.9, 0.1], [0.9, 0.9], [0.1, 0.9]]]");
+  const hit = writePrbs7(out, "prbs7-nrz-wide-mask.wav");
+  const last = failures.length;
+  const hitConfig = await testReport(browser, hit, ["--jitter", "--bit-rate", "auto", "--eye", "--mask", wide],
+                                     ["tie", "histogram", "jitter-spectrum", "eye", "bathtub"]);
+  check(hitConfig.eye && hitConfig.eye.mask.length === 1 && hitConfig.eye.mask[0][2][0] === 0.9,
+        `wide mask: the report draws ${JSON.stringify(hitConfig.eye && hitConfig.eye.mask)}`);
+  console.log(`${failures.length === last ? "ok  " : "FAIL"} ${basename(hit)}`);
 } finally {
   await close();
 }
