@@ -215,7 +215,8 @@ std::vector<Measurement> measureTiming(const ChannelSignal& signal,
         drawn->edgeTimes = eye->crossings.edgeTimes;
         drawn->tie = eye->crossings.tie->occurrences;
         describeFit(eye->crossings.dualDirac, *drawn);
-        drawn->spectrumReason = "the jitter spectrum is taken with --jitter";
+        drawn->spectrumReason = timing.jitter ? "no jitter analysis (the table says why)"
+                                              : "the jitter spectrum is taken with --jitter";
       }
     } else {
       rows.absent(kEyeNames, "", eye.reason());
