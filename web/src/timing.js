@@ -200,7 +200,7 @@ const scopedspTiming = (function () {
     canvas.height = eye.levelBins;
     const ctx = canvas.getContext("2d");
     const image = ctx.createImageData(eye.timeBins, eye.levelBins);
-    const largest = Math.max(1, ...binCounts);
+    const largest = binCounts.reduce((a, b) => Math.max(a, b), 1);  // any number of bins
     for (let level = 0; level < eye.levelBins; level++) {
       for (let t = 0; t < eye.timeBins; t++) {
         const count = binCounts[level * eye.timeBins + t];
