@@ -1,5 +1,6 @@
 #include "HtmlReport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "ReportData.h"
 #include "ReportedFigures.h"
 #include "SiFormat.h"
+#include "TimingReport.h"
 
 namespace scopedsp::cli {
 
@@ -237,6 +239,9 @@ nlohmann::json writeChannel(Page& page, std::size_t c, const ChannelReport& chan
     entry["occurrences"] = occurrencesJson(*analysis, channel);
   }
   entry["spectrum"] = spectrumJson(spectrum);
+  if (channel.overlay.timing) {
+    entry["timing"] = timingJson(*channel.overlay.timing);
+  }
   return entry;
 }
 
@@ -252,6 +257,12 @@ void writeLateBlocks(Page& page, std::size_t c, const ChannelSignal& signal) {
   for (std::size_t first = 0, b = 0; first < signal.samples.size(); first += kSampleBlock, ++b) {
     writeBlock(page, blockId(c, "-s", b), storedBlock(signal, codes, b));
   }
+}
+
+bool hasTiming(const FileReport& report) {
+  return std::any_of(
+      report.channels.begin(), report.channels.end(),
+      [](const ChannelReport& channel) { return channel.overlay.timing != nullptr; });
 }
 
 void writeHead(Page& page, const FileReport& report, const std::string& title) {
@@ -271,7 +282,11 @@ void writeHead(Page& page, const FileReport& report, const std::string& title) {
   }
   page << "<p class=\"exactness\" id=\"exactness\"></p></header>\n"
           "<div id=\"controls\"></div>\n<div id=\"plots\"></div>\n<div id=\"cursors\"></div>\n"
-          "<h2>Spectra</h2><div id=\"spectra\"></div>\n<h2>Measurements</h2>\n";
+          "<h2>Spectra</h2><div id=\"spectra\"></div>\n";
+  if (hasTiming(report)) {
+    page << "<h2>Jitter and eye</h2><div id=\"timing\"></div>\n";
+  }
+  page << "<h2>Measurements</h2>\n";
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ std::string describeFailure(const std::string& target, plot::SaveStatus status, 
 // Texts the channel picture points into, kept alive while it is written.
 struct ChannelTexts {
   std::vector<plot::LevelLine> levels;
+  std::vector<plot::Marker> crossings;
   std::vector<std::string> figureValues;
   std::vector<plot::FigureRow> figures;
   std::vector<std::string_view> warnings;
@@ -73,6 +74,9 @@ std::string saveChannelPicture(const FileReport& report, std::span<const Channel
           {level.value, level.label,
            level.reference ? plot::LevelKind::reference : plot::LevelKind::state});
     }
+    for (const CrossingMark& crossing : channel.overlay.crossings) {
+      texts[i].crossings.push_back({crossing.time, crossing.value});
+    }
     collectFigures(channel, texts[i]);
     texts[i].warnings.assign(channel.warnings.begin(), channel.warnings.end());
     plot::Trace trace;
@@ -83,7 +87,7 @@ std::string saveChannelPicture(const FileReport& report, std::span<const Channel
     trace.sampleInterval = signals[i].sampleInterval;
     trace.xUnit = report.xUnit;
     trace.levels = texts[i].levels;
-    trace.markers = channel.overlay.crossings;
+    trace.markers = texts[i].crossings;
     trace.figures = texts[i].figures;
     trace.warnings = texts[i].warnings;
     traces.push_back(trace);

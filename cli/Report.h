@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "plot/ChannelPlot.h"
-
 namespace scopedsp::cli {
 
 struct TimingPicture;  // TimingMeasure.h
@@ -48,10 +46,18 @@ struct OverlayLevel {
   bool reference = false;
 };
 
-// What the picture marks on a channel: state and reference levels, and the first crossings.
+// A transition's mesial crossing: its time (seconds) and the level it crosses (the channel's
+// unit).
+struct CrossingMark {
+  double time = 0.0;
+  double value = 0.0;
+};
+
+// What the pictures and the report mark on a channel: state and reference levels, and the
+// first crossings. Plain data: the pictures convert it to their own types where they draw.
 struct ChannelOverlay {
   std::vector<OverlayLevel> levels;
-  std::vector<plot::Marker> crossings;
+  std::vector<CrossingMark> crossings;
   // The eye and TIE pictures' content, with --jitter or --eye.
   std::shared_ptr<const TimingPicture> timing;
 };

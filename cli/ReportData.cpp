@@ -74,6 +74,59 @@ std::string float64Base64(std::span<const double> values) {
   return arrayBase64(values);
 }
 
+std::string uint32Base64(std::span<const std::uint32_t> values) {
+  return arrayBase64(values);
+}
+
+ValueHistogram valueHistogram(std::span<const double> values) {
+  ValueHistogram histogram;
+  std::size_t finite = 0;
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  for (const double v : values) {
+    if (std::isfinite(v)) {
+      ++finite;
+      low = std::fmin(low, v);
+      high = std::fmax(high, v);
+    }
+  }
+  if (finite == 0) {
+    return histogram;
+  }
+  histogram.low = low;
+  histogram.high = high;
+  const double rice = std::ceil(2.0 * std::cbrt(static_cast<double>(finite)));
+  const std::size_t bins = high > low ? static_cast<std::size_t>(std::clamp(rice, 10.0, 200.0)) : 1;
+  histogram.counts.assign(bins, 0);
+  const double span = high - low;
+  for (const double v : values) {
+    if (std::isfinite(v)) {
+      const double at = span > 0.0 ? std::floor((v - low) / span * static_cast<double>(bins)) : 0.0;
+      ++histogram.counts[std::min(bins - 1, static_cast<std::size_t>(std::fmax(at, 0.0)))];
+    }
+  }
+  return histogram;
+}
+
+ReducedSpectrum largestPerColumn(std::span<const double> amplitudes, double binWidth,
+                                 std::size_t columns) {
+  ReducedSpectrum reduced;
+  if (amplitudes.size() < 2 || columns == 0) {
+    return reduced;
+  }
+  const std::size_t bins = amplitudes.size() - 1;  // past DC
+  const std::size_t perColumn = (bins + columns - 1) / columns;
+  for (std::size_t first = 1; first < amplitudes.size(); first += perColumn) {
+    std::size_t best = first;
+    for (std::size_t k = first; k < std::min(amplitudes.size(), first + perColumn); ++k) {
+      best = amplitudes[k] > amplitudes[best] ? k : best;
+    }
+    reduced.frequencies.push_back(static_cast<double>(best) * binWidth);
+    reduced.amplitudes.push_back(amplitudes[best]);
+  }
+  return reduced;
+}
+
 std::vector<float> toFloat32(std::span<const double> samples, double& largestError) {
   std::vector<float> out(samples.size());
   largestError = 0.0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,29 @@ std::string base64(std::span<const unsigned char> bytes);
 // values as float32, little-endian, in base64.
 std::string float32Base64(std::span<const float> values);
 std::string float64Base64(std::span<const double> values);
+std::string uint32Base64(std::span<const std::uint32_t> values);
+
+// A histogram of values for the report's TIE pane: counts.size() equal bins from low to high
+// (the smallest and the largest finite value; seconds for a TIE), value v in bin
+// min(floor((v - low) / (high - low) * bins), bins - 1). bins = ceil(2 * cbrt(n)) for n finite
+// values, within 10 ... 200; one bin with low == high when they are all equal; no bin when none
+// is finite. The counts sum to the finite values (non-finite ones are left out).
+struct ValueHistogram {
+  double low = 0.0;
+  double high = 0.0;
+  std::vector<std::uint32_t> counts;
+};
+ValueHistogram valueHistogram(std::span<const double> values);
+
+// A spectrum of amplitudes[k] at k * binWidth reduced for a linear frequency axis: per column
+// of bins (bins 1 ... the last in `columns` equal runs, DC left out) its largest bin, at that
+// bin's frequency. A spectrum of at most `columns` bins past DC is kept whole.
+struct ReducedSpectrum {
+  std::vector<double> frequencies;
+  std::vector<double> amplitudes;
+};
+ReducedSpectrum largestPerColumn(std::span<const double> amplitudes, double binWidth,
+                                 std::size_t columns);
 
 // One level of the pyramid: for bucket b (samples [b * bucket, (b + 1) * bucket), the last one
 // shorter) its smallest and largest finite sample, interleaved (min0, max0, min1, ...), as

@@ -140,6 +140,11 @@ void describeEye(const EyeAnalysis& eye, const Options& options, const ChannelSi
   picture.mask = options.timing.mask;
   picture.zeroLevel = eye.zeroLevel;
   picture.amplitude = eye.amplitude ? *eye.amplitude : 1.0;
+  if (eye.timing.bathtub) {
+    picture.bathtub = *eye.timing.bathtub;
+  } else {
+    picture.bathtubReason = eye.timing.bathtub.reason();
+  }
   const JitterAnalysis& crossings = eye.crossings;
   for (const std::size_t j : eye.hitSamples) {
     if (picture.hits.size() == kMarkedHits) {
@@ -149,6 +154,14 @@ void describeEye(const EyeAnalysis& eye, const Options& options, const ChannelSi
     const double u = static_cast<double>(crossings.edgeIndices.front()) +
                      (t - crossings.idealTimes.front()) / eye.unitInterval;
     picture.hits.emplace_back(u - std::floor(u), signal.samples[j]);
+  }
+}
+
+void describeFit(const Result<DualDirac>& fit, TimingPicture& picture) {
+  if (fit) {
+    picture.fit = *fit;
+  } else {
+    picture.fitReason = fit.reason();
   }
 }
 
@@ -168,7 +181,7 @@ std::vector<Measurement> measureTiming(const ChannelSignal& signal,
     jitterOptions.bitRate = timing.bitRate;
     jitterOptions.nPeriods = timing.nPeriods;
     jitterOptions.ber = timing.ber;
-    jitterOptions.spectrum = false;  // no row shows it
+    jitterOptions.spectrum = options.htmlDirectory.has_value();  // only the report shows it
     const Result<JitterAnalysis> jitter = analysis
                                               ? analyzeJitter(*analysis, jitterOptions)
                                               : Result<JitterAnalysis>::failure(analysis.reason());
@@ -176,8 +189,11 @@ std::vector<Measurement> measureTiming(const ChannelSignal& signal,
       jitterRows(*jitter, rows);
       drawn->edgeTimes = jitter->edgeTimes;
       drawn->tie = jitter->tie->occurrences;
-      if (jitter->dualDirac) {
-        drawn->fit = *jitter->dualDirac;
+      describeFit(jitter->dualDirac, *drawn);
+      if (jitter->spectrum) {
+        drawn->spectrum = *jitter->spectrum;
+      } else {
+        drawn->spectrumReason = jitter->spectrum.reason();
       }
     } else {
       rows.absent(jitterNames(timing), "s", jitter.reason());
@@ -198,9 +214,9 @@ std::vector<Measurement> measureTiming(const ChannelSignal& signal,
       if (drawn->tie.empty()) {
         drawn->edgeTimes = eye->crossings.edgeTimes;
         drawn->tie = eye->crossings.tie->occurrences;
-        if (eye->crossings.dualDirac) {
-          drawn->fit = *eye->crossings.dualDirac;
-        }
+        describeFit(eye->crossings.dualDirac, *drawn);
+        drawn->spectrumReason = timing.jitter ? "no jitter analysis (the table says why)"
+                                              : "the jitter spectrum is taken with --jitter";
       }
     } else {
       rows.absent(kEyeNames, "", eye.reason());

@@ -21,6 +21,11 @@ struct TimingPicture {
   std::vector<double> edgeTimes;
   std::vector<double> tie;
   std::optional<DualDirac> fit;
+  // Why there is no fit (too few edges for the tails), empty when there is one.
+  std::string fitReason;
+  // The amplitude spectrum of the TIE (with --jitter and --html), or why there is none.
+  std::optional<JitterSpectrum> spectrum;
+  std::string spectrumReason;
   // The eye, when --eye gave one: its histogram, the mask drawn in its coordinates (x in UI, y
   // a fraction of the amplitude above zeroLevel) and the first hits as (phase, value).
   bool hasEye = false;
@@ -29,6 +34,10 @@ struct TimingPicture {
   double zeroLevel = 0.0;
   double amplitude = 1.0;
   std::vector<std::pair<double, double>> hits;
+  // The bathtub curve of the eye's crossings (BER against sampling phase in UI), or why there
+  // is none.
+  std::vector<BathtubPoint> bathtub;
+  std::string bathtubReason;
 };
 
 // The rows of --jitter and --eye for signal, whose pulse analysis is `analysis`, in this order:

@@ -1,10 +1,14 @@
 """write_report: the interactive report of one capture, the same document scopedsp-measure
 --html writes, its table holding measure_file's figures exactly."""
 
+import base64
+import json
+import math
 import os
 import re
 import subprocess
 
+import numpy as np
 import pytest
 
 import scopedsp
@@ -90,3 +94,58 @@ def test_bad_options_and_sources_say_why(tmp_path):
     with pytest.raises(OSError, match="cannot write the report"):
         scopedsp.write_report(str(source), tmp_path / "no folder" / "r.html")
     assert not (tmp_path / "r.html").exists()
+
+
+def prbs7_text(bits=127 * 24, per_bit=20, interval=5e-10):
+    """PRBS7 NRZ data (x^7 + x^6 + 1), per_bit samples a bit, through a first-order low-pass of
+    0.2 UI, as generic CSV; also its samples."""
+    register = 0x7F
+    pole = math.exp(-1.0 / (0.2 * per_bit))
+    level = -1.0
+    samples = []
+    for _ in range(bits):
+        bit = ((register >> 6) ^ (register >> 5)) & 1
+        register = ((register << 1) | bit) & 0x7F
+        target = 1.0 if bit else -1.0
+        for _ in range(per_bit):
+            level = target + (level - target) * pole
+            samples.append(level)
+    lines = ["Time (s),CH1 (V)"] + [f"{i * interval!r},{v!r}" for i, v in enumerate(samples)]
+    return "\n".join(lines) + "\n", np.array(samples), interval
+
+
+def report_config(html):
+    """The report's configuration (the JSON its script draws from)."""
+    found = re.search(r'<script type="application/json" id="report-config">(.*?)</script>',
+                      html, re.S)
+    return json.loads(found.group(1).replace("<\\/", "</"))
+
+
+@needs_program
+def test_the_jitter_and_eye_panes_are_the_programs_and_the_analyses(tmp_path):
+    text, samples, interval = prbs7_text()
+    source = tmp_path / "prbs7.csv"
+    source.write_text(text)
+    written = tmp_path / "prbs7 report.html"
+    scopedsp.write_report(str(source), written, jitter=True, bit_rate="auto", eye=True)
+    folder = tmp_path / "program"
+    subprocess.run([PROGRAM, "--html", str(folder), "--jitter", "--bit-rate", "auto", "--eye",
+                    str(source)], check=True, stdout=subprocess.DEVNULL)
+    assert written.read_bytes() == (folder / "prbs7.csv.html").read_bytes()
+
+    # The panes' data are the analyses' of the same samples, computed here on their own.
+    timing = report_config(written.read_text())["channels"][0]["timing"]
+    eye = scopedsp.eye(samples, interval, "auto")
+    counts = np.frombuffer(base64.b64decode(timing["eye"]["counts"]), dtype="<u4")
+    assert counts.size == timing["eye"]["timeBins"] * timing["eye"]["levelBins"]
+    assert timing["eye"]["nonzeroBins"] == np.count_nonzero(eye.histogram)
+    assert np.array_equal(counts, np.asarray(eye.histogram).ravel())
+    jitter = scopedsp.jitter(samples, interval, bit_rate="auto")
+    tie = np.frombuffer(base64.b64decode(timing["tie"]["values"]), dtype="<f4")
+    # The program takes the sample interval from the time column, the analysis here the
+    # interval given: the TIE agrees to far below its spread.
+    assert tie.size == len(jitter.tie)
+    assert np.max(np.abs(tie - jitter.tie)) <= 1e-4 * jitter.tie_rms
+    histogram = np.frombuffer(base64.b64decode(timing["tie"]["histogram"]["counts"]), dtype="<u4")
+    assert histogram.sum() == timing["tie"]["histogram"]["total"] == len(jitter.tie)
+    assert timing["spectrum"] is not None and timing["bathtub"] is not None

@@ -2,9 +2,9 @@
 // samples as float32 blocks and a min/max pyramid (base64 script elements), and a configuration
 // (the "report-config" JSON element); this script draws one plot per channel on a shared time
 // axis with uPlot, and wires the zoom, the pan, the cursors, the hiding of channels, the
-// spectra (spectrum.js) and the list of a measurement's occurrences; numbers are written by
-// format.js. What it offers to tests and benchmarks
-// is on window.scopedspReport.
+// spectra (spectrum.js), the jitter and eye panes (timing.js) and the list of a measurement's
+// occurrences; numbers are written by format.js. What it offers to tests and benchmarks is on
+// window.scopedspReport.
 "use strict";
 (function () {
   const config = JSON.parse(document.getElementById("report-config").textContent);
@@ -15,6 +15,7 @@
   const RAW_PER_PIXEL = 16;
   const { si, ticks, base64Bytes, escapeHtml } = scopedspFormat;
   const { makeSpectrum } = scopedspSpectrum;
+  const { makeTiming } = scopedspTiming;
 
   // ---- Decoding, each block once, when it is first needed.
   const decoded = new Map();
@@ -365,10 +366,12 @@
   controls();
   showCursors();
   channels.forEach(channel => makeSpectrum(channel, width, PLOT_HEIGHT));
+  const timing = [];
+  channels.forEach((channel, i) => timing.push(...makeTiming(channel, i, width, PLOT_HEIGHT)));
   performance.mark("scopedsp-first-trace");
 
   window.scopedspReport = {
-    plots, channels, full,
+    plots, channels, full, timing,
     view: () => view.slice(),
     sample,
     cursors: () => cursors.slice(),
