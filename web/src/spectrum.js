@@ -32,6 +32,9 @@ const scopedspSpectrum = (function () {
         const ctx = u.ctx;
         ctx.save();
         ctx.font = 11 * devicePixelRatio + "px sans-serif";
+        // The labels are placed for left-aligned text; the axes leave their own alignment behind.
+        ctx.textAlign = "left";
+        ctx.textBaseline = "alphabetic";
         ctx.fillStyle = "#202020";
         ctx.strokeStyle = "#d00000";
         // Labels in rows at the top of the plot, each in the first row where it covers none.

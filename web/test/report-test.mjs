@@ -28,6 +28,7 @@ if (!executable) {
 
 const failures = [];
 let zoomsToOccurrences = 0;
+let spectrumLabelsChecked = 0;
 let storedAsCodes = 0;
 function check(condition, what) {
   if (!condition) failures.push(what);
@@ -101,8 +102,21 @@ async function testReport(browser, capture) {
   page.on("console", message => { if (message.type() === "error") problems.push("console: " + message.text()); });
   page.on("pageerror", error => problems.push("page error: " + error.message));
   page.on("requestfailed", request => problems.push("failed request: " + request.url().slice(0, 80)));
+  // The spectrum panes' labels are placed for left-aligned text: record the alignment each is
+  // drawn with (the chart's axes leave theirs behind on the canvas).
+  await page.evaluateOnNewDocument(() => {
+    window.spectrumLabels = [];
+    const fillText = CanvasRenderingContext2D.prototype.fillText;
+    CanvasRenderingContext2D.prototype.fillText = function (text, ...rest) {
+      if (/^(H\d+ |noise floor)/.test(String(text))) window.spectrumLabels.push(this.textAlign);
+      return fillText.call(this, text, ...rest);
+    };
+  });
   await page.goto(pathToFileURL(join(folder, name + ".html")).href, { waitUntil: "load", timeout: 120000 });
   await page.waitForFunction(() => window.scopedspReport !== undefined, { timeout: 60000 });
+  const labelAligns = await page.evaluate(() => window.spectrumLabels);
+  check(labelAligns.every(a => a === "left"), `${name}: spectrum labels drawn aligned ${[...new Set(labelAligns)]}`);
+  if (labelAligns.length > 0) spectrumLabelsChecked++;
 
   const colours = file.channels.map((_, c) => c);
   for (const c of colours) {
@@ -224,6 +238,6 @@ try {
   await close();
 }
 for (const failure of failures) console.log("  " + failure);
-console.log(`zooms to a listed occurrence checked: ${zoomsToOccurrences}; channels stored as codes: ${storedAsCodes}`);
+console.log(`zooms to a listed occurrence checked: ${zoomsToOccurrences}; channels stored as codes: ${storedAsCodes}; reports with spectrum labels checked: ${spectrumLabelsChecked}`);
 console.log(`screenshots in ${out}: ${readdirSync(out).filter(f => f.endsWith(".png")).length}`);
 process.exit(failures.length ? 1 : 0);
