@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "measure/Eye.h"
@@ -51,6 +53,9 @@ std::optional<std::string> finishTimingOptions(const TimingArguments& arguments,
 // points (x in UI, y in fractions of the eye amplitude). The error names the file and, for
 // text that is not JSON, the line.
 Result<std::vector<MaskPolygon>> parseMaskFile(const std::string& text, const std::string& path);
+
+// The row names of the jitter and eye figures, the last one the pattern "n_period_error_N".
+std::span<const std::string_view> timingMeasurementNames();
 
 // True for a row name of the jitter or eye figures (n_period_error_N for any N).
 bool isTimingMeasurement(const std::string& name);
