@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "HtmlReport.h"
 #include "MeasureTool.h"
@@ -57,40 +56,23 @@ const CLI::Validator kHarmonics(
     },
     "");
 
-// An option whose text convert turns into the value it stores, while the command line is
-// parsed; a text it refuses is the error "NAME: why" (convert's reason).
-template <class T>
-CLI::Option* addConverted(CLI::App& app, const std::string& name, T& target,
-                          std::function<Result<T>(const std::string&)> convert,
-                          const std::string& help) {
-  return app.add_option_function<std::string>(
-      name,
-      [name, &target, convert = std::move(convert)](const std::string& text) {
-        Result<T> value = convert(text);
-        if (!value) {
-          throw CLI::ValidationError(name, value.reason());
-        }
-        target = std::move(*value);
-      },
-      help);
-}
-
 // T0:T1 in seconds, checked as the pulse analysis checks its gate.
-Result<Gate> gateOf(const std::string& text) {
+Result<std::optional<Gate>> gateOf(const std::string& text) {
+  using R = Result<std::optional<Gate>>;
   const std::size_t colon = text.find(':');
   const std::optional<double> start =
       colon == std::string::npos ? std::nullopt : parseNumber(text.substr(0, colon));
   const std::optional<double> stop =
       colon == std::string::npos ? std::nullopt : parseNumber(text.substr(colon + 1));
   if (!start || !stop) {
-    return Result<Gate>::failure("expected T0:T1 in seconds, got '" + text + "'");
+    return R::failure("expected T0:T1 in seconds, got '" + text + "'");
   }
   PulseOptions checked;
   checked.gate = Gate{*start, *stop};
   if (const char* problem = pulseOptionsProblem(checked)) {
-    return Result<Gate>::failure(std::string(problem) + ", got '" + text + "'");
+    return R::failure(std::string(problem) + ", got '" + text + "'");
   }
-  return *checked.gate;
+  return checked.gate;
 }
 
 // P,M,D in percent: 0 < P < M < D < 100, and what the pulse analysis takes.
@@ -292,12 +274,7 @@ void addInputOptions(CLI::App& app, Options& options) {
 // How to measure: the gate, the levels, the spectral settings and the measurements reported.
 void addMeasureOptions(CLI::App& app, Options& options) {
   addConverted<std::optional<Gate>>(
-      app, "--gate", options.gate,
-      [](const std::string& text) -> Result<std::optional<Gate>> {
-        Result<Gate> gate = gateOf(text);
-        return gate ? Result<std::optional<Gate>>(*gate)
-                    : Result<std::optional<Gate>>::failure(gate.reason());
-      },
+      app, "--gate", options.gate, gateOf,
       "Measure only the samples at record times from T0 up to (not including) T1, in seconds")
       ->type_name("T0:T1");
   addConverted<ReferenceLevels>(app, "--levels", options.pulse.levels, levelsOf,
@@ -390,8 +367,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   addInputOptions(app, options);
   const CLI::Option_group* forms = addOutputOptions(app, options);
   addMeasureOptions(app, options);
-  TimingArguments timing;
-  addTimingOptions(app, timing);
+  addTimingOptions(app, options.timing);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -402,9 +378,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure(formsInConflict(*forms).value_or(error.what()));
   }
   if (std::optional<std::string> problem = problemOfTheWhole(options)) {
-    return failure(*problem);
-  }
-  if (std::optional<std::string> problem = finishTimingOptions(timing, options.timing)) {
     return failure(*problem);
   }
   ParsedCommandLine parsed;
