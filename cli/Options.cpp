@@ -101,7 +101,12 @@ Result<StateLevelMethod> stateLevelsOf(const std::string& text) {
       return entry.method;
     }
   }
-  return Result<StateLevelMethod>::failure("expected histogram or minmax, got '" + text + "'");
+  std::string names;
+  for (const StateLevelName& entry : kStateLevelNames) {
+    names += names.empty() ? "" : " or ";
+    names += entry.name;
+  }
+  return Result<StateLevelMethod>::failure("expected " + names + ", got '" + text + "'");
 }
 
 // The name the reports give the window text stands for.
