@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -24,13 +25,13 @@ constexpr std::size_t kLookAheadPerWorker = 4;
 
 // The outcome of a file that could not be measured because something threw.
 FileOutcome internalFailure(const std::string& path, const std::exception& error,
-                            const BatchCallbacks& callbacks, std::size_t index) {
+                            const BatchCallbacks& callbacks) {
   FileOutcome outcome;
   outcome.report.path = path;
   outcome.report.error = path + ": internal failure: " + error.what();
   outcome.internalFailure = true;
   try {
-    outcome.text = callbacks.render(index, outcome.report);
+    outcome.text = callbacks.render(outcome.report);
   } catch (const std::exception&) {
     outcome.text.clear();
   }
@@ -72,6 +73,95 @@ std::optional<std::pair<std::size_t, std::string>> takeFile(Batch& batch) {
     batch.names->assign(*name);
   }
   return std::make_pair(batch.taken++, std::move(*name));
+}
+
+// A worker: once every worker is started, measures and renders the files it takes until there
+// are none, handing each outcome to the batch.
+void work(Batch& batch, const std::atomic<bool>& started, const Options& options,
+          const MeasureContext& context, const BatchCallbacks& callbacks) {
+  // A waiting worker gives its core back at every turn (see startWorkers).
+  while (!started.load(std::memory_order_acquire)) {
+    std::this_thread::yield();
+  }
+  while (auto file = takeFile(batch)) {
+    const auto& [index, path] = *file;
+    FileOutcome outcome;
+    try {
+      outcome = measureFile(path, options, context);
+      outcome.text = callbacks.render(outcome.report);
+    } catch (const std::exception& error) {
+      outcome = internalFailure(path, error, callbacks);
+    }
+    const std::lock_guard<std::mutex> lock(batch.mutex);
+    batch.done.emplace(index, std::move(outcome));
+    if (index == batch.delivered) {
+      batch.finished.notify_one();  // only the file awaited wakes the calling thread
+    }
+  }
+  const std::lock_guard<std::mutex> lock(batch.mutex);
+  --batch.working;
+  batch.finished.notify_one();
+}
+
+// Starts up to count workers running job into pool; at least one, or the failure to start one
+// is thrown (with started set, so that none is left waiting).
+//
+// The workers wait until all are started. A new thread is woken on its creator's core and may
+// take it over; if it began working there at once, the thread starting the others would wait
+// for the scheduler to move one of them (milliseconds each time). A waiting worker gives its
+// core back at every turn, and it spins rather than sleeps: starting the workers takes about a
+// millisecond, and waking a sleeping thread on an idle core can take as long.
+void startWorkers(std::vector<std::thread>& pool, std::size_t count, Batch& batch,
+                  std::atomic<bool>& started, const std::function<void()>& job) {
+  pool.reserve(count);
+  try {
+    for (std::size_t w = 0; w < count; ++w) {
+      pool.emplace_back(job);
+    }
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones started do the work, unless there are none.
+    if (pool.empty()) {
+      started.store(true, std::memory_order_release);
+      throw;
+    }
+    const std::lock_guard<std::mutex> lock(batch.mutex);
+    batch.working = pool.size();
+  }
+  started.store(true, std::memory_order_release);
+}
+
+// Hands the outcomes to the caller in file order, each as soon as it is done, until every file
+// taken is delivered and no worker is left.
+void deliverInOrder(Batch& batch, const BatchCallbacks& callbacks) {
+  for (;;) {
+    std::optional<FileOutcome> outcome;
+    std::size_t index = 0;
+    {
+      std::unique_lock<std::mutex> lock(batch.mutex);
+      index = batch.delivered;
+      while (batch.done.count(index) == 0 && !(batch.working == 0 && batch.taken == index)) {
+        batch.finished.wait_for(lock, std::chrono::milliseconds(100));
+        if (batch.done.count(index) == 0) {
+          lock.unlock();
+          callbacks.progress(index);
+          lock.lock();
+        }
+      }
+      const auto found = batch.done.find(index);
+      if (found == batch.done.end()) {
+        return;  // every file taken has been delivered, and no worker is left
+      }
+      outcome = std::move(found->second);
+      batch.done.erase(found);
+    }
+    callbacks.deliver(index, std::move(*outcome));
+    {
+      const std::lock_guard<std::mutex> lock(batch.mutex);
+      ++batch.delivered;
+    }
+    batch.room.notify_all();
+    callbacks.progress(index + 1);
+  }
 }
 
 }  // namespace
@@ -119,82 +209,11 @@ std::size_t measureAll(FileSource& source, const Options& options, std::int32_t 
   batch.lookAhead = kLookAheadPerWorker * workers;
   batch.working = workers;
 
-  // The workers wait until all are started. A new thread is woken on its creator's core and
-  // may take it over; if it began working there at once, the thread starting the others would
-  // wait for the scheduler to move one of them (milliseconds each time). A waiting worker gives
-  // its core back at every turn, and it spins rather than sleeps: starting the workers takes
-  // about a millisecond, and waking a sleeping thread on an idle core can take as long.
   std::atomic<bool> started{false};
-  auto work = [&] {
-    while (!started.load(std::memory_order_acquire)) {
-      std::this_thread::yield();
-    }
-    while (auto file = takeFile(batch)) {
-      const auto& [index, path] = *file;
-      FileOutcome outcome;
-      try {
-        outcome = measureFile(path, options, context);
-        outcome.text = callbacks.render(index, outcome.report);
-      } catch (const std::exception& error) {
-        outcome = internalFailure(path, error, callbacks, index);
-      }
-      const std::lock_guard<std::mutex> lock(batch.mutex);
-      batch.done.emplace(index, std::move(outcome));
-      if (index == batch.delivered) {
-        batch.finished.notify_one();  // only the file awaited wakes the calling thread
-      }
-    }
-    const std::lock_guard<std::mutex> lock(batch.mutex);
-    --batch.working;
-    batch.finished.notify_one();
-  };
-
   std::vector<std::thread> pool;
-  pool.reserve(workers);
-  try {
-    for (std::size_t w = 0; w < workers; ++w) {
-      pool.emplace_back(work);
-    }
-  } catch (const std::system_error&) {
-    // No more threads to be had: the ones started do the work, unless there are none.
-    if (pool.empty()) {
-      started.store(true, std::memory_order_release);
-      throw;
-    }
-    const std::lock_guard<std::mutex> lock(batch.mutex);
-    batch.working = pool.size();
-  }
-  started.store(true, std::memory_order_release);
-
-  for (;;) {
-    std::optional<FileOutcome> outcome;
-    std::size_t index = 0;
-    {
-      std::unique_lock<std::mutex> lock(batch.mutex);
-      index = batch.delivered;
-      while (batch.done.count(index) == 0 && !(batch.working == 0 && batch.taken == index)) {
-        batch.finished.wait_for(lock, std::chrono::milliseconds(100));
-        if (batch.done.count(index) == 0) {
-          lock.unlock();
-          callbacks.progress(index);
-          lock.lock();
-        }
-      }
-      const auto found = batch.done.find(index);
-      if (found == batch.done.end()) {
-        break;  // every file taken has been delivered, and no worker is left
-      }
-      outcome = std::move(found->second);
-      batch.done.erase(found);
-    }
-    callbacks.deliver(index, std::move(*outcome));
-    {
-      const std::lock_guard<std::mutex> lock(batch.mutex);
-      ++batch.delivered;
-    }
-    batch.room.notify_all();
-    callbacks.progress(index + 1);
-  }
+  startWorkers(pool, workers, batch, started,
+               [&] { work(batch, started, options, context, callbacks); });
+  deliverInOrder(batch, callbacks);
   for (std::thread& worker : pool) {
     worker.join();
   }

@@ -53,7 +53,7 @@ private:
 struct BatchCallbacks {
   // Formats a file's report; called by the worker that measured it, so that the output is
   // formatted in parallel too. An exception from it is the file's internal failure.
-  std::function<std::string(std::size_t, const FileReport&)> render;
+  std::function<std::string(const FileReport&)> render;
   // Receives file index's outcome, for index 0, 1, 2, ... in order.
   std::function<void(std::size_t, FileOutcome&&)> deliver;
   // Called with the number of files delivered after each delivery and about every 100 ms

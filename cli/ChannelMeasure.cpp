@@ -61,11 +61,6 @@ Measurement fromStatistics(const Result<Statistics>& statistics) {
   return m;
 }
 
-Result<PulseAnalysis> analyze(const ChannelSignal& signal, const Options& options) {
-  return PulseAnalysis::analyze({signal.samples, signal.sampleInterval, signal.startTime},
-                                pulseOptions(options), signal.unit);
-}
-
 std::string levelLabel(const char* what, double value, std::string_view unit) {
   return std::string(what) + " " + formatSi(value, unit);
 }
@@ -83,9 +78,10 @@ void describeLevels(const PulseAnalysis& analysis, const ChannelSignal& signal,
   overlay.levels.push_back({levels.high, levelLabel("high", levels.high, signal.unit), false});
   overlay.levels.push_back({levels.low, levelLabel("low", levels.low, signal.unit), false});
   if (levels.amplitude > 0.0) {
-    overlay.levels.push_back({references.distal, percentLabel(options.highPercent), true});
-    overlay.levels.push_back({references.mesial, percentLabel(options.middlePercent), true});
-    overlay.levels.push_back({references.proximal, percentLabel(options.lowPercent), true});
+    const ReferenceLevels& percent = options.pulse.levels;
+    overlay.levels.push_back({references.distal, percentLabel(percent.distal), true});
+    overlay.levels.push_back({references.mesial, percentLabel(percent.mesial), true});
+    overlay.levels.push_back({references.proximal, percentLabel(percent.proximal), true});
   }
   for (const Transition& transition : analysis.transitions()) {
     if (overlay.crossings.size() == kMarkedCrossings) {
@@ -106,55 +102,124 @@ std::string cyclesDisagree(const CrossingEstimate& crossings) {
   return text;
 }
 
+// The pulse analysis warns itself where the periods disagree widely; this one speaks for a
+// spread above 1 % that it leaves unsaid (the spread that keeps the crossings from leading).
+std::string unsaidDisagreement(const Result<PulseAnalysis>& analysis,
+                               const CrossingEstimate& crossings) {
+  if (analysis) {
+    for (const std::string& warning : analysis->warnings()) {
+      if (warning.find("periods disagree") != std::string::npos) {
+        return {};
+      }
+    }
+  }
+  return cyclesDisagree(crossings);
+}
+
+// A value that is not finite becomes none, with the reason (the name, unit, method and window
+// kept).
+void clearIfNotFinite(Measurement& m) {
+  if (m.value && !std::isfinite(*m.value)) {
+    Measurement cleared;
+    cleared.name = m.name;
+    cleared.unit = m.unit;
+    cleared.reason = "the value is not finite";
+    cleared.method = m.method;
+    cleared.window = m.window;
+    m = std::move(cleared);
+  }
+}
+
+// The harmonic table beside THD: h2 ... h<highest> in dBc.
+void appendHarmonics(std::vector<Measurement>& measurements, SpectralFigures& spectrum,
+                     int highest) {
+  for (int order = 2; order <= highest; ++order) {
+    Measurement h = spectrum[harmonicName(order)];
+    h.name = harmonicName(order);
+    h.unit = "dBc";
+    measurements.push_back(std::move(h));
+  }
+}
+
+// delay or phase of the channel analysed against the first channel's analysis.
+Measurement pairMeasurement(std::string_view name, const Result<PulseAnalysis>& reference,
+                            const PulseAnalysis& analysis) {
+  if (!reference) {
+    Measurement m;
+    m.reason = "the first channel cannot be analysed: " + reference.reason();
+    return m;
+  }
+  return fromStatistics(measureBetween(name, *reference, analysis));
+}
+
+// Which analyses the names ask for on a channel (the pair measurements only beside a
+// reference).
+struct Wanted {
+  bool pulse = false;
+  bool spectrum = false;
+};
+
+Wanted wantedAnalyses(const std::vector<MeasurementName>& names, bool paired) {
+  Wanted wanted;
+  for (const MeasurementName& entry : names) {
+    if (!entry.pairOnly || paired) {
+      (spectral(entry.name) ? wanted.spectrum : wanted.pulse) = true;
+    }
+  }
+  return wanted;
+}
+
+// The figure of name: from the spectrum, the channel's pulse analysis or, for delay and phase,
+// the pair of it and reference (not null for them).
+Measurement figureOf(const MeasurementName& entry, SpectralFigures& spectrum,
+                     const AnalysedChannel& channel, const AnalysedChannel* reference) {
+  const Result<PulseAnalysis>& analysis = channel.analysis;
+  if (spectral(entry.name)) {
+    return spectrum[std::string(entry.name)];
+  }
+  if (!analysis) {
+    Measurement m;
+    m.reason = analysis.reason();
+    return m;
+  }
+  if (entry.pairOnly) {
+    return pairMeasurement(entry.name, reference->analysis, *analysis);
+  }
+  return fromStatistics(analysis->measure(entry.name));
+}
+
 }  // namespace
 
 PulseOptions pulseOptions(const Options& options) {
-  PulseOptions pulse;
-  pulse.stateLevels = options.stateLevels == StateLevelMethod::minmax
-                          ? scopedsp::StateLevelMethod::minMax
-                          : scopedsp::StateLevelMethod::histogramMode;
-  pulse.levels = {options.lowPercent, options.middlePercent, options.highPercent};
-  return pulse;
+  return options.pulse;
 }
 
-std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
-                                        const Options& options, const MeasureContext& context,
-                                        ChannelOverlay& overlay,
-                                        std::vector<std::string>& warnings) {
-  const std::vector<MeasurementName> names = selection(options);
-  bool wantsPulse = false;
-  bool wantsSpectrum = false;
-  for (const MeasurementName& entry : names) {
-    if (!entry.pairOnly || reference != nullptr) {
-      (spectral(entry.name) ? wantsSpectrum : wantsPulse) = true;
-    }
-  }
+AnalysedChannel analyseChannel(const ChannelSignal& signal, const Options& options) {
+  return {&signal, PulseAnalysis::analyze({signal.samples, signal.sampleInterval, signal.startTime},
+                                          options.pulse, signal.unit)};
+}
 
-  const Result<PulseAnalysis> analysis = analyze(signal, options);
+std::vector<Measurement> measureChannel(const AnalysedChannel& channel,
+                                        const AnalysedChannel* reference, const Options& options,
+                                        const MeasureContext& context, ChannelOverlay& overlay,
+                                        std::vector<std::string>& warnings) {
+  const ChannelSignal& signal = *channel.signal;
+  const Result<PulseAnalysis>& analysis = channel.analysis;
+  const std::vector<MeasurementName> names = selection(options);
+  const Wanted wanted = wantedAnalyses(names, reference != nullptr);
+
   if (analysis) {
     describeLevels(*analysis, signal, options, overlay);
-    if (wantsPulse) {
+    if (wanted.pulse) {
       warnings.insert(warnings.end(), analysis->warnings().begin(), analysis->warnings().end());
     }
-  }
-  std::optional<Result<PulseAnalysis>> referenceAnalysis;
-  if (reference != nullptr && wantsPulse) {
-    referenceAnalysis.emplace(analyze(*reference, options));
   }
   // The crossings are a start for the fundamental when their periods agree; the whole choice
   // is measure/'s, made once per channel.
   const CrossingEstimate crossings = analysis ? crossingEstimate(*analysis) : CrossingEstimate{};
-  // The pulse analysis warns itself where the periods disagree widely; this one speaks for a
-  // spread above 1 % that it leaves unsaid (the spread that keeps the crossings from leading).
-  bool saidAlready = false;
-  if (analysis) {
-    for (const std::string& warning : analysis->warnings()) {
-      saidAlready = saidAlready || warning.find("periods disagree") != std::string::npos;
-    }
-  }
-  const std::string disagree = saidAlready ? std::string() : cyclesDisagree(crossings);
+  const std::string disagree = unsaidDisagreement(analysis, crossings);
   SpectralFigures spectrum;
-  if (wantsSpectrum) {
+  if (wanted.spectrum) {
     spectrum = measureSpectrum(signal, options, crossings, *context.plans);
   }
 
@@ -166,31 +231,10 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     if (entry.pairOnly && reference == nullptr) {
       continue;
     }
-    Measurement m;
-    if (spectral(entry.name)) {
-      m = spectrum[std::string(entry.name)];
-    } else if (!analysis) {
-      m.reason = analysis.reason();
-    } else if (entry.pairOnly) {
-      if (!*referenceAnalysis) {
-        m.reason = "the first channel cannot be analysed: " + referenceAnalysis->reason();
-      } else {
-        m = fromStatistics(measureBetween(entry.name, referenceAnalysis->value(), *analysis));
-      }
-    } else {
-      m = fromStatistics(analysis->measure(entry.name));
-    }
+    Measurement m = figureOf(entry, spectrum, channel, reference);
     m.name = std::string(entry.name);
     m.unit = unitText(entry.unit, signal.unit);
-    if (m.value && !std::isfinite(*m.value)) {
-      Measurement cleared;
-      cleared.name = m.name;
-      cleared.unit = m.unit;
-      cleared.reason = "the value is not finite";
-      cleared.method = m.method;
-      cleared.window = m.window;
-      m = std::move(cleared);
-    }
+    clearIfNotFinite(m);
     if (!disagree.empty() && (entry.name == "frequency" || entry.name == "period")) {
       m.warnings.push_back(disagree);
     }
@@ -200,13 +244,7 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     });
     measurements.push_back(std::move(m));
     if (entry.name == "thd_percent" || (entry.name == "thd" && !listsThdPercent)) {
-      // The harmonic table beside THD: h2 ... hN in dBc.
-      for (int order = 2; order <= options.harmonics; ++order) {
-        Measurement h = spectrum[harmonicName(order)];
-        h.name = harmonicName(order);
-        h.unit = "dBc";
-        measurements.push_back(std::move(h));
-      }
+      appendHarmonics(measurements, spectrum, options.harmonics);
     }
   }
   if (options.timing.jitter || options.timing.eye) {

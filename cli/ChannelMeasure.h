@@ -49,16 +49,26 @@ struct MeasureContext {
   const std::string* standardInput = nullptr;
 };
 
-// The pulse analysis options the command line asks for (state-level method, reference levels).
+// The pulse analysis options the command line asks for (state-level method, reference levels),
+// as parsing converted them.
 PulseOptions pulseOptions(const Options& options);
 
-// The selected measurements of signal: those of options.only in its order, or all in the order
+// A channel's samples and its pulse analysis (or why there is none), made once: the channel's
+// own measurements and the later channels' delay and phase against it all use this one.
+struct AnalysedChannel {
+  const ChannelSignal* signal = nullptr;  // never null; outlives the AnalysedChannel
+  Result<PulseAnalysis> analysis;
+};
+AnalysedChannel analyseChannel(const ChannelSignal& signal, const Options& options);
+
+// The selected measurements of channel: those of options.only in its order, or all in the order
 // of kMeasurementNames; with the state levels, reference levels and first crossings in overlay,
 // and what is doubtful about the channel as a whole appended to warnings. delay and phase are
-// measured against reference, and left out when reference is null (the first channel).
-std::vector<Measurement> measureChannel(const ChannelSignal& signal, const ChannelSignal* reference,
-                                        const Options& options, const MeasureContext& context,
-                                        ChannelOverlay& overlay,
+// measured against reference (the first channel), and left out when reference is null (the
+// first channel itself).
+std::vector<Measurement> measureChannel(const AnalysedChannel& channel,
+                                        const AnalysedChannel* reference, const Options& options,
+                                        const MeasureContext& context, ChannelOverlay& overlay,
                                         std::vector<std::string>& warnings);
 
 }  // namespace scopedsp::cli

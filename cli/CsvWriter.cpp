@@ -1,23 +1,19 @@
-#include <charconv>
-#include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ReportWriters.h"
+#include "ReportedFigures.h"
+#include "io/NumberText.h"
 
 namespace scopedsp::cli {
 
 namespace {
 
-// The shortest text that reads back to the same double; empty for none or non-finite.
+// The shortest text that reads back to the same double; empty for none.
 std::string number(const std::optional<double>& value) {
-  if (!value || !std::isfinite(*value)) {
-    return {};
-  }
-  char text[64];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, *value);
-  return std::string(text, end.ptr);
+  return value ? shortestText(*value) : std::string();
 }
 
 // A field quoted when it holds a comma, a quote or a line break.
@@ -55,18 +51,16 @@ void writeChannelRows(std::ostream& out, const std::string& path,
                       const std::vector<std::string>& fileWarnings) {
   for (const ChannelReport& channel : channels) {
     for (const Measurement& m : channel.measurements) {
-      const bool finite = m.value && std::isfinite(*m.value);
-      out << field(path) << ',' << field(channel.name) << ',' << m.name << ',' << number(m.value)
-          << ',' << field(m.unit) << ',' << (finite ? m.count : 0) << ',' << number(m.mean) << ','
-          << number(m.min) << ',' << number(m.max) << ',' << number(m.stddev) << ','
-          << field(finite ? std::string() : (m.value ? "the value is not finite" : m.reason)) << ','
+      const ReportedFigures figures = reportedFigures(m);
+      out << field(path) << ',' << field(channel.name) << ',' << m.name << ','
+          << number(figures.value) << ',' << field(m.unit) << ',' << figures.count << ','
+          << number(figures.mean) << ',' << number(figures.min) << ',' << number(figures.max) << ','
+          << number(figures.stddev) << ',' << field(figures.reason.value_or(std::string())) << ','
           << segment << ',' << field(joined({&fileWarnings, &channel.warnings, &m.warnings})) << ','
           << field(m.method) << '\n';
     }
   }
 }
-
-}  // namespace
 
 void writeCsvHeader(std::ostream& out) {
   out << "path,channel,measurement,value,unit,count,mean,min,max,stddev,reason,segment,warnings,"
@@ -108,6 +102,29 @@ void writeCsvInfoRows(std::ostream& out, const FileReport& file) {
         << field(channel.unit) << ',' << channel.samples << ',' << number(channel.sampleInterval)
         << ',' << number(channel.startTime) << ",," << warnings << '\n';
   }
+}
+
+// The header of the content, then each file's rows.
+class CsvWriter final : public ReportWriter {
+public:
+  explicit CsvWriter(ReportContent content) : content_(content) {}
+  void begin(std::ostream& out) override {
+    (content_ == ReportContent::description ? writeCsvInfoHeader : writeCsvHeader)(out);
+  }
+  std::string format(const FileReport& report) const override {
+    std::ostringstream text;
+    (content_ == ReportContent::description ? writeCsvInfoRows : writeCsvRows)(text, report);
+    return std::move(text).str();
+  }
+
+private:
+  ReportContent content_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> makeCsvWriter(ReportContent content) {
+  return std::make_unique<CsvWriter>(content);
 }
 
 }  // namespace scopedsp::cli

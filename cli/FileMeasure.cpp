@@ -34,28 +34,14 @@ std::optional<std::size_t> findChannel(const Capture& capture, const std::string
   return std::nullopt;
 }
 
-// The samples [first, last) that the gate keeps: times start + i * interval within [t0, t1].
-struct SampleRange {
-  std::size_t first = 0;
-  std::size_t last = 0;
-};
-
-SampleRange gateRange(std::size_t count, double startTime, double interval,
-                      const Options& options) {
-  if (!options.gateStart) {
-    return {0, count};
+// The samples [first, end) of a record of these samples that the gate keeps (all without one):
+// the pulse analysis's own rule, Gate::samplesOf.
+Gate::Samples gateRange(std::span<const double> samples, double startTime, double interval,
+                        const Options& options) {
+  if (!options.gate) {
+    return {0, samples.size()};
   }
-  // A millionth of a sample of slack: a gate end written as a sample's time includes it.
-  constexpr double kSlack = 1e-6;
-  const double firstIndex = std::ceil((*options.gateStart - startTime) / interval - kSlack);
-  const double lastIndex = std::floor((*options.gateEnd - startTime) / interval + kSlack);
-  const double total = static_cast<double>(count);
-  const double first = std::fmax(firstIndex, 0.0);
-  const double last = std::fmin(lastIndex + 1.0, total);
-  if (!(first < last)) {
-    return {0, 0};
-  }
-  return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+  return options.gate->samplesOf(Record{samples, interval, startTime});
 }
 
 // The interval --sample-interval gives, with the warning of a replaced time base. (The reader
@@ -105,22 +91,22 @@ std::string gatherChannels(const SegmentView& view, const Capture& capture,
                            std::vector<ChannelSignal>& signals,
                            std::vector<ChannelReport>& reports) {
   const std::vector<Channel>& channels = *view.channels;
-  const SampleRange range =
-      gateRange(channels.front().samples.size(), view.startTime, capture.sampleInterval, options);
-  if (range.first == range.last) {
+  const Gate::Samples range =
+      gateRange(channels.front().samples, view.startTime, capture.sampleInterval, options);
+  if (range.first == range.end) {
     return "the gate holds no sample of the record";
   }
   for (const std::size_t index : selected) {
     const Channel& channel = channels[index];
     ChannelSignal signal;
     signal.samples =
-        std::span<const double>(channel.samples).subspan(range.first, range.last - range.first);
+        std::span<const double>(channel.samples).subspan(range.first, range.end - range.first);
     signal.sampleInterval = capture.sampleInterval;
     signal.startTime = view.startTime + static_cast<double>(range.first) * capture.sampleInterval;
     signal.unit = channel.unit;
     if (channel.codes.size() == channel.samples.size()) {
       signal.codes = std::span<const std::int32_t>(channel.codes)
-                         .subspan(range.first, range.last - range.first);
+                         .subspan(range.first, range.end - range.first);
       signal.codeBits = channel.codeBits;
       signal.codeScale = channel.scale;
     }
@@ -143,13 +129,137 @@ std::string gatherChannels(const SegmentView& view, const Capture& capture,
 void measureChannels(const std::vector<ChannelSignal>& signals, std::vector<ChannelReport>& reports,
                      const Capture& capture, const Options& options,
                      const MeasureContext& context) {
+  // The first channel's analysis is made once, for its own figures and for the later channels'
+  // delay and phase.
+  std::optional<AnalysedChannel> first;
   for (std::size_t i = 0; i < signals.size(); ++i) {
-    reports[i].measurements = measureChannel(signals[i], i == 0 ? nullptr : &signals[0], options,
-                                             context, reports[i].overlay, reports[i].warnings);
+    AnalysedChannel channel = analyseChannel(signals[i], options);
+    reports[i].measurements = measureChannel(channel, first ? &*first : nullptr, options, context,
+                                             reports[i].overlay, reports[i].warnings);
+    if (i == 0) {
+      first.emplace(std::move(channel));
+    }
     if (capture.xUnit != "s") {
       withoutTimeAxis(reports[i].measurements, capture.xUnit);
     }
   }
+}
+
+// The channels options.channels names (every channel without it), or the message naming the one
+// the capture does not have.
+Result<std::vector<std::size_t>> selectChannels(const Capture& capture, const Options& options,
+                                                const std::string& path) {
+  std::vector<std::size_t> selected;
+  if (options.channels.empty()) {
+    for (std::size_t i = 0; i < capture.channels.size(); ++i) {
+      selected.push_back(i);
+    }
+    return selected;
+  }
+  for (const std::string& wanted : options.channels) {
+    const std::optional<std::size_t> index = findChannel(capture, wanted);
+    if (!index) {
+      return Result<std::vector<std::size_t>>::failure(
+          path + ": no channel '" + wanted + "' (it has " +
+          std::to_string(capture.channels.size()) + ")");
+    }
+    selected.push_back(*index);
+  }
+  return selected;
+}
+
+// The segments to measure (the capture itself for an ordinary file), with report.segment and
+// the warning of a segmented file measured at its first segment; or the message for a segment
+// the file does not have.
+Result<std::vector<SegmentView>> segmentViews(const Capture& capture, const Options& options,
+                                              FileReport& report) {
+  using R = Result<std::vector<SegmentView>>;
+  const std::string& path = report.path;
+  std::vector<SegmentView> views;
+  if (capture.segments.empty()) {
+    if (options.segment > 1) {
+      return R::failure(path + ": no segment " + std::to_string(options.segment) + " (it has 1)");
+    }
+    views.push_back({&capture.channels, capture.startTime});
+    return views;
+  }
+  if (options.segment > report.segmentCount) {
+    return R::failure(path + ": no segment " + std::to_string(options.segment) + " (it has " +
+                      std::to_string(report.segmentCount) + ")");
+  }
+  for (std::size_t k = 0; k < capture.segments.size(); ++k) {
+    const bool wanted = options.allSegments   ? true
+                        : options.segment > 0 ? static_cast<std::int64_t>(k + 1) == options.segment
+                                              : k == 0;
+    if (wanted) {
+      views.push_back({&capture.segments[k].channels, capture.segments[k].startTime});
+    }
+  }
+  if (!options.allSegments) {
+    report.segment = options.segment > 0 ? options.segment : 1;
+  }
+  if (!options.allSegments && options.segment == 0) {
+    report.warnings.push_back("the file holds " + std::to_string(report.segmentCount) +
+                              " segments; the first is measured (--segment K or all for the "
+                              "others)");
+  }
+  return views;
+}
+
+// The report of segment k (from 0) of a segmented capture, its selected channels measured
+// unless options.info; the message when its gate holds no sample.
+Result<SegmentReport> segmentReport(const Capture& capture, std::size_t k,
+                                    const std::vector<std::size_t>& selected,
+                                    const Options& options, const MeasureContext& context) {
+  const SegmentView view{&capture.segments[k].channels, capture.segments[k].startTime};
+  SegmentReport segment;
+  segment.index = static_cast<std::int64_t>(k + 1);
+  segment.startTime = view.startTime;
+  if (capture.segments[k].hasTriggerTime) {
+    segment.triggerTime = capture.segments[k].triggerTime;
+  }
+  std::vector<ChannelSignal> signals;
+  const std::string error =
+      gatherChannels(view, capture, selected, options, signals, segment.channels);
+  if (!error.empty()) {
+    return Result<SegmentReport>::failure("segment " + std::to_string(k + 1) + ": " + error);
+  }
+  if (!options.info) {
+    measureChannels(signals, segment.channels, capture, options, context);
+  }
+  return segment;
+}
+
+// The segments' part of the report of a segmented capture: the segment measured or, with
+// --segment all or --info, every segment (and with --segment all the statistics across them).
+// Empty when every segment could be gathered; else the error.
+std::string reportSegments(const Capture& capture, const std::vector<std::size_t>& selected,
+                           const Options& options, const MeasureContext& context,
+                           FileReport& report) {
+  if (capture.segments.empty()) {
+    return {};
+  }
+  if (!options.allSegments && !options.info) {
+    const auto k = static_cast<std::size_t>(report.segment - 1);
+    SegmentReport segment{report.segment, capture.segments[k].startTime, std::nullopt,
+                          report.channels};
+    if (capture.segments[k].hasTriggerTime) {
+      segment.triggerTime = capture.segments[k].triggerTime;
+    }
+    report.segments.push_back(std::move(segment));
+    return {};
+  }
+  for (std::size_t k = 0; k < capture.segments.size(); ++k) {
+    Result<SegmentReport> segment = segmentReport(capture, k, selected, options, context);
+    if (!segment) {
+      return segment.reason();
+    }
+    report.segments.push_back(std::move(*segment));
+  }
+  if (options.allSegments && !options.info) {
+    summariseSegments(report);
+  }
+  return {};
 }
 
 }  // namespace
@@ -192,63 +302,19 @@ FileOutcome measureCapture(const std::string& path, Result<Capture> read, const 
   }
   report.xUnit = capture.xUnit;
   report.segmentCount = std::max<std::int64_t>(1, std::ssize(capture.segments));
-
-  std::vector<std::size_t> selected;
-  if (options.channels.empty()) {
-    for (std::size_t i = 0; i < capture.channels.size(); ++i) {
-      selected.push_back(i);
-    }
-  } else {
-    for (const std::string& wanted : options.channels) {
-      const std::optional<std::size_t> index = findChannel(capture, wanted);
-      if (!index) {
-        std::string message = path;
-        message += ": no channel '";
-        message += wanted;
-        message += "' (it has ";
-        message += std::to_string(capture.channels.size());
-        message += ")";
-        report.error = std::move(message);
-        return outcome;
-      }
-      selected.push_back(*index);
-    }
-  }
-
-  std::vector<SegmentView> views;
-  if (capture.segments.empty()) {
-    if (options.segment > 1) {
-      report.error = path + ": no segment " + std::to_string(options.segment) + " (it has 1)";
-      return outcome;
-    }
-    views.push_back({&capture.channels, capture.startTime});
-  } else if (options.segment > report.segmentCount) {
-    report.error = path + ": no segment " + std::to_string(options.segment) + " (it has " +
-                   std::to_string(report.segmentCount) + ")";
+  const Result<std::vector<std::size_t>> selected = selectChannels(capture, options, path);
+  if (!selected) {
+    report.error = selected.reason();
     return outcome;
-  } else {
-    for (std::size_t k = 0; k < capture.segments.size(); ++k) {
-      const bool wanted = options.allSegments ? true
-                          : options.segment > 0
-                              ? static_cast<std::int64_t>(k + 1) == options.segment
-                              : k == 0;
-      if (wanted) {
-        views.push_back({&capture.segments[k].channels, capture.segments[k].startTime});
-      }
-    }
-    if (!options.allSegments) {
-      report.segment = options.segment > 0 ? options.segment : 1;
-    }
-    if (!options.allSegments && options.segment == 0) {
-      report.warnings.push_back("the file holds " + std::to_string(report.segmentCount) +
-                                " segments; the first is measured (--segment K or all for the "
-                                "others)");
-    }
   }
-
+  const Result<std::vector<SegmentView>> views = segmentViews(capture, options, report);
+  if (!views) {
+    report.error = views.reason();
+    return outcome;
+  }
   std::vector<ChannelSignal> signals;
   const std::string gateError =
-      gatherChannels(views.front(), capture, selected, options, signals, report.channels);
+      gatherChannels(views->front(), capture, *selected, options, signals, report.channels);
   if (!gateError.empty()) {
     report.error = path + ": " + gateError;
     return outcome;
@@ -256,43 +322,10 @@ FileOutcome measureCapture(const std::string& path, Result<Capture> read, const 
   if (!options.info) {
     measureChannels(signals, report.channels, capture, options, context);
   }
-  const bool everySegment = options.allSegments || options.info;
-  if (!everySegment && !capture.segments.empty()) {
-    const auto k = static_cast<std::size_t>(report.segment - 1);
-    SegmentReport segment{report.segment, capture.segments[k].startTime, std::nullopt,
-                          report.channels};
-    if (capture.segments[k].hasTriggerTime) {
-      segment.triggerTime = capture.segments[k].triggerTime;
-    }
-    report.segments.push_back(std::move(segment));
-  }
-  if (everySegment && !capture.segments.empty()) {
-    for (std::size_t k = 0; k < capture.segments.size(); ++k) {
-      const SegmentView view{&capture.segments[k].channels, capture.segments[k].startTime};
-      SegmentReport segment;
-      segment.index = static_cast<std::int64_t>(k + 1);
-      segment.startTime = view.startTime;
-      if (capture.segments[k].hasTriggerTime) {
-        segment.triggerTime = capture.segments[k].triggerTime;
-      }
-      std::vector<ChannelSignal> segmentSignals;
-      const std::string error =
-          gatherChannels(view, capture, selected, options, segmentSignals, segment.channels);
-      if (!error.empty()) {
-        std::string message = path;
-        message += ": segment " + std::to_string(k + 1) + ": ";
-        message += error;
-        report.error = std::move(message);
-        return outcome;
-      }
-      if (!options.info) {
-        measureChannels(segmentSignals, segment.channels, capture, options, context);
-      }
-      report.segments.push_back(std::move(segment));
-    }
-    if (options.allSegments && !options.info) {
-      summariseSegments(report);
-    }
+  if (const std::string error = reportSegments(capture, *selected, options, context, report);
+      !error.empty()) {
+    report.error = path + ": " + error;
+    return outcome;
   }
   if (options.svgDirectory || options.htmlDirectory) {
     outcome.pictureError = savePictures(report, signals, options, context);

@@ -6,7 +6,7 @@
 
 namespace scopedsp::cli {
 
-void writeInfo(std::ostream& out, const FileReport& file) {
+void writeInfoText(std::ostream& out, const FileReport& file) {
   out << file.path << '\n';
   for (const std::string& warning : file.warnings) {
     out << "  warning: " << warning << '\n';

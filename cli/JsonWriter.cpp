@@ -4,17 +4,15 @@
 
 #include "ReportWriters.h"
 #include "ReportedFigures.h"
+#include "io/NumberText.h"
 
 namespace scopedsp::cli {
 
 namespace {
 
-// A finite number, or null.
+// A number, or null for none (a number that is not finite is written null too: see dump).
 nlohmann::json number(const std::optional<double>& value) {
-  if (!value || !std::isfinite(*value)) {
-    return nullptr;
-  }
-  return *value;
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
 nlohmann::json measurementJson(const Measurement& m) {
@@ -95,32 +93,92 @@ nlohmann::json fileJson(const FileReport& file, bool info) {
   return entry;
 }
 
-// Invalid UTF-8 in a file's names is replaced rather than refused.
-std::string dumped(const nlohmann::json& entry) {
-  return entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// Appends the JSON text of value: objects and arrays on one line without spaces, strings,
+// integers, booleans and null as the JSON library writes them (invalid UTF-8 in a file's names
+// replaced rather than refused), numbers that are not integers by shortestText, or null when
+// not finite.
+void dump(std::string& out, const nlohmann::json& value) {
+  const auto asLibrary = [&out](const nlohmann::json& v) {
+    out += v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, member] : value.items()) {
+      out += first ? "" : ",";
+      first = false;
+      asLibrary(nlohmann::json(key));
+      out += ':';
+      dump(out, member);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      out += i == 0 ? "" : ",";
+      dump(out, value[i]);
+    }
+    out += ']';
+  } else if (value.is_number_float()) {
+    const double x = value.get<double>();
+    std::isfinite(x) ? appendShortestText(out, x) : void(out += "null");
+  } else {
+    asLibrary(value);
+  }
 }
+
+std::string dumped(const nlohmann::json& value) {
+  std::string text;
+  dump(text, value);
+  return text;
+}
+
+// The document: its opening, the files' entries with a comma between two, its closing.
+class JsonWriter final : public ReportWriter {
+public:
+  explicit JsonWriter(ReportContent content) : info_(content == ReportContent::description) {}
+  void begin(std::ostream& out) override {
+    out << R"({"schema_version":)" << kJsonSchemaVersion << R"(,"files":[)";
+  }
+  std::string format(const FileReport& report) const override {
+    return dumped(fileJson(report, info_));
+  }
+  void file(std::ostream& out, std::string_view formatted) override {
+    if (!first_) {
+      out << ',';
+    }
+    first_ = false;
+    out << formatted;
+  }
+  void end(std::ostream& out) override { out << "]}\n"; }
+
+private:
+  bool info_;
+  bool first_ = true;
+};
+
+// One file's entry, with the schema version, on each line.
+class JsonLinesWriter final : public ReportWriter {
+public:
+  explicit JsonLinesWriter(ReportContent content) : info_(content == ReportContent::description) {}
+  std::string format(const FileReport& report) const override {
+    nlohmann::json entry = fileJson(report, info_);
+    entry["schema_version"] = kJsonSchemaVersion;
+    return dumped(entry) + '\n';
+  }
+
+private:
+  bool info_;
+};
 
 }  // namespace
 
-void writeJsonStart(std::ostream& out) {
-  out << R"({"schema_version":)" << kJsonSchemaVersion << R"(,"files":[)";
+std::unique_ptr<ReportWriter> makeJsonWriter(ReportContent content) {
+  return std::make_unique<JsonWriter>(content);
 }
 
-void writeJsonFile(std::ostream& out, const FileReport& file, bool first, bool info) {
-  if (!first) {
-    out << ',';
-  }
-  out << dumped(fileJson(file, info));
-}
-
-void writeJsonLine(std::ostream& out, const FileReport& file, bool info) {
-  nlohmann::json entry = fileJson(file, info);
-  entry["schema_version"] = kJsonSchemaVersion;
-  out << dumped(entry) << '\n';
-}
-
-void writeJsonEnd(std::ostream& out) {
-  out << "]}\n";
+std::unique_ptr<ReportWriter> makeJsonLinesWriter(ReportContent content) {
+  return std::make_unique<JsonLinesWriter>(content);
 }
 
 }  // namespace scopedsp::cli

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -19,8 +20,6 @@
 namespace scopedsp::cli {
 
 namespace {
-
-constexpr const char* kProgram = "scopedsp-measure";
 
 // The progress line: drawn on a terminal once the work has taken more than a second, updated in
 // place and wiped at the end.
@@ -79,88 +78,65 @@ private:
   FileSource* second_;
 };
 
-}  // namespace
-
-std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& input,
-                            std::ostream& out, std::ostream& errors, bool errorsIsTerminal) {
-  ParsedCommandLine parsed = parseCommandLine(argc, argv);
-  if (!parsed.options) {
-    (parsed.exitStatus == 0 ? out : errors) << parsed.text;
-    return parsed.exitStatus;
-  }
-  const Options& options = *parsed.options;
+// Makes the folders of --svg and --html; false (with the message on errors) when one cannot be.
+bool makeDirectories(const Options& options, std::ostream& errors) {
   for (const auto& [option, directory] :
        {std::pair{"--svg", options.svgDirectory}, std::pair{"--html", options.htmlDirectory}}) {
     std::error_code error;
     if (directory && (std::filesystem::create_directories(*directory, error), error)) {
       errors << kProgram << ": " << option << ": cannot create " << *directory << ": "
              << error.message() << '\n';
-      return kExitBadInput;
+      return false;
     }
   }
+  return true;
+}
 
+// The list of --files-from: standard input, or the file opened into listFile; null without
+// --files-from, and listFile left closed when it cannot be opened.
+std::istream* openList(const Options& options, std::istream& input, std::ifstream& listFile) {
+  if (!options.filesFrom) {
+    return nullptr;
+  }
+  if (*options.filesFrom == "-") {
+    return &input;
+  }
+  listFile.open(*options.filesFrom);
+  return &listFile;
+}
+
+// The worse of two exit statuses: an internal failure over bad input over success.
+std::int32_t worse(std::int32_t status, std::int32_t other) {
+  return status == kExitInternal || other == kExitInternal ? kExitInternal
+                                                           : std::max(status, other);
+}
+
+// Measures the files of source, writing each file's report with writer as soon as it and all
+// before it are done; the exit status of the files.
+std::int32_t measureFiles(FileSource& source, const Options& options, std::istream& input,
+                          std::ostream& out, std::ostream& errors, ProgressLine& progress) {
   const std::int32_t jobs =
       options.jobs > 0
           ? options.jobs
           : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  std::ifstream listFile;
-  std::istream* list = nullptr;
-  if (options.filesFrom) {
-    if (*options.filesFrom == "-") {
-      list = &input;
-    } else {
-      listFile.open(*options.filesFrom);
-      if (!listFile) {
-        errors << kProgram << ": --files-from: cannot open " << *options.filesFrom << '\n';
-        return kExitBadInput;
-      }
-      list = &listFile;
-    }
-  }
-  NamedFiles named(options.files);
-  std::optional<ListedFiles> listed;
-  if (list != nullptr) {
-    listed.emplace(*list);
-  }
-  ChainedFiles source(named, listed ? &*listed : nullptr);
-
+  const std::unique_ptr<ReportWriter> writer =
+      options.format->make(options.info ? ReportContent::description : ReportContent::measurements);
   std::int32_t status = kExitMeasured;
-  ProgressLine progress(errors, errorsIsTerminal,
-                        options.filesFrom ? std::nullopt : std::optional(options.files.size()));
-  const OutputFormat format = options.format;
-  if (format == OutputFormat::json) {
-    writeJsonStart(out);
-  } else if (format == OutputFormat::csv) {
-    (options.info ? writeCsvInfoHeader : writeCsvHeader)(out);
-  }
+  writer->begin(out);
   BatchCallbacks callbacks;
   // Each file's part of the output is formatted by the worker that measured it.
-  callbacks.render = [&options, format](std::size_t index, const FileReport& report) {
-    std::ostringstream text;
-    if (format == OutputFormat::json) {
-      writeJsonFile(text, report, index == 0, options.info);
-    } else if (format == OutputFormat::jsonl) {
-      writeJsonLine(text, report, options.info);
-    } else if (format == OutputFormat::csv) {
-      (options.info ? writeCsvInfoRows : writeCsvRows)(text, report);
-    } else if (options.info) {
-      writeInfo(text, report);
-    } else {
-      writeTable(text, report);
-    }
-    return std::move(text).str();
-  };
+  callbacks.render = [&writer](const FileReport& report) { return writer->format(report); };
   callbacks.deliver = [&](std::size_t, FileOutcome&& outcome) {
     progress.clear();
     if (outcome.report.error) {
       errors << kProgram << ": " << *outcome.report.error << '\n';
-      status = outcome.internalFailure || status == kExitInternal ? kExitInternal : kExitBadInput;
+      status = worse(status, outcome.internalFailure ? kExitInternal : kExitBadInput);
     }
     if (!outcome.pictureError.empty()) {
       errors << kProgram << ": " << outcome.pictureError << '\n';
-      status = status == kExitInternal ? kExitInternal : kExitBadInput;
+      status = worse(status, kExitBadInput);
     }
-    out << outcome.text;
+    writer->file(out, outcome.text);
     out.flush();
   };
   callbacks.progress = [&](std::size_t done) { progress.update(done); };
@@ -171,12 +147,41 @@ std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& inp
   }
   measureAll(source, options, jobs, callbacks, standardInput ? &*standardInput : nullptr);
   progress.clear();
+  writer->end(out);
+  return status;
+}
+
+}  // namespace
+
+std::int32_t runMeasureTool(int argc, const char* const* argv, std::istream& input,
+                            std::ostream& out, std::ostream& errors, bool errorsIsTerminal) {
+  ParsedCommandLine parsed = parseCommandLine(argc, argv);
+  if (!parsed.options) {
+    (parsed.exitStatus == 0 ? out : errors) << parsed.text;
+    return parsed.exitStatus;
+  }
+  const Options& options = *parsed.options;
+  if (!makeDirectories(options, errors)) {
+    return kExitBadInput;
+  }
+  std::ifstream listFile;
+  std::istream* list = openList(options, input, listFile);
+  if (list == &listFile && !listFile) {
+    errors << kProgram << ": --files-from: cannot open " << *options.filesFrom << '\n';
+    return kExitBadInput;
+  }
+  NamedFiles named(options.files);
+  std::optional<ListedFiles> listed;
+  if (list != nullptr) {
+    listed.emplace(*list);
+  }
+  ChainedFiles source(named, listed ? &*listed : nullptr);
+  ProgressLine progress(errors, errorsIsTerminal,
+                        options.filesFrom ? std::nullopt : std::optional(options.files.size()));
+  std::int32_t status = measureFiles(source, options, input, out, errors, progress);
   if (list != nullptr && list->bad()) {
     errors << kProgram << ": --files-from: cannot read " << *options.filesFrom << '\n';
-    status = status == kExitInternal ? kExitInternal : kExitBadInput;
-  }
-  if (format == OutputFormat::json) {
-    writeJsonEnd(out);
+    status = worse(status, kExitBadInput);
   }
   return status;
 }

@@ -10,6 +10,9 @@
 
 namespace scopedsp::cli {
 
+// The program's name, as its messages begin ("scopedsp-measure: ...").
+inline constexpr const char* kProgram = "scopedsp-measure";
+
 inline constexpr std::int32_t kExitMeasured = 0;
 inline constexpr std::int32_t kExitInternal = 1;
 inline constexpr std::int32_t kExitBadInput = 2;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,53 @@ void warningsLine(std::ostream& out, const char* indent, const std::vector<std::
   out << '\n';
 }
 
-}  // namespace
+// One measurement's line under the headings; nameWidth: the width of the name column.
+void writeMeasurement(std::ostream& out, const Measurement& m, std::size_t nameWidth) {
+  out << "    ";
+  padded(out, m.name, nameWidth + 2);
+  if (!m.value) {
+    padded(out, "n/a", kValueWidth);
+    out << "(" << m.reason << ")\n";
+    return;
+  }
+  if (m.count <= 1) {
+    out << formatSi(*m.value, m.unit);
+  } else {
+    for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
+      padded(out, optionalSi(figure, m.unit), kValueWidth);
+    }
+    out << m.count;
+  }
+  for (const std::string& warning : m.warnings) {
+    out << "  (warning: " << warning << ")";
+  }
+  out << '\n';
+}
+
+// A channel's heading, its method and warnings, then the measurements under column headings.
+void writeChannel(std::ostream& out, const ChannelReport& channel, const std::string& xUnit) {
+  out << "  " << channel.name;
+  if (!channel.unit.empty()) {
+    out << " (" << channel.unit << ")";
+  }
+  out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, xUnit)
+      << " from " << formatSi(channel.startTime, xUnit) << '\n';
+  describeMethod(out, channel);
+  warningsLine(out, "    ", channel.warnings);
+  std::size_t nameWidth = std::string("measurement").size();
+  for (const Measurement& m : channel.measurements) {
+    nameWidth = std::max(nameWidth, m.name.size());
+  }
+  out << "    ";
+  padded(out, "measurement", nameWidth + 2);
+  for (const char* heading : {"value", "mean", "min", "max", "std dev"}) {
+    padded(out, heading, kValueWidth);
+  }
+  out << "count\n";
+  for (const Measurement& m : channel.measurements) {
+    writeMeasurement(out, m, nameWidth);
+  }
+}
 
 void writeTable(std::ostream& out, const FileReport& file) {
   out << file.path;
@@ -77,47 +124,28 @@ void writeTable(std::ostream& out, const FileReport& file) {
     out << "  warning: " << warning << '\n';
   }
   for (const ChannelReport& channel : file.channels) {
-    out << "  " << channel.name;
-    if (!channel.unit.empty()) {
-      out << " (" << channel.unit << ")";
-    }
-    out << ", " << channel.samples << " samples at " << formatSi(channel.sampleInterval, file.xUnit)
-        << " from " << formatSi(channel.startTime, file.xUnit) << '\n';
-    describeMethod(out, channel);
-    warningsLine(out, "    ", channel.warnings);
-    std::size_t nameWidth = std::string("measurement").size();
-    for (const Measurement& m : channel.measurements) {
-      nameWidth = std::max(nameWidth, m.name.size());
-    }
-    out << "    ";
-    padded(out, "measurement", nameWidth + 2);
-    for (const char* heading : {"value", "mean", "min", "max", "std dev"}) {
-      padded(out, heading, kValueWidth);
-    }
-    out << "count\n";
-    for (const Measurement& m : channel.measurements) {
-      out << "    ";
-      padded(out, m.name, nameWidth + 2);
-      if (!m.value) {
-        padded(out, "n/a", kValueWidth);
-        out << "(" << m.reason << ")\n";
-        continue;
-      }
-      if (m.count <= 1) {
-        out << formatSi(*m.value, m.unit);
-      } else {
-        for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
-          padded(out, optionalSi(figure, m.unit), kValueWidth);
-        }
-        out << m.count;
-      }
-      for (const std::string& warning : m.warnings) {
-        out << "  (warning: " << warning << ")";
-      }
-      out << '\n';
-    }
+    writeChannel(out, channel, file.xUnit);
   }
   out << '\n';
+}
+
+class TableWriter final : public ReportWriter {
+public:
+  explicit TableWriter(ReportContent content) : content_(content) {}
+  std::string format(const FileReport& report) const override {
+    std::ostringstream text;
+    (content_ == ReportContent::description ? writeInfoText : writeTable)(text, report);
+    return std::move(text).str();
+  }
+
+private:
+  ReportContent content_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> makeTableWriter(ReportContent content) {
+  return std::make_unique<TableWriter>(content);
 }
 
 }  // namespace scopedsp::cli

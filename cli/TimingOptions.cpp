@@ -14,94 +14,97 @@ namespace scopedsp::cli {
 
 namespace {
 
-std::optional<std::string> parseClock(const std::string& text, ClockModel& clock) {
+Result<std::vector<std::size_t>> nPeriodsOf(const std::string& text) {
+  std::vector<std::size_t> counts;
+  for (const std::string& part : splitList(text, ',')) {
+    const std::optional<double> n = parseNumber(part);
+    if (!n || *n < 1 || *n > 1e6 || std::floor(*n) != *n) {
+      return Result<std::vector<std::size_t>>::failure(
+          "expected whole numbers from 1 to 1000000, got '" + text + "'");
+    }
+    counts.push_back(static_cast<std::size_t>(*n));
+  }
+  return counts;
+}
+
+// R bit/s, or auto (0: estimated).
+Result<std::optional<double>> bitRateOf(const std::string& text) {
+  if (text == "auto") {
+    return std::optional<double>(0.0);
+  }
+  const std::optional<double> rate = parseNumber(text);
+  if (!rate || !(*rate > 0.0)) {
+    return Result<std::optional<double>>::failure(
+        "expected a positive number of bit/s or auto, got '" + text + "'");
+  }
+  return rate;
+}
+
+Result<ClockModel> clockOf(const std::string& text) {
   if (text == "fit") {
-    clock = ClockModel::linearFit();
-    return std::nullopt;
+    return ClockModel::linearFit();
   }
   const std::vector<std::string> parts = splitList(text, ':');
   const std::optional<double> order = parts.size() == 3 ? parseNumber(parts[1]) : std::nullopt;
   const std::optional<double> bandwidth = parts.size() == 3 ? parseNumber(parts[2]) : std::nullopt;
   if (parts.size() != 3 || parts[0] != "pll" || !order || !bandwidth ||
       (*order != 1 && *order != 2) || !(*bandwidth > 0.0)) {
-    return "--clock: expected fit or pll:ORDER:BANDWIDTH (order 1 or 2, bandwidth in Hz), got '" +
-           text + "'";
+    return Result<ClockModel>::failure(
+        "expected fit or pll:ORDER:BANDWIDTH (order 1 or 2, bandwidth in Hz), got '" + text + "'");
   }
-  clock = ClockModel::pll(static_cast<int>(*order), *bandwidth);
-  return std::nullopt;
+  return ClockModel::pll(static_cast<int>(*order), *bandwidth);
+}
+
+Result<double> berOf(const std::string& text) {
+  const std::optional<double> ber = parseNumber(text);
+  if (!ber || !(*ber > 0.0 && *ber < 0.5)) {
+    return Result<double>::failure("expected a ratio between 0 and 0.5, got '" + text + "'");
+  }
+  return *ber;
+}
+
+// The mask of the file at path, read and checked.
+Result<std::vector<MaskPolygon>> maskOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return Result<std::vector<MaskPolygon>>::failure("cannot read " + path);
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseMaskFile(text.str(), path);
 }
 
 }  // namespace
 
-void addTimingOptions(CLI::App& app, TimingArguments& arguments) {
-  app.add_flag("--jitter", arguments.jitter,
+void addTimingOptions(CLI::App& app, TimingOptions& timing) {
+  app.add_flag("--jitter", timing.jitter,
                "Jitter of every channel with transitions (TIE, period, RJ/DJ, TJ)");
-  app.add_option("--n-periods", arguments.nPeriods, "N of each n_period_error_N (default 2,10,50)")
+  addConverted<std::vector<std::size_t>>(app, "--n-periods", timing.nPeriods, nPeriodsOf,
+                                         "N of each n_period_error_N (default 2,10,50)")
       ->type_name("N,...");
-  app.add_option("--bit-rate", arguments.bitRate,
-                 "NRZ data at R bit/s, or auto to estimate it (default: a clock)")
+  addConverted<std::optional<double>>(
+      app, "--bit-rate", timing.bitRate, bitRateOf,
+      "NRZ data at R bit/s, or auto to estimate it (default: a clock)")
       ->type_name("R|auto");
-  app.add_flag("--eye", arguments.eye, "Eye diagram and mask test of NRZ data");
-  app.add_option("--clock", arguments.clock, "Ideal clock: fit (default) or a PLL")
+  app.add_flag("--eye", timing.eye, "Eye diagram and mask test of NRZ data");
+  addConverted<ClockModel>(app, "--clock", timing.clock, clockOf,
+                           "Ideal clock: fit (default) or a PLL")
       ->type_name("fit|pll:ORDER:BANDWIDTH");
-  app.add_option("--ber", arguments.ber, "Bit error ratio of TJ and eye_width_at_ber (1e-12)")
+  addConverted<double>(app, "--ber", timing.ber, berOf,
+                       "Bit error ratio of TJ and eye_width_at_ber (1e-12)")
       ->type_name("BER");
-  app.add_option("--mask", arguments.maskFile,
-                 "Eye mask: a JSON list of convex polygons of [x, y] points (default hexagon)")
+  app.add_option_function<std::string>(
+         "--mask",
+         [&timing](const std::string& path) {
+           Result<std::vector<MaskPolygon>> mask = maskOf(path);
+           if (!mask) {
+             throw CLI::ValidationError("--mask", mask.reason());
+           }
+           timing.mask = std::move(*mask);
+           timing.maskFile = path;
+         },
+         "Eye mask: a JSON list of convex polygons of [x, y] points (default hexagon)")
       ->type_name("FILE");
-}
-
-std::optional<std::string> finishTimingOptions(const TimingArguments& arguments,
-                                               TimingOptions& timing) {
-  timing.jitter = arguments.jitter;
-  timing.eye = arguments.eye;
-  if (!arguments.nPeriods.empty()) {
-    timing.nPeriods.clear();
-    for (const std::string& part : splitList(arguments.nPeriods, ',')) {
-      const std::optional<double> n = parseNumber(part);
-      if (!n || *n < 1 || *n > 1e6 || std::floor(*n) != *n) {
-        return "--n-periods: expected whole numbers from 1 to 1000000, got '" + arguments.nPeriods +
-               "'";
-      }
-      timing.nPeriods.push_back(static_cast<std::size_t>(*n));
-    }
-  }
-  if (!arguments.bitRate.empty()) {
-    const std::optional<double> rate = parseNumber(arguments.bitRate);
-    if (arguments.bitRate == "auto") {
-      timing.bitRate = 0.0;
-    } else if (rate && *rate > 0.0) {
-      timing.bitRate = *rate;
-    } else {
-      return "--bit-rate: expected a positive number of bit/s or auto, got '" + arguments.bitRate +
-             "'";
-    }
-  }
-  if (std::optional<std::string> problem = parseClock(arguments.clock, timing.clock)) {
-    return problem;
-  }
-  if (!arguments.ber.empty()) {
-    const std::optional<double> ber = parseNumber(arguments.ber);
-    if (!ber || !(*ber > 0.0 && *ber < 0.5)) {
-      return "--ber: expected a ratio between 0 and 0.5, got '" + arguments.ber + "'";
-    }
-    timing.ber = *ber;
-  }
-  if (!arguments.maskFile.empty()) {
-    std::ifstream in(arguments.maskFile, std::ios::binary);
-    if (!in) {
-      return "--mask: cannot read " + arguments.maskFile;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto mask = parseMaskFile(text.str(), arguments.maskFile);
-    if (!mask) {
-      return "--mask: " + mask.reason();
-    }
-    timing.mask = std::move(*mask);
-    timing.maskFile = arguments.maskFile;
-  }
-  return std::nullopt;
 }
 
 Result<std::vector<MaskPolygon>> parseMaskFile(const std::string& text, const std::string& path) {
@@ -140,29 +143,33 @@ Result<std::vector<MaskPolygon>> parseMaskFile(const std::string& text, const st
   return mask;
 }
 
+std::span<const std::string_view> timingMeasurementNames() {
+  static constexpr std::string_view kNames[] = {"tie_rms",
+                                                "tie_pp",
+                                                "period_jitter_rms",
+                                                "period_jitter_pp",
+                                                "cycle_to_cycle_rms",
+                                                "cycle_to_cycle_max",
+                                                "duty_cycle_distortion",
+                                                "rj_rms",
+                                                "dj_dd",
+                                                "tj",
+                                                "eye_height",
+                                                "eye_width",
+                                                "eye_width_at_ber",
+                                                "eye_amplitude",
+                                                "crossing_percent",
+                                                "mask_hits",
+                                                "mask_hit_ratio",
+                                                "mask_margin",
+                                                "n_period_error_N"};
+  return kNames;
+}
+
 bool isTimingMeasurement(const std::string& name) {
-  static const char* const kNames[] = {"tie_rms",
-                                       "tie_pp",
-                                       "period_jitter_rms",
-                                       "period_jitter_pp",
-                                       "cycle_to_cycle_rms",
-                                       "cycle_to_cycle_max",
-                                       "duty_cycle_distortion",
-                                       "rj_rms",
-                                       "dj_dd",
-                                       "tj",
-                                       "eye_height",
-                                       "eye_width",
-                                       "eye_width_at_ber",
-                                       "eye_amplitude",
-                                       "crossing_percent",
-                                       "mask_hits",
-                                       "mask_hit_ratio",
-                                       "mask_margin"};
-  for (const char* known : kNames) {
-    if (name == known) {
-      return true;
-    }
+  const std::span<const std::string_view> names = timingMeasurementNames();
+  if (std::find(names.begin(), names.end() - 1, name) != names.end() - 1) {
+    return true;
   }
   const std::string prefix = "n_period_error_";
   return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&

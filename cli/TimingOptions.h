@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "measure/Eye.h"
@@ -28,29 +30,19 @@ struct TimingOptions {
   std::string maskFile;  // empty: the built-in centre hexagon
 };
 
-// The texts the options are read into before they are checked.
-struct TimingArguments {
-  bool jitter = false;
-  bool eye = false;
-  std::string nPeriods;
-  std::string bitRate;
-  std::string clock = "fit";
-  std::string ber;
-  std::string maskFile;
-};
-
-// Registers the options on app, reading into arguments.
-void addTimingOptions(CLI::App& app, TimingArguments& arguments);
-
-// Checks the arguments and fills timing, reading the mask file; the error message otherwise
-// ("--clock: expected fit or pll:ORDER:BANDWIDTH, got 'x'", "mask.json:3: ...").
-std::optional<std::string> finishTimingOptions(const TimingArguments& arguments,
-                                               TimingOptions& timing);
+// Registers the options on app, each converted into timing as the command line is parsed (the
+// mask file read and checked then); a value refused is the parse error that names the option
+// and what it expected ("--clock: expected fit or pll:ORDER:BANDWIDTH ..., got 'x'",
+// "--mask: mask.json:3: not JSON").
+void addTimingOptions(CLI::App& app, TimingOptions& timing);
 
 // The mask of a mask file's text: a JSON list of convex polygons, each a list of [x, y]
 // points (x in UI, y in fractions of the eye amplitude). The error names the file and, for
 // text that is not JSON, the line.
 Result<std::vector<MaskPolygon>> parseMaskFile(const std::string& text, const std::string& path);
+
+// The row names of the jitter and eye figures, the last one the pattern "n_period_error_N".
+std::span<const std::string_view> timingMeasurementNames();
 
 // True for a row name of the jitter or eye figures (n_period_error_N for any N).
 bool isTimingMeasurement(const std::string& name);

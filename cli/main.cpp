@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
     return scopedsp::cli::runMeasureTool(argc, argv, std::cin, std::cout, std::cerr,
                                          isatty(2) == 1);
   } catch (const std::exception& error) {
-    std::cerr << "scopedsp-measure: internal failure: " << error.what() << '\n';
+    std::cerr << scopedsp::cli::kProgram << ": internal failure: " << error.what() << '\n';
   } catch (...) {
-    std::cerr << "scopedsp-measure: internal failure\n";
+    std::cerr << scopedsp::cli::kProgram << ": internal failure\n";
   }
   return scopedsp::cli::kExitInternal;
 }

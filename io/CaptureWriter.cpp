@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "detail/FileHandle.h"
 #include "io/Capture.h"
 #include "io/GraphFormat.h"
+#include "io/NumberText.h"
 
 namespace scopedsp {
 
@@ -20,13 +20,6 @@ using io_detail::FileHandle;
 
 // Text is handed to the file in pieces of about this size.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
-
-// The shortest text that reads back to the same double.
-void appendNumber(std::string& out, double value) {
-  char text[32];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-  out.append(text, written.ptr);
-}
 
 // Header text on one line of one cell: the delimiters a reader could choose and line ends
 // become spaces.
@@ -61,9 +54,9 @@ private:
 bool csvText(const Capture& capture, TextSink& sink) {
   std::string& out = sink.text();
   out += "#Sample interval: ";
-  appendNumber(out, capture.sampleInterval);
+  appendShortestText(out, capture.sampleInterval);
   out += "\n#Start time: ";
-  appendNumber(out, capture.startTime);
+  appendShortestText(out, capture.startTime);
   out += "\nTime (s)";
   for (const Channel& channel : capture.channels) {
     out += ',';
@@ -75,10 +68,10 @@ bool csvText(const Capture& capture, TextSink& sink) {
   out += '\n';
   const std::size_t rows = capture.sampleCount();
   for (std::size_t i = 0; i < rows; ++i) {
-    appendNumber(out, capture.startTime + static_cast<double>(i) * capture.sampleInterval);
+    appendShortestText(out, capture.startTime + static_cast<double>(i) * capture.sampleInterval);
     for (const Channel& channel : capture.channels) {
       out += ',';
-      appendNumber(out, channel.samples[i]);
+      appendShortestText(out, channel.samples[i]);
     }
     out += '\n';
     if (!sink.flushIfFull()) {
@@ -112,9 +105,9 @@ std::string csvRefusal(const Capture& capture) {
   if (!std::isfinite(capture.startTime) || !std::isfinite(capture.sampleInterval) ||
       !std::isfinite(last)) {
     std::string reason = "the time column would not be finite (start ";
-    appendNumber(reason, capture.startTime);
+    appendShortestText(reason, capture.startTime);
     reason += " s, interval ";
-    appendNumber(reason, capture.sampleInterval);
+    appendShortestText(reason, capture.sampleInterval);
     return reason + " s)";
   }
   return {};

@@ -69,17 +69,25 @@ const char* methodName(ConverterMethod method) noexcept {
   return method == ConverterMethod::spectrum ? "spectrum" : "sine fit";
 }
 
+const char* converterSettingsProblem(const ConverterTestSettings& settings) noexcept {
+  static_assert(kHighestHarmonicOrder == 50, "the message below states the highest order");
+  if (settings.highestHarmonic < 1 || settings.highestHarmonic > kHighestHarmonicOrder) {
+    return "the highest harmonic must lie in 1 ... 50";
+  }
+  if (!(settings.fullScaleRange >= 0.0 && isFinite(settings.fullScaleRange))) {
+    return "the full-scale range must be 0 (not known) or positive and finite";
+  }
+  if (!(settings.fundamentalFrequency >= 0.0 && isFinite(settings.fundamentalFrequency))) {
+    return "the fundamental frequency must be 0 (the largest tone) or positive";
+  }
+  return nullptr;
+}
+
 Result<ConverterAnalysis> ConverterAnalysis::create(std::size_t length,
                                                     const ConverterTestSettings& settings) {
   using R = Result<ConverterAnalysis>;
-  if (settings.highestHarmonic < 1 || settings.highestHarmonic > kHighestHarmonicOrder) {
-    return R::failure("the highest harmonic must lie in 1 ... 50");
-  }
-  if (!(settings.fullScaleRange >= 0.0 && isFinite(settings.fullScaleRange))) {
-    return R::failure("the full-scale range must be 0 (not known) or positive and finite");
-  }
-  if (!(settings.fundamentalFrequency >= 0.0 && isFinite(settings.fundamentalFrequency))) {
-    return R::failure("the fundamental frequency must be 0 (the largest tone) or positive");
+  if (const char* problem = converterSettingsProblem(settings)) {
+    return R::failure(problem);
   }
   Result<SpectrumPlan> spectrum =
       SpectrumPlan::create(length, settings.window, settings.planThreads);

@@ -98,6 +98,22 @@ const char* checkOptions(const Record& record, const PulseOptions& options) {
   if (!std::isfinite(record.startTime)) {
     return "the start time must be finite";
   }
+  return pulseOptionsProblem(options);
+}
+
+// Whether a value lies within `band` of `level`.
+bool within(double x, double level, double band) {
+  return std::abs(x - level) <= band;
+}
+
+}  // namespace
+
+Gate::Samples Gate::samplesOf(const Record& record) const noexcept {
+  const std::size_t first = firstIndexAtOrAfter(record, start);
+  return {first, std::max(first, firstIndexAtOrAfter(record, stop))};
+}
+
+const char* pulseOptionsProblem(const PulseOptions& options) noexcept {
   const ReferenceLevels& levels = options.levels;
   if (!(0.0 <= levels.proximal && levels.proximal < levels.mesial &&
         levels.mesial < levels.distal && levels.distal <= 100.0)) {
@@ -117,13 +133,6 @@ const char* checkOptions(const Record& record, const PulseOptions& options) {
   return nullptr;
 }
 
-// Whether a value lies within `band` of `level`.
-bool within(double x, double level, double band) {
-  return std::abs(x - level) <= band;
-}
-
-}  // namespace
-
 // Fills a PulseAnalysis pass by pass.
 class PulseAnalysisBuilder {
 public:
@@ -139,8 +148,9 @@ public:
     analysis.first_ = 0;
     analysis.end_ = record.samples.size();
     if (options.gate) {
-      analysis.first_ = firstIndexAtOrAfter(record, options.gate->start);
-      analysis.end_ = std::max(analysis.first_, firstIndexAtOrAfter(record, options.gate->stop));
+      const Gate::Samples inside = options.gate->samplesOf(record);
+      analysis.first_ = inside.first;
+      analysis.end_ = inside.end;
     }
     if (analysis.first_ == analysis.end_) {
       return Result<PulseAnalysis>::failure(options.gate ? "no sample lies inside the gate"

@@ -461,10 +461,11 @@ TEST(MeasureTool, ChannelSelectionGateAndIntervalOptions) {
   EXPECT_NE(unknown.err.find("CH9"), std::string::npos);
   EXPECT_NE(unknown.err.find("pair.csv"), std::string::npos);
 
-  // Two periods from 2 ms: 2001 samples from 2 ms, one frequency still 1 kHz.
+  // Two periods from 2 ms up to 4 ms (left out): 2000 samples from 2 ms, one frequency still
+  // 1 kHz.
   const json gated = json::parse(measureJson({"--gate", "2e-3:4e-3", "--channel", "1", pair}).out);
   const json& channel = gated["files"][0]["channels"][0];
-  EXPECT_EQ(channel["samples"], 2001);
+  EXPECT_EQ(channel["samples"], 2000);
   EXPECT_NEAR(channel["start_time"].get<double>(), 2e-3, 1e-12);
   EXPECT_NEAR(channel["measurements"]["frequency"]["value"].get<double>(), 1000.0, 1.0);
   const ToolRun outside = measureJson({"--gate", "1:2", pair});

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
 #include "FileMeasure.h"
@@ -58,11 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const scopedsp::cli::FileOutcome outcome = scopedsp::cli::measureCapture(
       "fuzz.csv", scopedsp::readCaptureBytes(bytes, "fuzz.csv"), options, context);
   const scopedsp::cli::FileReport& report = outcome.report;
-  std::ostringstream json;
-  scopedsp::cli::writeJsonLine(json, report, false);
-  FUZZ_CHECK(nlohmann::json::parse(json.str(), nullptr, false).is_object());
-  std::ostringstream csv;
-  scopedsp::cli::writeCsvRows(csv, report);
+  const auto formatted = [&report](std::string_view name) {
+    return scopedsp::cli::findOutputFormat(name)
+        ->make(scopedsp::cli::ReportContent::measurements)
+        ->format(report);
+  };
+  FUZZ_CHECK(nlohmann::json::parse(formatted("jsonl"), nullptr, false).is_object());
+  static_cast<void>(formatted("csv"));
   const std::filesystem::path written = reportFolder() / "fuzz.csv.html";
   if (report.error) {
     FUZZ_CHECK(report.error->rfind("fuzz.csv", 0) == 0);

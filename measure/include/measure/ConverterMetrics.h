@@ -62,6 +62,11 @@ struct ConverterTestSettings {
   PlanThreads planThreads{};
 };
 
+// Why ConverterAnalysis::create refuses settings, whatever the length: a highestHarmonic
+// outside 1 ... kHighestHarmonicOrder, a negative or non-finite full-scale range or fundamental
+// frequency; null when it accepts them.
+const char* converterSettingsProblem(const ConverterTestSettings& settings) noexcept;
+
 // One tone of the record.
 struct ToneLevel {
   int order = 0;           // 1 for the fundamental, 2 ... for harmonics

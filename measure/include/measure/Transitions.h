@@ -74,6 +74,16 @@ struct Gate {
   // The gate of the samples first .. end - 1 of a record with this time base:
   // [startTime + first * dt, startTime + end * dt).
   static Gate ofSamples(const Record& record, std::size_t first, std::size_t end) noexcept;
+
+  // The samples of record inside the gate, first .. end - 1: every k with
+  // start <= startTime + k * sampleInterval < stop, the time computed so in doubles (a bound
+  // written as a sample's time keeps that sample at the start and leaves it out at the stop).
+  // first == end when none lies inside. The analysis keeps exactly these samples.
+  struct Samples {
+    std::size_t first = 0;
+    std::size_t end = 0;
+  };
+  Samples samplesOf(const Record& record) const noexcept;
 };
 
 // What an analysis measures, and how.
@@ -89,6 +99,11 @@ struct PulseOptions {
   // mean and rms are taken per cycle).
   Polarity periodPolarity = Polarity::rising;
 };
+
+// Why an analysis refuses options, whatever the record: reference levels outside
+// 0 <= proximal < mesial < distal <= 100, a settling band outside (0, 100), a gate bound that
+// is not finite or a gate whose start is not before its stop; null when it accepts them.
+const char* pulseOptionsProblem(const PulseOptions& options) noexcept;
 
 // All occurrences of one measurement and their statistics, in the measurement's unit.
 struct Statistics {
