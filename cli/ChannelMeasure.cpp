@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <variant>
 
 #include "MeasurementNames.h"
 #include "SiFormat.h"
@@ -21,28 +22,79 @@ namespace {
 // Crossings marked in the picture, from the first transition on.
 constexpr std::size_t kMarkedCrossings = 8;
 
-// The measurements to report, in their order: options.only's, or the registry's.
-std::vector<MeasurementName> selection(const Options& options) {
-  std::vector<MeasurementName> names;
-  if (options.only.empty()) {
-    names.assign(std::begin(kMeasurementNames), std::end(kMeasurementNames));
-    return names;
-  }
-  for (const std::string& wanted : options.only) {
-    if (const std::optional<MeasurementName> entry = findMeasurement(wanted)) {
-      names.push_back(*entry);
-    }
-  }
-  return names;
+// One row to report: its registry entry, its name and its family's N (0 for a plain row).
+struct Selected {
+  const MeasurementEntry* entry;
+  std::string name;
+  std::size_t number;
+};
+
+bool spectral(const Selected& row) {
+  return row.entry->family == Family::converter;
+}
+bool pairOnly(const Selected& row) {
+  return row.entry->family == Family::pair;
+}
+// The jitter and eye rows are measureTiming's (--jitter, --eye).
+bool timing(const MeasurementEntry& entry) {
+  return entry.family == Family::jitter || entry.family == Family::eye;
 }
 
-bool spectral(std::string_view name) {
-  for (const std::string_view spectralName : kSpectralMeasurementNames) {
-    if (spectralName == name) {
-      return true;
-    }
+// harmonics's h2 ... hN, the harmonic table.
+void appendHarmonics(const MeasurementEntry& family, int harmonics, std::vector<Selected>& rows) {
+  for (int order = 2; order <= harmonics; ++order) {
+    const auto n = static_cast<std::size_t>(order);
+    rows.push_back({&family, patternName(family, n), n});
   }
-  return false;
+}
+
+// The measurements to report, in their order: options.only's, or the registry's. Without a
+// harmonic named in options.only, the harmonic table follows thd_percent, or thd when
+// thd_percent is not asked for.
+std::vector<Selected> selection(const Options& options) {
+  std::vector<Selected> rows;
+  if (options.only.empty()) {
+    for (const MeasurementEntry& entry : kMeasurementNames) {
+      if (timing(entry)) {
+        continue;
+      }
+      if (entry.isPattern()) {
+        appendHarmonics(entry, options.harmonics, rows);
+      } else {
+        rows.push_back({&entry, std::string(entry.name), 0});
+      }
+    }
+    return rows;
+  }
+  const MeasurementEntry* harmonicTable = nullptr;
+  for (const std::string& wanted : options.only) {
+    const MeasurementEntry* entry = findMeasurement(wanted);
+    if (entry == nullptr || timing(*entry)) {
+      continue;
+    }
+    if (entry->isPattern()) {
+      harmonicTable = entry;
+    }
+    rows.push_back({entry, wanted, patternNumber(*entry, wanted)});
+  }
+  if (harmonicTable != nullptr) {
+    return rows;
+  }
+  const auto named = [&rows](std::string_view name) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [name](const Selected& row) { return row.name == name; });
+  };
+  auto after = named("thd_percent");
+  if (after == rows.end()) {
+    after = named("thd");
+  }
+  const MeasurementEntry* family = findMeasurement("h2");
+  if (after != rows.end() && family != nullptr) {
+    std::vector<Selected> table;
+    appendHarmonics(*family, options.harmonics, table);
+    rows.insert(after + 1, table.begin(), table.end());
+  }
+  return rows;
 }
 
 Measurement fromStatistics(const Result<Statistics>& statistics) {
@@ -121,12 +173,12 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
                                         const Options& options, const MeasureContext& context,
                                         ChannelOverlay& overlay,
                                         std::vector<std::string>& warnings) {
-  const std::vector<MeasurementName> names = selection(options);
+  const std::vector<Selected> names = selection(options);
   bool wantsPulse = false;
   bool wantsSpectrum = false;
-  for (const MeasurementName& entry : names) {
-    if (!entry.pairOnly || reference != nullptr) {
-      (spectral(entry.name) ? wantsSpectrum : wantsPulse) = true;
+  for (const Selected& row : names) {
+    if (!pairOnly(row) || reference != nullptr) {
+      (spectral(row) ? wantsSpectrum : wantsPulse) = true;
     }
   }
 
@@ -158,30 +210,28 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     spectrum = measureSpectrum(signal, options, crossings, *context.plans);
   }
 
-  // The harmonic table follows thd_percent, or thd when thd_percent is not asked for.
-  const bool listsThdPercent = std::any_of(
-      names.begin(), names.end(), [](const auto& entry) { return entry.name == "thd_percent"; });
   std::vector<Measurement> measurements;
-  for (const MeasurementName& entry : names) {
-    if (entry.pairOnly && reference == nullptr) {
+  for (const Selected& row : names) {
+    if (pairOnly(row) && reference == nullptr) {
       continue;
     }
     Measurement m;
-    if (spectral(entry.name)) {
-      m = spectrum[std::string(entry.name)];
+    if (spectral(row)) {
+      m = spectrum[row.name];
     } else if (!analysis) {
       m.reason = analysis.reason();
-    } else if (entry.pairOnly) {
+    } else if (pairOnly(row)) {
       if (!*referenceAnalysis) {
         m.reason = "the first channel cannot be analysed: " + referenceAnalysis->reason();
       } else {
-        m = fromStatistics(measureBetween(entry.name, referenceAnalysis->value(), *analysis));
+        const PairFunction between = std::get<PairFunction>(row.entry->compute);
+        m = fromStatistics(between(referenceAnalysis->value(), *analysis));
       }
     } else {
-      m = fromStatistics(analysis->measure(entry.name));
+      m = fromStatistics(((*analysis).*std::get<PulseAccessor>(row.entry->compute))());
     }
-    m.name = std::string(entry.name);
-    m.unit = unitText(entry.unit, signal.unit);
+    m.name = row.name;
+    m.unit = unitText(row.entry->unit, signal.unit);
     if (m.value && !std::isfinite(*m.value)) {
       Measurement cleared;
       cleared.name = m.name;
@@ -191,7 +241,7 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
       cleared.window = m.window;
       m = std::move(cleared);
     }
-    if (!disagree.empty() && (entry.name == "frequency" || entry.name == "period")) {
+    if (!disagree.empty() && (row.name == "frequency" || row.name == "period")) {
       m.warnings.push_back(disagree);
     }
     // A warning the channel carries already is not repeated on each measurement.
@@ -199,15 +249,6 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
       return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
     });
     measurements.push_back(std::move(m));
-    if (entry.name == "thd_percent" || (entry.name == "thd" && !listsThdPercent)) {
-      // The harmonic table beside THD: h2 ... hN in dBc.
-      for (int order = 2; order <= options.harmonics; ++order) {
-        Measurement h = spectrum[harmonicName(order)];
-        h.name = harmonicName(order);
-        h.unit = "dBc";
-        measurements.push_back(std::move(h));
-      }
-    }
   }
   if (options.timing.jitter || options.timing.eye) {
     for (Measurement& m : measureTiming(signal, analysis, options, overlay.timing)) {

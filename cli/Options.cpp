@@ -211,8 +211,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
 
   if (!only.empty()) {
     for (const std::string& name : splitList(only, ',')) {
-      if (!findMeasurement(name) && !isTimingMeasurement(name)) {
-        return failure("--only: unknown measurement '" + name + "'");
+      if (const std::optional<std::string> refused = refusedMeasurement(name, options.harmonics)) {
+        return failure("--only: " + *refused);
       }
       if (std::find(options.only.begin(), options.only.end(), name) == options.only.end()) {
         options.only.push_back(name);

@@ -15,17 +15,8 @@
 
 namespace scopedsp::cli {
 
-inline constexpr std::string_view kSpectralMeasurementNames[] = {"fundamental_frequency",
-                                                                 "fundamental_amplitude",
-                                                                 "thd",
-                                                                 "thd_percent",
-                                                                 "snr",
-                                                                 "sinad",
-                                                                 "sfdr",
-                                                                 "enob"};
-
-// Each spectral measurement by name, with its value or the reason it has none, and h2 ... hN
-// (dBc, N = options.harmonics). The window is options.window, the harmonics counted
+// Each converter row of the registry by name, with its value or the reason it has none, its
+// family hN as h2 ... hN (dBc, N = options.harmonics). The window is options.window, the harmonics counted
 // options.harmonics; with options.fullScale, enob is the full-scale figure. crossings are the
 // pulse analysis's: a start for the fundamental when their periods agree (measure/Fundamental.h
 // makes the whole choice). The plan comes from plans. One call per channel.
@@ -33,7 +24,7 @@ using SpectralFigures = std::map<std::string, Measurement, std::less<>>;
 SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
                                 const CrossingEstimate& crossings, SpectralPlans& plans);
 
-// "h2" ... for harmonic order 2 ...
+// "h2" ... for harmonic order 2 ... (the registry's family hN).
 std::string harmonicName(int order);
 
 // The window a --window name stands for (periodic), or nothing for an unknown name; and the

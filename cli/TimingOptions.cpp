@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "OptionText.h"
+#include "measure/MeasurementRegistry.h"
 
 namespace scopedsp::cli {
 
@@ -141,32 +142,8 @@ Result<std::vector<MaskPolygon>> parseMaskFile(const std::string& text, const st
 }
 
 bool isTimingMeasurement(const std::string& name) {
-  static const char* const kNames[] = {"tie_rms",
-                                       "tie_pp",
-                                       "period_jitter_rms",
-                                       "period_jitter_pp",
-                                       "cycle_to_cycle_rms",
-                                       "cycle_to_cycle_max",
-                                       "duty_cycle_distortion",
-                                       "rj_rms",
-                                       "dj_dd",
-                                       "tj",
-                                       "eye_height",
-                                       "eye_width",
-                                       "eye_width_at_ber",
-                                       "eye_amplitude",
-                                       "crossing_percent",
-                                       "mask_hits",
-                                       "mask_hit_ratio",
-                                       "mask_margin"};
-  for (const char* known : kNames) {
-    if (name == known) {
-      return true;
-    }
-  }
-  const std::string prefix = "n_period_error_";
-  return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-         name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+  const MeasurementEntry* entry = findMeasurement(name);
+  return entry != nullptr && (entry->family == Family::jitter || entry->family == Family::eye);
 }
 
 }  // namespace scopedsp::cli

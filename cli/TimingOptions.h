@@ -52,7 +52,8 @@ std::optional<std::string> finishTimingOptions(const TimingArguments& arguments,
 // text that is not JSON, the line.
 Result<std::vector<MaskPolygon>> parseMaskFile(const std::string& text, const std::string& path);
 
-// True for a row name of the jitter or eye figures (n_period_error_N for any N).
+// True for a row name of the jitter or eye figures (n_period_error_N for N from 1 to 1000000),
+// as the measurement registry has them.
 bool isTimingMeasurement(const std::string& name);
 
 }  // namespace scopedsp::cli
