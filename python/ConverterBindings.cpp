@@ -207,8 +207,8 @@ void bindConverter(py::module_& m) {
                 int highestHarmonic, double fullScaleRange, double fundamentalFrequency) {
           ConverterTestSettings settings;
           settings.fullScaleRange = fullScaleRange;
-          return value(converterMetrics(x, sampleInterval, window, highestHarmonic,
-                                        fullScaleRange, fundamentalFrequency),
+          return value(converterMetrics(x, sampleInterval, window, highestHarmonic, fullScaleRange,
+                                        fundamentalFrequency),
                        settings, 0);
         },
         "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "blackman_harris7",
