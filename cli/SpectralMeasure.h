@@ -18,9 +18,9 @@ namespace scopedsp::cli {
 // Each converter row of the registry by name, with its value or the reason it has none, its
 // family hN as h2 ... hN (dBc, N = options.harmonics). The window is options.window, the
 // harmonics counted options.harmonics; with options.fullScale, enob is the full-scale figure.
-// crossings are the
-// pulse analysis's: a start for the fundamental when their periods agree (measure/Fundamental.h
-// makes the whole choice). The plan comes from plans. One call per channel.
+// crossings are the pulse analysis's: a start for the fundamental when their periods agree
+// (measure/Fundamental.h makes the whole choice). The plan comes from plans. One call per
+// channel.
 using SpectralFigures = std::map<std::string, Measurement, std::less<>>;
 SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
                                 const CrossingEstimate& crossings, SpectralPlans& plans);

@@ -38,7 +38,8 @@ std::span<const MeasurementEntry> measurements() noexcept {
 
 std::size_t patternNumber(const MeasurementEntry& entry, std::string_view name) noexcept {
   const std::string_view prefix = entry.prefix();
-  if (!entry.isPattern() || name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) {
+  if (!entry.isPattern() || name.size() <= prefix.size() ||
+      name.substr(0, prefix.size()) != prefix) {
     return 0;
   }
   const std::string_view digits = name.substr(prefix.size());

@@ -157,8 +157,7 @@ void bindPulse(py::module_& m) {
   py::class_<Transition>(m, "Transition",
                          "One transition between the states, crossing instants in seconds.")
       .def_property_readonly(
-          "polarity",
-          [](const Transition& t) { return std::string(polarityName(t.polarity)); })
+          "polarity", [](const Transition& t) { return std::string(polarityName(t.polarity)); })
       .def_readonly("start_sample", &Transition::startSample)
       .def_readonly("end_sample", &Transition::endSample)
       .def_readonly("proximal_time", &Transition::proximalTime)
@@ -253,7 +252,8 @@ void bindPulse(py::module_& m) {
           name.c_str(),
           [compute](const RealArray& first, const RealArray& second, double sampleInterval,
                     double startTime, const std::string& stateLevels, const Levels& levels,
-                    double settlingBand, const GateBounds& gate, const std::string& periodPolarity) {
+                    double settlingBand, const GateBounds& gate,
+                    const std::string& periodPolarity) {
             const PulseOptions options =
                 pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity);
             const PulseAnalysis a = analyse(first, sampleInterval, startTime, options);

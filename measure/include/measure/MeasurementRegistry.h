@@ -62,7 +62,7 @@ struct MeasurementEntry {
   std::string_view name;
   MeasurementUnit unit;
   Family family;
-  Compute compute;  // the alternative that belongs to the family
+  Compute compute;               // the alternative that belongs to the family
   std::string_view description;  // one sentence: --help, Python docstrings, the docs' table
   // A family of names: the smallest N (h2 ...: 2) and the largest (0: no limit of its own).
   std::size_t firstNumber = 0;

@@ -35,8 +35,10 @@ inline constexpr Named<StateLevelMethod> kStateLevelMethods[] = {
 };
 
 inline constexpr NameAlias kStateLevelAliases[] = {
-    {"histogram", "histogram_mode"}, {"histogram-mode", "histogram_mode"},
-    {"histogram-mean", "histogram_mean"}, {"minmax", "min_max"},
+    {"histogram", "histogram_mode"},
+    {"histogram-mode", "histogram_mode"},
+    {"histogram-mean", "histogram_mean"},
+    {"minmax", "min_max"},
     {"min-max", "min_max"},
 };
 

@@ -193,8 +193,8 @@ struct MeasurementInfo {
 };
 
 // Every measurement taken from PulseAnalysis (the record, pulse and pair rows of
-// measure/MeasurementRegistry.h), in this order: maximum minimum peak_to_peak mean rms ac_rms high low
-// amplitude period frequency rise_time fall_time rise_slew_rate fall_slew_rate positive_width
+// measure/MeasurementRegistry.h), in this order: maximum minimum peak_to_peak mean rms ac_rms high
+// low amplitude period frequency rise_time fall_time rise_slew_rate fall_slew_rate positive_width
 // negative_width positive_duty negative_duty overshoot undershoot preshoot settling_time
 // cycle_mean cycle_rms delay phase.
 std::span<const MeasurementInfo> measurementTable() noexcept;
