@@ -123,8 +123,7 @@ inline constexpr MeasurementEntry kMeasurementRows[] = {
     {"sinad", U::decibel, F::converter,
      ConverterFigure{figures::sinad, figures::noNoiseOrDistortion},
      "Signal to noise and distortion: 10 log10(fundamental / (noise + distortion))."},
-    {"sfdr", U::decibelCarrier, F::converter,
-     ConverterFigure{figures::sfdr, figures::noOtherComponent},
+    {"sfdr", U::decibel, F::converter, ConverterFigure{figures::sfdr, figures::noOtherComponent},
      "Spurious-free dynamic range: the fundamental over the largest other component."},
     {"enob", U::bits, F::converter, ConverterFigure{figures::enob, figures::noNoiseOrDistortion},
      "Effective number of bits, (SINAD - 1.76) / 6.02; with a full-scale range, those of a "
