@@ -28,15 +28,13 @@ SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& opti
 // "h2" ... for harmonic order 2 ... (the registry's family hN).
 std::string harmonicName(int order);
 
-// The window a --window name stands for (periodic), or nothing for an unknown name; and the
-// names there are, comma separated. The names are those of the Python module
-// ("blackman_harris7"); canonicalWindowName gives the name another spelling stands for
-// ("blackman-harris-7"), or nothing for an unknown one.
+// The window a --window name stands for (periodic), or nothing for an unknown name or one not
+// offered for the converter figures; canonicalWindowName gives the name another spelling
+// stands for ("blackman-harris-7": "blackman_harris7"), or nothing; spectralWindowNames the
+// names there are, comma separated. Names and aliases are the window table's
+// (dsp/WindowNames.h), shared with the Python module.
 std::optional<WindowChoice> spectralWindow(std::string_view name);
 std::optional<std::string_view> canonicalWindowName(std::string_view name);
-// The name another spelling of a window stands for ("blackman-harris-7": "blackman_harris7"),
-// or name itself; the Python module reads its window names through it too.
-std::string_view windowAlias(std::string_view name);
 std::string spectralWindowNames();
 
 }  // namespace scopedsp::cli
