@@ -278,4 +278,28 @@ TEST(MeasurementRegistry, TheSchemaInDocsIsWrittenFromTheRegistry) {
          "directory into docs/";
 }
 
+// docs/measurements.md holds the registry's table between its two marker lines.
+TEST(MeasurementRegistry, TheDocsTableIsWrittenFromTheRegistry) {
+  const std::string path = std::string(SCOPEDSP_SOURCE_DIR) + "/docs/measurements.md";
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file) << path;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string page = text.str();
+  const std::string begin = "<!-- the registry's table: begin -->\n";
+  const std::string end = "<!-- the registry's table: end -->\n";
+  const std::size_t from = page.find(begin);
+  const std::size_t to = page.find(end);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  ASSERT_LT(from, to);
+  const std::string table = page.substr(from + begin.size(), to - from - begin.size());
+  const std::string expected = registry_test::measurementsTable();
+  if (table != expected) {
+    std::ofstream("measurements-table.md", std::ios::binary) << expected;
+  }
+  EXPECT_EQ(table, expected) << "the registry changed: put measurements-table.md from the "
+                                "test's working directory between the markers";
+}
+
 }  // namespace

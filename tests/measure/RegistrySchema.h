@@ -1,5 +1,6 @@
-// The JSON Schema of a channel's "measurements" object in scopedsp-measure --json, written from
-// the measurement registry: the text docs/measure-report.schema.json must hold.
+// What docs/ says of the measurement registry, written from it: the JSON Schema of a channel's
+// "measurements" object in scopedsp-measure --json (docs/measure-report.schema.json) and the
+// table of docs/measurements.md.
 #pragma once
 
 #include <string>
@@ -91,6 +92,26 @@ inline std::string measurementsSchema() {
          "    }\n"
          "  }\n"
          "}\n";
+}
+
+// The Markdown table of every row: name, family, unit for a channel in volts, description.
+inline std::string measurementsTable() {
+  std::string table =
+      "| name | family | unit (channel in V) | what it is |\n"
+      "| --- | --- | --- | --- |\n";
+  for (const scopedsp::MeasurementEntry& entry : scopedsp::measurements()) {
+    std::string description(entry.description);
+    if (entry.isPattern()) {
+      description += " N from " + std::to_string(entry.firstNumber) +
+                     (entry.lastNumber > 0 ? " to " + std::to_string(entry.lastNumber) : "") + ".";
+    }
+    const std::string unit = scopedsp::unitSymbol(entry.unit, "V");
+    table.append("| `").append(entry.name).append("` | ");
+    table.append(scopedsp::familyName(entry.family)).append(" | ");
+    table.append(unit.empty() ? std::string("(none)") : unit).append(" | ");
+    table.append(description).append(" |\n");
+  }
+  return table;
 }
 
 }  // namespace registry_test
