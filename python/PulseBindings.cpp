@@ -91,14 +91,24 @@ PulseAnalysis analyse(const RealArray& x, double sampleInterval, double startTim
                  "levels"_a = Levels{10.0, 50.0, 90.0}, "settling_band"_a = 2.0, \
                  "gate"_a = py::none(), "period_polarity"_a = "rising"
 
-const char* kOptionsText =
-    "sample_interval: seconds between samples; start_time: seconds, the time of x[0].\n"
-    "state_levels: 'histogram_mode' (tallest bin of each half of a 100-bin histogram, falling\n"
-    "back to min and max without a clear mode), 'histogram_mean' or 'min_max'.\n"
-    "levels: (proximal, mesial, distal) in percent of the amplitude above the low state,\n"
-    "0 <= proximal < mesial < distal <= 100. settling_band: percent of the amplitude around\n"
-    "the final state. gate: None or (start, stop) in seconds of record time: only the samples\n"
-    "inside count. period_polarity: 'rising' or 'falling', the edges that delimit a cycle.";
+// The keyword arguments' text of every pulse docstring; the choices come from their tables.
+std::string optionsText() {
+  std::string methods;
+  for (const Named<StateLevelMethod>& entry : kStateLevelMethods) {
+    methods.append(methods.empty() ? "" : ", ").append("'").append(entry.name).append("' (");
+    methods.append(entry.doc).append(")");
+  }
+  return "sample_interval: seconds between samples; start_time: seconds, the time of x[0].\n"
+         "state_levels: " +
+         methods +
+         ".\n"
+         "levels: (proximal, mesial, distal) in percent of the amplitude above the low state,\n"
+         "0 <= proximal < mesial < distal <= 100. settling_band: percent of the amplitude around\n"
+         "the final state. gate: None or (start, stop) in seconds of record time: only the "
+         "samples\n"
+         "inside count. period_polarity: " +
+         quotedNames<Polarity>(kPolarities) + ", the edges that delimit a cycle.";
+}
 
 py::array_t<double> occurrencesOf(const Statistics& s) {
   return py::array_t<double>(static_cast<py::ssize_t>(s.occurrences.size()), s.occurrences.data());
@@ -231,7 +241,7 @@ void bindPulse(py::module_& m) {
            (std::string("Analyses the record x. ValueError with the reason for a sample interval "
                         "that is not\npositive and finite, levels or band out of range, an empty "
                         "gate or record, or a\nnon-finite sample.\n\n") +
-            kOptionsText)
+            optionsText())
                .c_str());
 
   py::list names;
@@ -245,7 +255,7 @@ void bindPulse(py::module_& m) {
     const std::string doc = std::string(entry.description) + " In " + unitWords(entry.unit, "x") +
                             ", as Statistics over all occurrences (float() gives the value).\n" +
                             "ValueError with the reason when there is no occurrence.\n\n" +
-                            kOptionsText;
+                            optionsText();
     if (between) {
       const PairFunction compute = std::get<PairFunction>(entry.compute);
       m.def(
