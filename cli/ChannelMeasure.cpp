@@ -113,6 +113,45 @@ Measurement fromStatistics(const Result<Statistics>& statistics) {
   return m;
 }
 
+// What a row is measured from: the channel's analysis, the first channel's (for the pair rows;
+// unset on the first channel) and the channel's converter figures.
+struct RowSources {
+  const Result<PulseAnalysis>& analysis;
+  const std::optional<Result<PulseAnalysis>>& reference;
+  SpectralFigures& spectrum;
+};
+
+// The figures of row (without its name and unit), or the reason it has none.
+Measurement measureRow(const Selected& row, const RowSources& from) {
+  Measurement m;
+  if (spectral(row)) {
+    m = from.spectrum[row.name];
+  } else if (!from.analysis) {
+    m.reason = from.analysis.reason();
+  } else if (pairOnly(row)) {
+    if (!*from.reference) {
+      m.reason = "the first channel cannot be analysed: " + from.reference->reason();
+    } else {
+      const PairFunction between = std::get<PairFunction>(row.entry->compute);
+      m = fromStatistics(between(from.reference->value(), *from.analysis));
+    }
+  } else {
+    m = fromStatistics(((*from.analysis).*std::get<PulseAccessor>(row.entry->compute))());
+  }
+  return m;
+}
+
+// m without its figures, saying that its value is not finite.
+Measurement notFinite(const Measurement& m) {
+  Measurement cleared;
+  cleared.name = m.name;
+  cleared.unit = m.unit;
+  cleared.reason = "the value is not finite";
+  cleared.method = m.method;
+  cleared.window = m.window;
+  return cleared;
+}
+
 Result<PulseAnalysis> analyze(const ChannelSignal& signal, const Options& options) {
   return PulseAnalysis::analyze({signal.samples, signal.sampleInterval, signal.startTime},
                                 pulseOptions(options), signal.unit);
@@ -215,31 +254,11 @@ std::vector<Measurement> measureChannel(const ChannelSignal& signal, const Chann
     if (pairOnly(row) && reference == nullptr) {
       continue;
     }
-    Measurement m;
-    if (spectral(row)) {
-      m = spectrum[row.name];
-    } else if (!analysis) {
-      m.reason = analysis.reason();
-    } else if (pairOnly(row)) {
-      if (!*referenceAnalysis) {
-        m.reason = "the first channel cannot be analysed: " + referenceAnalysis->reason();
-      } else {
-        const PairFunction between = std::get<PairFunction>(row.entry->compute);
-        m = fromStatistics(between(referenceAnalysis->value(), *analysis));
-      }
-    } else {
-      m = fromStatistics(((*analysis).*std::get<PulseAccessor>(row.entry->compute))());
-    }
+    Measurement m = measureRow(row, {analysis, referenceAnalysis, spectrum});
     m.name = row.name;
     m.unit = unitText(row.entry->unit, signal.unit);
     if (m.value && !std::isfinite(*m.value)) {
-      Measurement cleared;
-      cleared.name = m.name;
-      cleared.unit = m.unit;
-      cleared.reason = "the value is not finite";
-      cleared.method = m.method;
-      cleared.window = m.window;
-      m = std::move(cleared);
+      m = notFinite(m);
     }
     if (!disagree.empty() && (row.name == "frequency" || row.name == "period")) {
       m.warnings.push_back(disagree);
