@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <variant>
 
 #include "MeasurementNames.h"
 #include "SiFormat.h"
@@ -21,28 +22,79 @@ namespace {
 // Crossings marked in the picture, from the first transition on.
 constexpr std::size_t kMarkedCrossings = 8;
 
-// The measurements to report, in their order: options.only's, or the registry's.
-std::vector<MeasurementName> selection(const Options& options) {
-  std::vector<MeasurementName> names;
-  if (options.only.empty()) {
-    names.assign(std::begin(kMeasurementNames), std::end(kMeasurementNames));
-    return names;
-  }
-  for (const std::string& wanted : options.only) {
-    if (const std::optional<MeasurementName> entry = findMeasurement(wanted)) {
-      names.push_back(*entry);
-    }
-  }
-  return names;
+// One row to report: its registry entry, its name and its family's N (0 for a plain row).
+struct Selected {
+  const MeasurementEntry* entry;
+  std::string name;
+  std::size_t number;
+};
+
+bool spectral(const Selected& row) {
+  return row.entry->family == Family::converter;
+}
+bool pairOnly(const Selected& row) {
+  return row.entry->family == Family::pair;
+}
+// The jitter and eye rows are measureTiming's (--jitter, --eye).
+bool timing(const MeasurementEntry& entry) {
+  return entry.family == Family::jitter || entry.family == Family::eye;
 }
 
-bool spectral(std::string_view name) {
-  for (const std::string_view spectralName : kSpectralMeasurementNames) {
-    if (spectralName == name) {
-      return true;
-    }
+// harmonics's h2 ... hN, the harmonic table.
+void appendHarmonics(const MeasurementEntry& family, int harmonics, std::vector<Selected>& rows) {
+  for (int order = 2; order <= harmonics; ++order) {
+    const auto n = static_cast<std::size_t>(order);
+    rows.push_back({&family, patternName(family, n), n});
   }
-  return false;
+}
+
+// The measurements to report, in their order: options.only's, or the registry's. Without a
+// harmonic named in options.only, the harmonic table follows thd_percent, or thd when
+// thd_percent is not asked for.
+std::vector<Selected> selection(const Options& options) {
+  std::vector<Selected> rows;
+  if (options.only.empty()) {
+    for (const MeasurementEntry& entry : kMeasurementNames) {
+      if (timing(entry)) {
+        continue;
+      }
+      if (entry.isPattern()) {
+        appendHarmonics(entry, options.harmonics, rows);
+      } else {
+        rows.push_back({&entry, std::string(entry.name), 0});
+      }
+    }
+    return rows;
+  }
+  const MeasurementEntry* harmonicTable = nullptr;
+  for (const std::string& wanted : options.only) {
+    const MeasurementEntry* entry = findMeasurement(wanted);
+    if (entry == nullptr || timing(*entry)) {
+      continue;
+    }
+    if (entry->isPattern()) {
+      harmonicTable = entry;
+    }
+    rows.push_back({entry, wanted, patternNumber(*entry, wanted)});
+  }
+  if (harmonicTable != nullptr) {
+    return rows;
+  }
+  const auto named = [&rows](std::string_view name) {
+    return std::find_if(rows.begin(), rows.end(),
+                        [name](const Selected& row) { return row.name == name; });
+  };
+  auto after = named("thd_percent");
+  if (after == rows.end()) {
+    after = named("thd");
+  }
+  const MeasurementEntry* family = findMeasurement("h2");
+  if (after != rows.end() && family != nullptr) {
+    std::vector<Selected> table;
+    appendHarmonics(*family, options.harmonics, table);
+    rows.insert(after + 1, table.begin(), table.end());
+  }
+  return rows;
 }
 
 Measurement fromStatistics(const Result<Statistics>& statistics) {
@@ -59,6 +111,65 @@ Measurement fromStatistics(const Result<Statistics>& statistics) {
   m.stddev = statistics->stddev;
   m.warnings = statistics->warnings;
   return m;
+}
+
+// What a row is measured from: the channel's analysis, the first channel's (for the pair rows;
+// null on the first channel) and the channel's converter figures.
+struct RowSources {
+  const Result<PulseAnalysis>& analysis;
+  const AnalysedChannel* reference;
+  SpectralFigures& spectrum;
+};
+
+// The figures of row (without its name and unit), or the reason it has none.
+Measurement measureRow(const Selected& row, const RowSources& from) {
+  Measurement m;
+  if (spectral(row)) {
+    m = from.spectrum[row.name];
+  } else if (!from.analysis) {
+    m.reason = from.analysis.reason();
+  } else if (pairOnly(row)) {
+    const Result<PulseAnalysis>& reference = from.reference->analysis;
+    if (!reference) {
+      m.reason = "the first channel cannot be analysed: " + reference.reason();
+    } else {
+      const PairFunction between = std::get<PairFunction>(row.entry->compute);
+      m = fromStatistics(between(*reference, *from.analysis));
+    }
+  } else {
+    m = fromStatistics(((*from.analysis).*std::get<PulseAccessor>(row.entry->compute))());
+  }
+  return m;
+}
+
+// A value that is not finite becomes none, with the reason (the name, unit, method and window
+// kept).
+void clearIfNotFinite(Measurement& m) {
+  if (m.value && !std::isfinite(*m.value)) {
+    Measurement cleared;
+    cleared.name = m.name;
+    cleared.unit = m.unit;
+    cleared.reason = "the value is not finite";
+    cleared.method = m.method;
+    cleared.window = m.window;
+    m = std::move(cleared);
+  }
+}
+
+// Which analyses the rows ask for on a channel (the pair rows only beside a reference).
+struct Wanted {
+  bool pulse = false;
+  bool spectrum = false;
+};
+
+Wanted wantedAnalyses(const std::vector<Selected>& rows, bool paired) {
+  Wanted wanted;
+  for (const Selected& row : rows) {
+    if (!pairOnly(row) || paired) {
+      (spectral(row) ? wanted.spectrum : wanted.pulse) = true;
+    }
+  }
+  return wanted;
 }
 
 std::string levelLabel(const char* what, double value, std::string_view unit) {
@@ -116,78 +227,6 @@ std::string unsaidDisagreement(const Result<PulseAnalysis>& analysis,
   return cyclesDisagree(crossings);
 }
 
-// A value that is not finite becomes none, with the reason (the name, unit, method and window
-// kept).
-void clearIfNotFinite(Measurement& m) {
-  if (m.value && !std::isfinite(*m.value)) {
-    Measurement cleared;
-    cleared.name = m.name;
-    cleared.unit = m.unit;
-    cleared.reason = "the value is not finite";
-    cleared.method = m.method;
-    cleared.window = m.window;
-    m = std::move(cleared);
-  }
-}
-
-// The harmonic table beside THD: h2 ... h<highest> in dBc.
-void appendHarmonics(std::vector<Measurement>& measurements, SpectralFigures& spectrum,
-                     int highest) {
-  for (int order = 2; order <= highest; ++order) {
-    Measurement h = spectrum[harmonicName(order)];
-    h.name = harmonicName(order);
-    h.unit = "dBc";
-    measurements.push_back(std::move(h));
-  }
-}
-
-// delay or phase of the channel analysed against the first channel's analysis.
-Measurement pairMeasurement(std::string_view name, const Result<PulseAnalysis>& reference,
-                            const PulseAnalysis& analysis) {
-  if (!reference) {
-    Measurement m;
-    m.reason = "the first channel cannot be analysed: " + reference.reason();
-    return m;
-  }
-  return fromStatistics(measureBetween(name, *reference, analysis));
-}
-
-// Which analyses the names ask for on a channel (the pair measurements only beside a
-// reference).
-struct Wanted {
-  bool pulse = false;
-  bool spectrum = false;
-};
-
-Wanted wantedAnalyses(const std::vector<MeasurementName>& names, bool paired) {
-  Wanted wanted;
-  for (const MeasurementName& entry : names) {
-    if (!entry.pairOnly || paired) {
-      (spectral(entry.name) ? wanted.spectrum : wanted.pulse) = true;
-    }
-  }
-  return wanted;
-}
-
-// The figure of name: from the spectrum, the channel's pulse analysis or, for delay and phase,
-// the pair of it and reference (not null for them).
-Measurement figureOf(const MeasurementName& entry, SpectralFigures& spectrum,
-                     const AnalysedChannel& channel, const AnalysedChannel* reference) {
-  const Result<PulseAnalysis>& analysis = channel.analysis;
-  if (spectral(entry.name)) {
-    return spectrum[std::string(entry.name)];
-  }
-  if (!analysis) {
-    Measurement m;
-    m.reason = analysis.reason();
-    return m;
-  }
-  if (entry.pairOnly) {
-    return pairMeasurement(entry.name, reference->analysis, *analysis);
-  }
-  return fromStatistics(analysis->measure(entry.name));
-}
-
 }  // namespace
 
 PulseOptions pulseOptions(const Options& options) {
@@ -205,8 +244,8 @@ std::vector<Measurement> measureChannel(const AnalysedChannel& channel,
                                         std::vector<std::string>& warnings) {
   const ChannelSignal& signal = *channel.signal;
   const Result<PulseAnalysis>& analysis = channel.analysis;
-  const std::vector<MeasurementName> names = selection(options);
-  const Wanted wanted = wantedAnalyses(names, reference != nullptr);
+  const std::vector<Selected> rows = selection(options);
+  const Wanted wanted = wantedAnalyses(rows, reference != nullptr);
 
   if (analysis) {
     describeLevels(*analysis, signal, options, overlay);
@@ -223,19 +262,16 @@ std::vector<Measurement> measureChannel(const AnalysedChannel& channel,
     spectrum = measureSpectrum(signal, options, crossings, *context.plans);
   }
 
-  // The harmonic table follows thd_percent, or thd when thd_percent is not asked for.
-  const bool listsThdPercent = std::any_of(
-      names.begin(), names.end(), [](const auto& entry) { return entry.name == "thd_percent"; });
   std::vector<Measurement> measurements;
-  for (const MeasurementName& entry : names) {
-    if (entry.pairOnly && reference == nullptr) {
+  for (const Selected& row : rows) {
+    if (pairOnly(row) && reference == nullptr) {
       continue;
     }
-    Measurement m = figureOf(entry, spectrum, channel, reference);
-    m.name = std::string(entry.name);
-    m.unit = unitText(entry.unit, signal.unit);
+    Measurement m = measureRow(row, {analysis, reference, spectrum});
+    m.name = row.name;
+    m.unit = unitText(row.entry->unit, signal.unit);
     clearIfNotFinite(m);
-    if (!disagree.empty() && (entry.name == "frequency" || entry.name == "period")) {
+    if (!disagree.empty() && (row.name == "frequency" || row.name == "period")) {
       m.warnings.push_back(disagree);
     }
     // A warning the channel carries already is not repeated on each measurement.
@@ -243,9 +279,6 @@ std::vector<Measurement> measureChannel(const AnalysedChannel& channel,
       return std::find(warnings.begin(), warnings.end(), warning) != warnings.end();
     });
     measurements.push_back(std::move(m));
-    if (entry.name == "thd_percent" || (entry.name == "thd" && !listsThdPercent)) {
-      appendHarmonics(measurements, spectrum, options.harmonics);
-    }
   }
   if (options.timing.jitter || options.timing.eye) {
     for (Measurement& m : measureTiming(signal, analysis, options, overlay.timing)) {

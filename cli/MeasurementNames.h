@@ -1,90 +1,44 @@
-// The names of the measurements the tool reports, in the order it reports them, and the unit of
-// each. The names are part of the JSON and CSV output: keep them.
+// The measurements the tool reports, as the registry (measure/MeasurementRegistry.h) lists
+// them: their names (part of the JSON and CSV output: keep them), their order and their units.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "measure/MeasurementRegistry.h"
+
 namespace scopedsp::cli {
 
-enum class UnitKind { channel, seconds, hertz, percent, decibel, bits, degrees, slewRate };
+using MeasurementName = MeasurementEntry;
 
-struct MeasurementName {
-  std::string_view name;
-  UnitKind unit;
-  bool pairOnly;  // measured on the second and later channels against the first one
-};
+// Every row the tool may report, in report order (the registry's rows).
+inline const std::span<const MeasurementEntry> kMeasurementNames = measurements();
 
-inline constexpr MeasurementName kMeasurementNames[] = {
-    {"maximum", UnitKind::channel, false},
-    {"minimum", UnitKind::channel, false},
-    {"peak_to_peak", UnitKind::channel, false},
-    {"mean", UnitKind::channel, false},
-    {"rms", UnitKind::channel, false},
-    {"ac_rms", UnitKind::channel, false},
-    {"high", UnitKind::channel, false},
-    {"low", UnitKind::channel, false},
-    {"amplitude", UnitKind::channel, false},
-    {"period", UnitKind::seconds, false},
-    {"frequency", UnitKind::hertz, false},
-    {"rise_time", UnitKind::seconds, false},
-    {"fall_time", UnitKind::seconds, false},
-    {"rise_slew_rate", UnitKind::slewRate, false},
-    {"fall_slew_rate", UnitKind::slewRate, false},
-    {"positive_width", UnitKind::seconds, false},
-    {"negative_width", UnitKind::seconds, false},
-    {"positive_duty", UnitKind::percent, false},
-    {"negative_duty", UnitKind::percent, false},
-    {"overshoot", UnitKind::percent, false},
-    {"undershoot", UnitKind::percent, false},
-    {"preshoot", UnitKind::percent, false},
-    {"settling_time", UnitKind::seconds, false},
-    {"cycle_mean", UnitKind::channel, false},
-    {"cycle_rms", UnitKind::channel, false},
-    {"fundamental_frequency", UnitKind::hertz, false},
-    {"fundamental_amplitude", UnitKind::channel, false},
-    {"thd", UnitKind::decibel, false},
-    {"thd_percent", UnitKind::percent, false},
-    {"snr", UnitKind::decibel, false},
-    {"sinad", UnitKind::decibel, false},
-    {"sfdr", UnitKind::decibel, false},
-    {"enob", UnitKind::bits, false},
-    {"delay", UnitKind::seconds, true},
-    {"phase", UnitKind::degrees, true},
-};
-
-// The unit text of kind for a channel whose samples are in channelUnit: a channel without a unit
-// gives "" for its values and "1/s" for its slew rates.
-inline std::string unitText(UnitKind kind, std::string_view channelUnit) {
-  const std::string base(channelUnit);
-  switch (kind) {
-    case UnitKind::channel:
-      return base;
-    case UnitKind::seconds:
-      return "s";
-    case UnitKind::hertz:
-      return "Hz";
-    case UnitKind::percent:
-      return "%";
-    case UnitKind::decibel:
-      return "dB";
-    case UnitKind::bits:
-      return "bits";
-    case UnitKind::degrees:
-      return "deg";
-    case UnitKind::slewRate:
-      return base.empty() ? std::string("1/s") : base + "/s";
-  }
-  return base;
+// The unit text of a figure of a channel whose samples are in channelUnit: a channel without a
+// unit gives "" for its values and "1/s" for its slew rates (unitSymbol, measure/Transitions.h).
+inline std::string unitText(MeasurementUnit unit, std::string_view channelUnit) {
+  return unitSymbol(unit, channelUnit);
 }
 
-// The entry of name, or nothing when the tool has no measurement of that name.
-inline std::optional<MeasurementName> findMeasurement(std::string_view name) {
-  for (const MeasurementName& entry : kMeasurementNames) {
-    if (entry.name == name) {
-      return entry;
-    }
+// Why --only cannot report name, or nothing when it can: a row of the registry, hN for N from 2
+// to harmonics (the --harmonics setting), n_period_error_N for any N from 1. The text names the
+// measurement and, for an unknown one, lists the known names ("unknown measurement 'x'; known:
+// maximum, minimum, ...").
+inline std::optional<std::string> refusedMeasurement(std::string_view name, int harmonics) {
+  const MeasurementEntry* entry = findMeasurement(name);
+  if (entry == nullptr) {
+    return "unknown measurement '" + std::string(name) + "'; known: " + measurementNameList();
+  }
+  if (entry->family == Family::converter && entry->isPattern() &&
+      patternNumber(*entry, name) > static_cast<std::size_t>(harmonics)) {
+    const std::string measured = harmonics >= 2
+                                     ? "harmonics 2 to " + std::to_string(harmonics) + " are"
+                                     : std::string("no harmonic is");
+    return std::string(name) + " lies beyond --harmonics " + std::to_string(harmonics) + " (" +
+           measured + " measured)";
   }
   return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include "MeasurementNames.h"
 #include "OptionText.h"
 #include "SpectralMeasure.h"
+#include "measure/PulseOptionNames.h"
 
 namespace scopedsp::cli {
 
@@ -20,13 +21,6 @@ constexpr const char* kDescription =
     "first.";
 
 // The state-level methods by their command-line names.
-struct StateLevelName {
-  std::string_view name;
-  StateLevelMethod method;
-};
-constexpr StateLevelName kStateLevelNames[] = {{"histogram", StateLevelMethod::histogramMode},
-                                               {"minmax", StateLevelMethod::minMax}};
-
 // A positive finite number; the message repeats the text given, never a limit's digits.
 const CLI::Validator kPositiveFinite(
     [](std::string& text) {
@@ -95,18 +89,13 @@ Result<ReferenceLevels> levelsOf(const std::string& text) {
   return checked.levels;
 }
 
+// A state-level method by its name or an alias (the table the Python module reads too).
 Result<StateLevelMethod> stateLevelsOf(const std::string& text) {
-  for (const StateLevelName& entry : kStateLevelNames) {
-    if (entry.name == text) {
-      return entry.method;
-    }
+  if (const std::optional<StateLevelMethod> method = stateLevelMethodNamed(text)) {
+    return *method;
   }
-  std::string names;
-  for (const StateLevelName& entry : kStateLevelNames) {
-    names += names.empty() ? "" : " or ";
-    names += entry.name;
-  }
-  return Result<StateLevelMethod>::failure("expected " + names + ", got '" + text + "'");
+  return Result<StateLevelMethod>::failure(
+      "expected " + quotedNames<StateLevelMethod>(kStateLevelMethods) + ", got '" + text + "'");
 }
 
 // The name the reports give the window text stands for.
@@ -152,8 +141,11 @@ Result<SegmentChoice> segmentOf(const std::string& text) {
 Result<std::vector<std::string>> onlyOf(const std::string& text) {
   std::vector<std::string> names;
   for (const std::string& name : splitList(text, ',')) {
-    if (!findMeasurement(name) && !isTimingMeasurement(name)) {
-      return Result<std::vector<std::string>>::failure("unknown measurement '" + name + "'");
+    // Harmonics up to the largest the library counts; the --harmonics setting is checked with
+    // the whole (problemOfTheWhole), as the options may come in any order.
+    if (const std::optional<std::string> refused =
+            refusedMeasurement(name, kHighestHarmonicOrder)) {
+      return Result<std::vector<std::string>>::failure(*refused);
     }
     if (std::find(names.begin(), names.end(), name) == names.end()) {
       names.push_back(name);
@@ -171,18 +163,10 @@ Result<std::pair<std::string, std::string>> unitOf(const std::string& text) {
   return std::pair{text.substr(0, equals), text.substr(equals + 1)};
 }
 
-// The names --only takes, for --help. (One function, so that it can walk a registry.)
+// The names --only takes, from the measurement registry, and the windows, for --help.
 std::string measurementNamesHelp() {
-  std::string text = "Measurements (--only):";
-  for (const MeasurementName& entry : kMeasurementNames) {
-    text += ' ';
-    text += entry.name;
-  }
-  text += "\nWith --jitter or --eye:";
-  for (const std::string_view name : timingMeasurementNames()) {
-    text += ' ';
-    text += name;
-  }
+  std::string text = "Measurements (--only; the jitter and eye ones with --jitter or --eye): ";
+  text += measurementNameList();
   text += "\nWindows (--window): ";
   text += spectralWindowNames();
   return text;
@@ -286,8 +270,9 @@ void addMeasureOptions(CLI::App& app, Options& options) {
                                 "Reference levels in percent (default 10,50,90)")
       ->type_name("P,M,D");
   addConverted<StateLevelMethod>(app, "--state-levels", options.pulse.stateLevels, stateLevelsOf,
-                                 "How the low and high states are found")
-      ->type_name("histogram|minmax");
+                                 "How the low and high states are found (histogram and minmax are "
+                                 "accepted for the first and the last)")
+      ->type_name("histogram_mode|histogram_mean|min_max");
   addConverted<std::string>(
       app, "--window", options.window, windowOf,
       "Window of the spectral metrics (default " + options.window + "): " + spectralWindowNames())
@@ -349,6 +334,11 @@ std::optional<std::string> problemOfTheWhole(const Options& options) {
   }
   if (const char* problem = converterSettingsProblem(converterSettings(options))) {
     return std::string(problem);
+  }
+  for (const std::string& name : options.only) {
+    if (const std::optional<std::string> refused = refusedMeasurement(name, options.harmonics)) {
+      return "--only: " + *refused;
+    }
   }
   return std::nullopt;
 }

@@ -1,10 +1,12 @@
 #include "SpectralMeasure.h"
 
 #include <cmath>
-#include <cstdio>
+#include <variant>
+#include <vector>
 
 #include "SiFormat.h"
 #include "measure/ConverterMetrics.h"
+#include "measure/MeasurementRegistry.h"
 
 namespace scopedsp::cli {
 
@@ -25,12 +27,51 @@ Measurement single(double value, std::string_view whenNotFinite) {
   return m;
 }
 
+// The converter rows of the registry, each family expanded to its names up to harmonics: the
+// entry, the name and the family's N (0 for a plain row).
+struct ConverterRow {
+  const MeasurementEntry* entry;
+  std::string name;
+  std::size_t number;
+};
+
+std::vector<ConverterRow> converterRows(int harmonics) {
+  std::vector<ConverterRow> rows;
+  for (const MeasurementEntry& entry : measurements()) {
+    if (entry.family != Family::converter) {
+      continue;
+    }
+    if (!entry.isPattern()) {
+      rows.push_back({&entry, std::string(entry.name), 0});
+      continue;
+    }
+    for (int order = 2; order <= harmonics; ++order) {
+      const auto n = static_cast<std::size_t>(order);
+      rows.push_back({&entry, patternName(entry, n), n});
+    }
+  }
+  return rows;
+}
+
+// The warnings of the metrics that concern a figure: those about the harmonics are THD's, the
+// others concern every figure but the fundamental and the harmonics' own levels.
+void addWarnings(const ConverterMetrics& m, const std::string& name, Measurement& figure) {
+  for (const std::string& warning : m.warnings) {
+    const bool thd = name == "thd" || name == "thd_percent";
+    const bool fundamental = name.rfind("fundamental", 0) == 0;
+    const bool harmonics =
+        warning.rfind("noise-limited", 0) == 0 || warning.rfind("folded", 0) == 0;
+    if (harmonics ? thd : !fundamental) {
+      figure.warnings.push_back(warning);
+    }
+  }
+}
+
 }  // namespace
 
 std::string harmonicName(int order) {
-  char name[16];
-  std::snprintf(name, sizeof name, "h%d", order);
-  return name;
+  const MeasurementEntry* family = findMeasurement("h2");
+  return family != nullptr ? patternName(*family, static_cast<std::size_t>(order)) : std::string();
 }
 
 SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
@@ -46,64 +87,31 @@ SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& opti
   const Result<ConverterMetrics> metrics =
       *plan ? (*plan)->measure(signal.samples, signal.sampleInterval, 0.0, crossings)
             : Result<ConverterMetrics>::failure(plan->reason());
-  if (!metrics) {
-    for (const std::string_view name : kSpectralMeasurementNames) {
-      Measurement m;
-      m.reason = metrics.reason();
-      m.window = options.window;
-      figures.emplace(name, std::move(m));
-    }
-    for (int order = 2; order <= options.harmonics; ++order) {
-      Measurement m;
-      m.reason = metrics.reason();
-      figures.emplace(harmonicName(order), std::move(m));
-    }
-    return figures;
-  }
-  const ConverterMetrics& m = *metrics;
-  bool allShared = m.harmonicCount > 0;
-  for (int h = 0; h < m.harmonicCount; ++h) {
-    allShared = allShared && m.harmonics[static_cast<std::size_t>(h)].shared;
-  }
-  const char* thdReason =
-      allShared ? "every harmonic lands on the DC band, the fundamental or a lower harmonic"
-                : "the harmonics are below the noise floor";
-  figures.emplace("fundamental_frequency", single(m.fundamental.frequency, "not finite"));
-  figures.emplace("fundamental_amplitude", single(m.fundamental.amplitude, "not finite"));
-  figures.emplace("thd", single(m.thdDb, thdReason));
-  figures.emplace("thd_percent", single(m.thdPercent, thdReason));
-  figures.emplace("snr", single(m.snrDb, "the record holds no noise"));
-  figures.emplace("sinad", single(m.sinadDb, "the record holds no noise or distortion"));
-  figures.emplace("sfdr", single(m.sfdrDbc, "the record holds no other component"));
-  figures.emplace("enob", single(options.fullScale ? m.fullScaleEnob : m.enob,
-                                 "the record holds no noise or distortion"));
-  for (auto& [name, figure] : figures) {
-    figure.method = methodName(m.method);
-    figure.window = options.window;
-    // The warnings about the harmonics are THD's; the others concern every figure but the
-    // fundamental.
-    for (const std::string& warning : m.warnings) {
-      const bool thd = name == "thd" || name == "thd_percent";
-      const bool fundamental = name.rfind("fundamental", 0) == 0;
-      const bool harmonics =
-          warning.rfind("noise-limited", 0) == 0 || warning.rfind("folded", 0) == 0;
-      if (harmonics ? thd : !fundamental) {
-        figure.warnings.push_back(warning);
+  const std::vector<ConverterRow> rows = converterRows(options.harmonics);
+  for (const ConverterRow& row : rows) {
+    Measurement figure;
+    if (!metrics) {
+      figure.reason = metrics.reason();
+      if (!row.entry->isPattern()) {
+        figure.window = options.window;
       }
+      figures.emplace(row.name, std::move(figure));
+      continue;
     }
-  }
-  figures["fundamental_frequency"].cycles = m.cycles;
-  for (int h = 0; h < m.harmonicCount; ++h) {
-    const ToneLevel& level = m.harmonics[static_cast<std::size_t>(h)];
-    Measurement figure = single(level.levelDbc, level.shared ? "it lands on the DC band, the "
-                                                               "fundamental or a lower harmonic"
-                                                             : "below the noise floor");
+    const ConverterMetrics& m = *metrics;
+    const ConverterFigure& compute = std::get<ConverterFigure>(row.entry->compute);
+    figure = single(compute.value(m, settings, row.number), compute.whyNone(m, row.number));
     figure.method = methodName(m.method);
     figure.window = options.window;
-    if (figure.value && !level.aboveFloor) {
+    if (!row.entry->isPattern()) {
+      addWarnings(m, row.name, figure);
+    } else if (figure.value && !m.harmonics[row.number - 2].aboveFloor) {
       figure.warnings.push_back("below the noise floor: the level is uncertain");
     }
-    figures.emplace(harmonicName(level.order), std::move(figure));
+    figures.emplace(row.name, std::move(figure));
+  }
+  if (metrics) {
+    figures["fundamental_frequency"].cycles = metrics->cycles;
   }
   return figures;
 }

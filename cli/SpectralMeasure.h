@@ -15,36 +15,26 @@
 
 namespace scopedsp::cli {
 
-inline constexpr std::string_view kSpectralMeasurementNames[] = {"fundamental_frequency",
-                                                                 "fundamental_amplitude",
-                                                                 "thd",
-                                                                 "thd_percent",
-                                                                 "snr",
-                                                                 "sinad",
-                                                                 "sfdr",
-                                                                 "enob"};
-
-// Each spectral measurement by name, with its value or the reason it has none, and h2 ... hN
-// (dBc, N = options.harmonics). The window is options.window, the harmonics counted
-// options.harmonics; with options.fullScale, enob is the full-scale figure. crossings are the
-// pulse analysis's: a start for the fundamental when their periods agree (measure/Fundamental.h
-// makes the whole choice). The plan comes from plans. One call per channel.
+// Each converter row of the registry by name, with its value or the reason it has none, its
+// family hN as h2 ... hN (dBc, N = options.harmonics). The window is options.window, the
+// harmonics counted options.harmonics; with options.fullScale, enob is the full-scale figure.
+// crossings are the pulse analysis's: a start for the fundamental when their periods agree
+// (measure/Fundamental.h makes the whole choice). The plan comes from plans. One call per
+// channel.
 using SpectralFigures = std::map<std::string, Measurement, std::less<>>;
 SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
                                 const CrossingEstimate& crossings, SpectralPlans& plans);
 
-// "h2" ... for harmonic order 2 ...
+// "h2" ... for harmonic order 2 ... (the registry's family hN).
 std::string harmonicName(int order);
 
-// The window a --window name stands for (periodic), or nothing for an unknown name; and the
-// names there are, comma separated. The names are those of the Python module
-// ("blackman_harris7"); canonicalWindowName gives the name another spelling stands for
-// ("blackman-harris-7"), or nothing for an unknown one.
+// The window a --window name stands for (periodic), or nothing for an unknown name or one not
+// offered for the converter figures; canonicalWindowName gives the name another spelling
+// stands for ("blackman-harris-7": "blackman_harris7"), or nothing; spectralWindowNames the
+// names there are, comma separated. Names and aliases are the window table's
+// (dsp/WindowNames.h), shared with the Python module.
 std::optional<WindowChoice> spectralWindow(std::string_view name);
 std::optional<std::string_view> canonicalWindowName(std::string_view name);
-// The name another spelling of a window stands for ("blackman-harris-7": "blackman_harris7"),
-// or name itself; the Python module reads its window names through it too.
-std::string_view windowAlias(std::string_view name);
 std::string spectralWindowNames();
 
 }  // namespace scopedsp::cli

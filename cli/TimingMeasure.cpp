@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <variant>
+
+#include "MeasurementNames.h"
 
 namespace scopedsp::cli {
 
@@ -34,15 +37,14 @@ struct Rows {
     }
     rows.push_back(std::move(m));
   }
-  // A figure of the occurrences' statistics (their stddev, their range, ...).
-  template <class Pick>
-  void statistics(const std::string& name, const std::string& unit,
-                  const Result<Statistics>& statistics, Pick pick) {
+  // A figure of the registry: its value and the statistics of the occurrences it summarises.
+  void figure(const std::string& name, const std::string& unit,
+              const Result<Statistics>& statistics) {
     Measurement m;
     if (!statistics) {
       m.reason = statistics.reason();
     } else {
-      m.value = pick(*statistics);
+      m.value = statistics->value;
       m.count = static_cast<std::int64_t>(statistics->count);
       m.mean = statistics->mean;
       m.min = statistics->min;
@@ -51,86 +53,74 @@ struct Rows {
     }
     add(std::move(m), name, unit);
   }
-  void scalar(const std::string& name, const std::string& unit, const Result<double>& value) {
-    Measurement m;
-    if (!value) {
-      m.reason = value.reason();
-    } else {
-      // One occurrence, described as every record-wide figure is.
-      m.value = *value;
-      m.count = 1;
-      m.mean = m.min = m.max = *value;
-      m.stddev = 0.0;
-    }
-    add(std::move(m), name, unit);
-  }
-  // Every row of names, with the same reason.
-  void absent(const std::vector<std::string>& names, const std::string& unit,
-              const std::string& reason) {
-    for (const std::string& name : names) {
-      Measurement m;
-      m.reason = reason;
-      add(std::move(m), name, unit);
-    }
-  }
 };
 
-double stddevOf(const Statistics& s) {
-  return s.stddev;
-}
-double rangeOf(const Statistics& s) {
-  return s.max - s.min;
-}
+// A row of family's registry rows, with the N of its family (0 for a plain row).
+struct TimingRow {
+  const MeasurementEntry* entry;
+  std::string name;
+  std::size_t number;
+};
 
-std::vector<std::string> jitterNames(const TimingOptions& timing) {
-  std::vector<std::string> names{"tie_rms",
-                                 "tie_pp",
-                                 "period_jitter_rms",
-                                 "period_jitter_pp",
-                                 "cycle_to_cycle_rms",
-                                 "cycle_to_cycle_max",
-                                 "duty_cycle_distortion"};
-  for (const std::size_t n : timing.nPeriods) {
-    names.push_back("n_period_error_" + std::to_string(n));
+// The rows of family (jitter or eye) in registry order, n_period_error_N once per N of nPeriods.
+std::vector<TimingRow> timingRows(Family family, const std::vector<std::size_t>& nPeriods) {
+  std::vector<TimingRow> rows;
+  for (const MeasurementEntry& entry : measurements()) {
+    if (entry.family != family) {
+      continue;
+    }
+    if (!entry.isPattern()) {
+      rows.push_back({&entry, std::string(entry.name), 0});
+      continue;
+    }
+    for (const std::size_t n : nPeriods) {
+      rows.push_back({&entry, patternName(entry, n), n});
+    }
   }
-  names.insert(names.end(), {"rj_rms", "dj_dd", "tj"});
-  return names;
+  return rows;
 }
 
-const std::vector<std::string> kEyeNames{"eye_height",     "eye_width",        "eye_width_at_ber",
-                                         "eye_amplitude",  "crossing_percent", "mask_hits",
-                                         "mask_hit_ratio", "mask_margin"};
+// The N of every n_period_error_N: those of --n-periods, then those --only names besides.
+std::vector<std::size_t> nPeriodsOf(const Options& options) {
+  std::vector<std::size_t> nPeriods = options.timing.nPeriods;
+  for (const std::string& name : options.only) {
+    const MeasurementEntry* entry = findMeasurement(name);
+    if (entry == nullptr || entry->family != Family::jitter || !entry->isPattern()) {
+      continue;
+    }
+    const std::size_t n = patternNumber(*entry, name);
+    if (std::find(nPeriods.begin(), nPeriods.end(), n) == nPeriods.end()) {
+      nPeriods.push_back(n);
+    }
+  }
+  return nPeriods;
+}
 
-void jitterRows(const JitterAnalysis& jitter, Rows& rows) {
-  rows.statistics("tie_rms", "s", jitter.tie, stddevOf);
-  rows.statistics("tie_pp", "s", jitter.tie, rangeOf);
-  rows.statistics("period_jitter_rms", "s", jitter.periodJitter, stddevOf);
-  rows.statistics("period_jitter_pp", "s", jitter.periodJitter, rangeOf);
-  rows.statistics("cycle_to_cycle_rms", "s", jitter.cycleToCycle, stddevOf);
-  rows.statistics("cycle_to_cycle_max", "s", jitter.cycleToCycle,
-                  [](const Statistics& s) { return std::max(std::abs(s.min), std::abs(s.max)); });
-  rows.scalar("duty_cycle_distortion", "s", jitter.dutyCycleDistortion);
+void jitterRows(const JitterAnalysis& jitter, const std::string& signalUnit, Rows& rows) {
+  std::vector<std::size_t> computed;
   for (const NPeriodError& entry : jitter.nPeriodErrors) {
-    rows.statistics("n_period_error_" + std::to_string(entry.n), "s", entry.error, stddevOf);
+    computed.push_back(entry.n);
   }
-  const auto& fit = jitter.dualDirac;
-  const auto part = [&](double DualDirac::*member) {
-    return fit ? Result<double>((*fit).*member) : Result<double>::failure(fit.reason());
-  };
-  rows.scalar("rj_rms", "s", part(&DualDirac::rj));
-  rows.scalar("dj_dd", "s", part(&DualDirac::dj));
-  rows.scalar("tj", "s", part(&DualDirac::tj));
+  for (const TimingRow& row : timingRows(Family::jitter, computed)) {
+    const JitterFigure compute = std::get<JitterFigure>(row.entry->compute);
+    rows.figure(row.name, unitText(row.entry->unit, signalUnit), compute(jitter, row.number));
+  }
 }
 
-void eyeRows(const EyeAnalysis& eye, const std::string& unit, Rows& rows) {
-  rows.scalar("eye_height", unit, eye.height);
-  rows.scalar("eye_width", "s", eye.timing.width);
-  rows.scalar("eye_width_at_ber", "s", eye.timing.widthAtBer);
-  rows.scalar("eye_amplitude", unit, eye.amplitude);
-  rows.scalar("crossing_percent", "%", eye.crossingPercent);
-  rows.scalar("mask_hits", "", static_cast<double>(eye.maskHits));
-  rows.scalar("mask_hit_ratio", "", eye.maskHitRatio);
-  rows.scalar("mask_margin", "%", eye.maskMargin);
+void eyeRows(const EyeAnalysis& eye, const std::string& signalUnit, Rows& rows) {
+  for (const TimingRow& row : timingRows(Family::eye, {})) {
+    const EyeFigure compute = std::get<EyeFigure>(row.entry->compute);
+    rows.figure(row.name, unitText(row.entry->unit, signalUnit), compute(eye));
+  }
+}
+
+// Every row of family, with the same reason.
+void absentRows(Family family, const std::vector<std::size_t>& nPeriods,
+                const std::string& signalUnit, const std::string& reason, Rows& rows) {
+  for (const TimingRow& row : timingRows(family, nPeriods)) {
+    rows.figure(row.name, unitText(row.entry->unit, signalUnit),
+                Result<Statistics>::failure(reason));
+  }
 }
 
 void describeEye(const EyeAnalysis& eye, const Options& options, const ChannelSignal& signal,
@@ -174,19 +164,20 @@ std::vector<Measurement> measureTiming(const ChannelSignal& signal,
   const TimingOptions& timing = options.timing;
   Rows rows{options, {}};
   auto drawn = std::make_shared<TimingPicture>();
-  const std::string unit = signal.unit.empty() ? std::string("V") : std::string(signal.unit);
+  const std::string unit(signal.unit);
+  const std::vector<std::size_t> nPeriods = nPeriodsOf(options);
   if (timing.jitter) {
     JitterOptions jitterOptions;
     jitterOptions.clock = timing.clock;
     jitterOptions.bitRate = timing.bitRate;
-    jitterOptions.nPeriods = timing.nPeriods;
+    jitterOptions.nPeriods = nPeriods;
     jitterOptions.ber = timing.ber;
     jitterOptions.spectrum = options.htmlDirectory.has_value();  // only the report shows it
     const Result<JitterAnalysis> jitter = analysis
                                               ? analyzeJitter(*analysis, jitterOptions)
                                               : Result<JitterAnalysis>::failure(analysis.reason());
     if (jitter) {
-      jitterRows(*jitter, rows);
+      jitterRows(*jitter, unit, rows);
       drawn->edgeTimes = jitter->edgeTimes;
       drawn->tie = jitter->tie->occurrences;
       describeFit(jitter->dualDirac, *drawn);
@@ -196,7 +187,7 @@ std::vector<Measurement> measureTiming(const ChannelSignal& signal,
         drawn->spectrumReason = jitter->spectrum.reason();
       }
     } else {
-      rows.absent(jitterNames(timing), "s", jitter.reason());
+      absentRows(Family::jitter, nPeriods, unit, jitter.reason(), rows);
     }
   }
   if (timing.eye) {
@@ -219,7 +210,7 @@ std::vector<Measurement> measureTiming(const ChannelSignal& signal,
                                               : "the jitter spectrum is taken with --jitter";
       }
     } else {
-      rows.absent(kEyeNames, "", eye.reason());
+      absentRows(Family::eye, {}, unit, eye.reason(), rows);
     }
   }
   if (!drawn->tie.empty() || drawn->hasEye) {

@@ -143,37 +143,4 @@ Result<std::vector<MaskPolygon>> parseMaskFile(const std::string& text, const st
   return mask;
 }
 
-std::span<const std::string_view> timingMeasurementNames() {
-  static constexpr std::string_view kNames[] = {"tie_rms",
-                                                "tie_pp",
-                                                "period_jitter_rms",
-                                                "period_jitter_pp",
-                                                "cycle_to_cycle_rms",
-                                                "cycle_to_cycle_max",
-                                                "duty_cycle_distortion",
-                                                "rj_rms",
-                                                "dj_dd",
-                                                "tj",
-                                                "eye_height",
-                                                "eye_width",
-                                                "eye_width_at_ber",
-                                                "eye_amplitude",
-                                                "crossing_percent",
-                                                "mask_hits",
-                                                "mask_hit_ratio",
-                                                "mask_margin",
-                                                "n_period_error_N"};
-  return kNames;
-}
-
-bool isTimingMeasurement(const std::string& name) {
-  const std::span<const std::string_view> names = timingMeasurementNames();
-  if (std::find(names.begin(), names.end() - 1, name) != names.end() - 1) {
-    return true;
-  }
-  const std::string prefix = "n_period_error_";
-  return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-         name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
-}
-
 }  // namespace scopedsp::cli

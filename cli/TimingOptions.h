@@ -41,10 +41,4 @@ void addTimingOptions(CLI::App& app, TimingOptions& timing);
 // text that is not JSON, the line.
 Result<std::vector<MaskPolygon>> parseMaskFile(const std::string& text, const std::string& path);
 
-// The row names of the jitter and eye figures, the last one the pattern "n_period_error_N".
-std::span<const std::string_view> timingMeasurementNames();
-
-// True for a row name of the jitter or eye figures (n_period_error_N for any N).
-bool isTimingMeasurement(const std::string& name);
-
 }  // namespace scopedsp::cli

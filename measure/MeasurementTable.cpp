@@ -1,9 +1,13 @@
-// The measurement names and units of the contract, and the measurements looked up by name.
+// The pulse, record and pair rows of the measurement registry as the table of
+// measure/Transitions.h, their units spelled, and the measurements looked up by name.
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
+#include <variant>
 
+#include "detail/MeasurementRows.h"
 #include "detail/OccurrenceStatistics.h"
 #include "measure/Transitions.h"
 
@@ -13,50 +17,43 @@ namespace {
 
 using Unit = MeasurementUnit;
 
-constexpr std::array<MeasurementInfo, 27> kMeasurements{{
-    {"maximum", Unit::signal, false},
-    {"minimum", Unit::signal, false},
-    {"peak_to_peak", Unit::signal, false},
-    {"mean", Unit::signal, false},
-    {"rms", Unit::signal, false},
-    {"ac_rms", Unit::signal, false},
-    {"high", Unit::signal, false},
-    {"low", Unit::signal, false},
-    {"amplitude", Unit::signal, false},
-    {"period", Unit::seconds, false},
-    {"frequency", Unit::hertz, false},
-    {"rise_time", Unit::seconds, false},
-    {"fall_time", Unit::seconds, false},
-    {"rise_slew_rate", Unit::signalPerSecond, false},
-    {"fall_slew_rate", Unit::signalPerSecond, false},
-    {"positive_width", Unit::seconds, false},
-    {"negative_width", Unit::seconds, false},
-    {"positive_duty", Unit::percent, false},
-    {"negative_duty", Unit::percent, false},
-    {"overshoot", Unit::percent, false},
-    {"undershoot", Unit::percent, false},
-    {"preshoot", Unit::percent, false},
-    {"settling_time", Unit::seconds, false},
-    {"cycle_mean", Unit::signal, false},
-    {"cycle_rms", Unit::signal, false},
-    {"delay", Unit::seconds, true},
-    {"phase", Unit::degrees, true},
-}};
+constexpr bool takenFromPulseAnalysis(const MeasurementEntry& entry) {
+  return std::holds_alternative<PulseAccessor>(entry.compute) ||
+         std::holds_alternative<PairFunction>(entry.compute);
+}
 
-using Member = Result<Statistics> (PulseAnalysis::*)() const;
+constexpr std::size_t pulseRowCount() {
+  std::size_t count = 0;
+  for (const MeasurementEntry& entry : detail::kMeasurementRows) {
+    count += takenFromPulseAnalysis(entry) ? 1 : 0;
+  }
+  return count;
+}
 
-// The accessor of each one-record measurement, in the order of the table.
-constexpr std::array<Member, 25> kAccessors{
-    &PulseAnalysis::maximum,       &PulseAnalysis::minimum,       &PulseAnalysis::peakToPeak,
-    &PulseAnalysis::mean,          &PulseAnalysis::rms,           &PulseAnalysis::acRms,
-    &PulseAnalysis::high,          &PulseAnalysis::low,           &PulseAnalysis::amplitude,
-    &PulseAnalysis::period,        &PulseAnalysis::frequency,     &PulseAnalysis::riseTime,
-    &PulseAnalysis::fallTime,      &PulseAnalysis::riseSlewRate,  &PulseAnalysis::fallSlewRate,
-    &PulseAnalysis::positiveWidth, &PulseAnalysis::negativeWidth, &PulseAnalysis::positiveDuty,
-    &PulseAnalysis::negativeDuty,  &PulseAnalysis::overshoot,     &PulseAnalysis::undershoot,
-    &PulseAnalysis::preshoot,      &PulseAnalysis::settlingTime,  &PulseAnalysis::cycleMean,
-    &PulseAnalysis::cycleRms,
-};
+// The registry's PulseAnalysis rows, in its order.
+constexpr std::array<MeasurementInfo, pulseRowCount()> pulseRows() {
+  std::array<MeasurementInfo, pulseRowCount()> rows{};
+  std::size_t i = 0;
+  for (const MeasurementEntry& entry : detail::kMeasurementRows) {
+    if (takenFromPulseAnalysis(entry)) {
+      rows[i++] = {entry.name, entry.unit, std::holds_alternative<PairFunction>(entry.compute)};
+    }
+  }
+  return rows;
+}
+
+constexpr std::array<MeasurementInfo, pulseRowCount()> kMeasurements = pulseRows();
+
+// The row of name whose compute is an Alternative, or null.
+template <class Alternative>
+const Alternative* computeOf(std::string_view name) {
+  for (const MeasurementEntry& entry : detail::kMeasurementRows) {
+    if (entry.name == name) {
+      return std::get_if<Alternative>(&entry.compute);
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -80,6 +77,15 @@ std::string spell(MeasurementUnit unit, std::string_view signalUnit) {
       return "%";
     case Unit::degrees:
       return "deg";
+    case Unit::decibel:
+      return "dB";
+    case Unit::decibelCarrier:
+      return "dBc";
+    case Unit::bits:
+      return "bits";
+    case Unit::count:
+    case Unit::ratio:
+      return "";
   }
   return "";
 }
@@ -95,13 +101,11 @@ std::string unitSymbol(MeasurementUnit unit, std::string_view signalUnit) {
 }
 
 Result<Statistics> PulseAnalysis::measure(std::string_view name) const {
-  for (std::size_t i = 0; i < kAccessors.size(); ++i) {
-    if (kMeasurements[i].name == name) {
-      return (this->*kAccessors[i])();
-    }
+  if (const PulseAccessor* accessor = computeOf<PulseAccessor>(name)) {
+    return (this->*(*accessor))();
   }
   return pulse::guarded<Statistics>([name] {
-    if (name == "delay" || name == "phase") {
+    if (computeOf<PairFunction>(name) != nullptr) {
       return Result<Statistics>::failure("delay and phase compare two records");
     }
     std::string reason = "unknown measurement \"";
@@ -112,11 +116,8 @@ Result<Statistics> PulseAnalysis::measure(std::string_view name) const {
 
 Result<Statistics> measureBetween(std::string_view name, const PulseAnalysis& first,
                                   const PulseAnalysis& second) {
-  if (name == "delay") {
-    return delay(first, second);
-  }
-  if (name == "phase") {
-    return phase(first, second);
+  if (const PairFunction* between = computeOf<PairFunction>(name)) {
+    return (*between)(first, second);
   }
   return pulse::guarded<Statistics>([name] {
     std::string reason = "\"";

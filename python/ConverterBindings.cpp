@@ -1,4 +1,5 @@
-// scopedsp.converter_metrics, thd, snr, sinad, sfdr, enob and fit_sine: the converter-test
+// scopedsp.converter_metrics, one function per converter figure of the measurement registry
+// (fundamental_frequency, thd, snr, sinad, sfdr, enob, ...) and fit_sine: the converter-test
 // figures of a record holding one dominant tone (IEEE 1241, 1057).
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "detail/Bindings.h"
@@ -15,6 +17,7 @@
 #include "detail/Results.h"
 #include "measure/ConverterMetrics.h"
 #include "measure/Fundamental.h"
+#include "measure/MeasurementRegistry.h"
 #include "measure/SineFit.h"
 
 namespace py = pybind11;
@@ -191,32 +194,28 @@ void bindConverter(py::module_& m) {
          kSettings)
             .c_str());
 
-  struct Figure {
-    const char* name;
-    double ConverterMetrics::*field;
-    const char* what;
-  };
-  static constexpr Figure kFigures[] = {
-      {"thd", &ConverterMetrics::thdDb,
-       "Total harmonic distortion in dB: 10 log10(harmonics' power / fundamental power)."},
-      {"snr", &ConverterMetrics::snrDb, "Signal-to-noise ratio in dB."},
-      {"sinad", &ConverterMetrics::sinadDb, "Signal to noise and distortion in dB."},
-      {"sfdr", &ConverterMetrics::sfdrDbc, "Spurious-free dynamic range in dBc."},
-      {"enob", &ConverterMetrics::enob, "Effective number of bits: (SINAD - 1.76) / 6.02."},
-  };
-  for (const Figure& figure : kFigures) {
-    const auto field = figure.field;
+  // One function per converter row of the registry (thd, snr, ...): the figure of
+  // converter_metrics(...) as a float, NaN or an infinity where it has none.
+  for (const MeasurementEntry& entry : measurements()) {
+    if (entry.family != Family::converter || entry.isPattern()) {
+      continue;
+    }
+    const auto value = std::get<ConverterFigure>(entry.compute).value;
     m.def(
-        figure.name,
-        [field](const RealArray& x, double sampleInterval, const py::object& window,
+        std::string(entry.name).c_str(),
+        [value](const RealArray& x, double sampleInterval, const py::object& window,
                 int highestHarmonic, double fullScaleRange, double fundamentalFrequency) {
-          return converterMetrics(x, sampleInterval, window, highestHarmonic, fullScaleRange,
-                                  fundamentalFrequency).*
-                 field;
+          ConverterTestSettings settings;
+          settings.fullScaleRange = fullScaleRange;
+          return value(converterMetrics(x, sampleInterval, window, highestHarmonic, fullScaleRange,
+                                        fundamentalFrequency),
+                       settings, 0);
         },
         "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "blackman_harris7",
         "highest_harmonic"_a = 6, "full_scale_range"_a = 0.0, "fundamental_frequency"_a = 0.0,
-        (std::string(figure.what) + " converter_metrics(...)." + "\n\n" + kSettings).c_str());
+        (std::string(entry.description) + " In " + unitWords(entry.unit, "x") +
+         ", from converter_metrics(...).\n\n" + kSettings)
+            .c_str());
   }
 
   m.def("fit_sine", &sineFit, "x"_a, "sample_interval"_a = 1.0, py::kw_only(),

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dsp/WindowNames.h"
+
 namespace py = pybind11;
 
 namespace scopedsp::python {
@@ -173,6 +175,47 @@ void requireSameLength(const RealArray& a, const RealArray& b, const char* nameA
                           " must have the same length, got " + std::to_string(a.size) + " and " +
                           std::to_string(b.size));
   }
+}
+
+namespace {
+
+// Every measurement window's name, comma separated, in the window table's order.
+std::string measurementWindowNames() {
+  std::string text;
+  for (const WindowName& entry : kMeasurementWindowNames) {
+    text += text.empty() ? "" : ", ";
+    text += entry.name;
+  }
+  return text;
+}
+
+}  // namespace
+
+WindowChoice measurementWindowChoice(const py::object& window, bool symmetric) {
+  WindowChoice choice;
+  choice.symmetry = symmetric ? WindowSymmetry::symmetric : WindowSymmetry::periodic;
+  py::object name = window;
+  if (py::isinstance<py::tuple>(window)) {
+    const auto pair = window.cast<py::tuple>();
+    if (pair.size() != 2) {
+      throw py::value_error("a window pair is (name, beta), got " +
+                            py::repr(window).cast<std::string>());
+    }
+    name = pair[0];
+    choice.kaiserBeta = pair[1].cast<double>();
+  }
+  if (!py::isinstance<py::str>(name)) {
+    throw py::type_error("window must be a name or a (name, beta) pair, got " +
+                         py::repr(window).cast<std::string>());
+  }
+  const std::string given = name.cast<std::string>();
+  const WindowName* found = findWindowName(given);
+  if (found == nullptr) {
+    throw py::value_error("unknown window '" + given +
+                          "'; expected one of: " + measurementWindowNames());
+  }
+  choice.shape = found->shape;
+  return choice;
 }
 
 const std::string& windowNames() {

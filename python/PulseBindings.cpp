@@ -4,17 +4,19 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "detail/Bindings.h"
 #include "detail/KeptPulseAnalysis.h"
 #include "detail/NumpyArgs.h"
 #include "detail/Results.h"
+#include "measure/MeasurementRegistry.h"
+#include "measure/PulseOptionNames.h"
 #include "measure/Transitions.h"
 
 namespace py = pybind11;
@@ -30,39 +32,23 @@ std::string reprOf(double value) {
 }
 
 StateLevelMethod stateLevelMethod(const std::string& name) {
-  if (name == "histogram_mode") {
-    return StateLevelMethod::histogramMode;
+  if (const std::optional<StateLevelMethod> method = stateLevelMethodNamed(name)) {
+    return *method;
   }
-  if (name == "histogram_mean") {
-    return StateLevelMethod::histogramMean;
-  }
-  if (name == "min_max") {
-    return StateLevelMethod::minMax;
-  }
-  throw py::value_error("unknown state_levels '" + name +
-                        "'; expected 'histogram_mode', 'histogram_mean' or 'min_max'");
+  throw py::value_error("unknown state_levels '" + name + "'; expected " +
+                        quotedNames<StateLevelMethod>(kStateLevelMethods));
 }
 
 std::string methodName(StateLevelMethod method) {
-  switch (method) {
-    case StateLevelMethod::histogramMode:
-      return "histogram_mode";
-    case StateLevelMethod::histogramMean:
-      return "histogram_mean";
-    case StateLevelMethod::minMax:
-      return "min_max";
-  }
-  return "";
+  return std::string(stateLevelMethodName(method));
 }
 
 Polarity polarity(const std::string& name) {
-  if (name == "rising") {
-    return Polarity::rising;
+  if (const std::optional<Polarity> found = polarityNamed(name)) {
+    return *found;
   }
-  if (name == "falling") {
-    return Polarity::falling;
-  }
-  throw py::value_error("unknown polarity '" + name + "'; expected 'rising' or 'falling'");
+  throw py::value_error("unknown polarity '" + name + "'; expected " +
+                        quotedNames<Polarity>(kPolarities));
 }
 
 using Levels = std::tuple<double, double, double>;
@@ -105,86 +91,23 @@ PulseAnalysis analyse(const RealArray& x, double sampleInterval, double startTim
                  "levels"_a = Levels{10.0, 50.0, 90.0}, "settling_band"_a = 2.0, \
                  "gate"_a = py::none(), "period_polarity"_a = "rising"
 
-const char* kOptionsText =
-    "sample_interval: seconds between samples; start_time: seconds, the time of x[0].\n"
-    "state_levels: 'histogram_mode' (tallest bin of each half of a 100-bin histogram, falling\n"
-    "back to min and max without a clear mode), 'histogram_mean' or 'min_max'.\n"
-    "levels: (proximal, mesial, distal) in percent of the amplitude above the low state,\n"
-    "0 <= proximal < mesial < distal <= 100. settling_band: percent of the amplitude around\n"
-    "the final state. gate: None or (start, stop) in seconds of record time: only the samples\n"
-    "inside count. period_polarity: 'rising' or 'falling', the edges that delimit a cycle.";
-
-struct Described {
-  std::string_view name;
-  std::string_view what;
-};
-
-// What each measurement computes; the unit comes from the library's measurement table.
-constexpr std::array<Described, 27> kDescriptions{{
-    {"maximum", "Largest sample."},
-    {"minimum", "Smallest sample."},
-    {"peak_to_peak", "maximum - minimum."},
-    {"mean", "Mean of the samples."},
-    {"rms", "sqrt(mean of squares)."},
-    {"ac_rms", "RMS about the mean: sqrt(mean of (x - mean)**2)."},
-    {"high", "The high state level."},
-    {"low", "The low state level."},
-    {"amplitude", "high - low."},
-    {"period", "Time between consecutive mesial crossings of the period polarity, per cycle."},
-    {"frequency", "1 / period per cycle; value is 1 / (mean period)."},
-    {"rise_time", "Proximal-to-distal time of each rising transition (interpolated crossings)."},
-    {"fall_time", "Distal-to-proximal time of each falling transition (interpolated crossings)."},
-    {"rise_slew_rate", "(distal - proximal level) / rise time of each rising transition."},
-    {"fall_slew_rate", "(distal - proximal level) / fall time of each falling transition."},
-    {"positive_width", "Rising to next falling mesial crossing."},
-    {"negative_width", "Falling to next rising mesial crossing."},
-    {"positive_duty", "Part of each cycle's period above the mesial level."},
-    {"negative_duty", "Part of each cycle's period below the mesial level."},
-    {"overshoot",
-     "Largest excursion beyond the final state after each transition, of the "
-     "amplitude."},
-    {"undershoot",
-     "Largest excursion back across the final state after each transition, of "
-     "the amplitude."},
-    {"preshoot",
-     "Largest excursion against the direction of travel before each transition, of "
-     "the amplitude."},
-    {"settling_time", "Mesial crossing to entering the settling band for good, per transition."},
-    {"cycle_mean", "Mean of the samples of each cycle."},
-    {"cycle_rms", "RMS of the samples of each cycle."},
-    {"delay",
-     "Mesial-crossing delay of the second record against the first, per rising "
-     "crossing of the first."},
-    {"phase",
-     "Phase of the second record against the first, wrapped to (-180, 180], positive "
-     "when the second lags."},
-}};
-
-std::string_view descriptionOf(std::string_view name) {
-  for (const Described& entry : kDescriptions) {
-    if (entry.name == name) {
-      return entry.what;
-    }
+// The keyword arguments' text of every pulse docstring; the choices come from their tables.
+std::string optionsText() {
+  std::string methods;
+  for (const Named<StateLevelMethod>& entry : kStateLevelMethods) {
+    methods.append(methods.empty() ? "" : ", ").append("'").append(entry.name).append("' (");
+    methods.append(entry.doc).append(")");
   }
-  return {};
-}
-
-std::string unitText(MeasurementUnit unit) {
-  switch (unit) {
-    case MeasurementUnit::signal:
-      return "the unit of x";
-    case MeasurementUnit::signalPerSecond:
-      return "the unit of x per second";
-    case MeasurementUnit::seconds:
-      return "seconds";
-    case MeasurementUnit::hertz:
-      return "hertz";
-    case MeasurementUnit::percent:
-      return "percent";
-    case MeasurementUnit::degrees:
-      return "degrees";
-  }
-  return "";
+  return "sample_interval: seconds between samples; start_time: seconds, the time of x[0].\n"
+         "state_levels: " +
+         methods +
+         ".\n"
+         "levels: (proximal, mesial, distal) in percent of the amplitude above the low state,\n"
+         "0 <= proximal < mesial < distal <= 100. settling_band: percent of the amplitude around\n"
+         "the final state. gate: None or (start, stop) in seconds of record time: only the "
+         "samples\n"
+         "inside count. period_polarity: " +
+         quotedNames<Polarity>(kPolarities) + ", the edges that delimit a cycle.";
 }
 
 py::array_t<double> occurrencesOf(const Statistics& s) {
@@ -244,8 +167,7 @@ void bindPulse(py::module_& m) {
   py::class_<Transition>(m, "Transition",
                          "One transition between the states, crossing instants in seconds.")
       .def_property_readonly(
-          "polarity",
-          [](const Transition& t) { return t.polarity == Polarity::rising ? "rising" : "falling"; })
+          "polarity", [](const Transition& t) { return std::string(polarityName(t.polarity)); })
       .def_readonly("start_sample", &Transition::startSample)
       .def_readonly("end_sample", &Transition::endSample)
       .def_readonly("proximal_time", &Transition::proximalTime)
@@ -319,40 +241,47 @@ void bindPulse(py::module_& m) {
            (std::string("Analyses the record x. ValueError with the reason for a sample interval "
                         "that is not\npositive and finite, levels or band out of range, an empty "
                         "gate or record, or a\nnon-finite sample.\n\n") +
-            kOptionsText)
+            optionsText())
                .c_str());
 
   py::list names;
-  for (const MeasurementInfo& info : measurementTable()) {
-    const std::string name(info.name);
-    names.append(py::make_tuple(name, unitSymbol(info.unit, "V"), info.betweenTwoRecords));
-    const std::string doc = std::string(descriptionOf(info.name)) + " In " + unitText(info.unit) +
+  for (const MeasurementEntry& entry : measurements()) {
+    const bool between = std::holds_alternative<PairFunction>(entry.compute);
+    if (!between && !std::holds_alternative<PulseAccessor>(entry.compute)) {
+      continue;
+    }
+    const std::string name(entry.name);
+    names.append(py::make_tuple(name, unitSymbol(entry.unit, "V"), between));
+    const std::string doc = std::string(entry.description) + " In " + unitWords(entry.unit, "x") +
                             ", as Statistics over all occurrences (float() gives the value).\n" +
                             "ValueError with the reason when there is no occurrence.\n\n" +
-                            kOptionsText;
-    if (info.betweenTwoRecords) {
+                            optionsText();
+    if (between) {
+      const PairFunction compute = std::get<PairFunction>(entry.compute);
       m.def(
           name.c_str(),
-          [name](const RealArray& first, const RealArray& second, double sampleInterval,
-                 double startTime, const std::string& stateLevels, const Levels& levels,
-                 double settlingBand, const GateBounds& gate, const std::string& periodPolarity) {
+          [compute](const RealArray& first, const RealArray& second, double sampleInterval,
+                    double startTime, const std::string& stateLevels, const Levels& levels,
+                    double settlingBand, const GateBounds& gate,
+                    const std::string& periodPolarity) {
             const PulseOptions options =
                 pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity);
             const PulseAnalysis a = analyse(first, sampleInterval, startTime, options);
             const PulseAnalysis b = analyse(second, sampleInterval, startTime, options);
-            return valueOf(measureBetween(name, a, b));
+            return valueOf(compute(a, b));
           },
           "first"_a, "second"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS, doc.c_str());
     } else {
+      const PulseAccessor compute = std::get<PulseAccessor>(entry.compute);
       m.def(
           name.c_str(),
-          [name](const RealArray& x, double sampleInterval, double startTime,
-                 const std::string& stateLevels, const Levels& levels, double settlingBand,
-                 const GateBounds& gate, const std::string& periodPolarity) {
+          [compute](const RealArray& x, double sampleInterval, double startTime,
+                    const std::string& stateLevels, const Levels& levels, double settlingBand,
+                    const GateBounds& gate, const std::string& periodPolarity) {
             const PulseAnalysis a =
                 analyse(x, sampleInterval, startTime,
                         pulseOptions(stateLevels, levels, settlingBand, gate, periodPolarity));
-            return valueOf(a.measure(name));
+            return valueOf((a.*compute)());
           },
           "x"_a, "sample_interval"_a = 1.0, SCOPEDSP_PULSE_OPTIONS, doc.c_str());
     }

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "SpectralMeasure.h"
 #include "detail/Bindings.h"
 #include "detail/KeptScratch.h"
 #include "detail/NumpyArgs.h"
@@ -26,74 +25,6 @@ namespace py = pybind11;
 using namespace pybind11::literals;
 
 namespace scopedsp::python {
-
-namespace {
-
-struct NamedShape {
-  std::string_view name;
-  WindowShape shape;
-};
-
-// The names of the measurement windows: the array API's thirteen as scopedsp.signaldsp names
-// them, and the three that exist only here.
-constexpr std::array<NamedShape, 16> kShapeNames{{
-    {"cosine", WindowShape::cosine},
-    {"hamming", WindowShape::hamming},
-    {"hann", WindowShape::hann},
-    {"rectangular", WindowShape::rectangular},
-    {"kbd", WindowShape::kbd},
-    {"kbd_hann", WindowShape::kbdHann},
-    {"gauss", WindowShape::gauss},
-    {"blackman_harris", WindowShape::blackmanHarris4},
-    {"blackman", WindowShape::blackmanVariant},
-    {"nuttall", WindowShape::nuttall},
-    {"blackman_nuttall", WindowShape::blackmanNuttall},
-    {"lanczos", WindowShape::lanczos},
-    {"none", WindowShape::none},
-    {"flat_top", WindowShape::flatTop},
-    {"kaiser", WindowShape::kaiser},
-    {"blackman_harris7", WindowShape::blackmanHarris7},
-}};
-
-std::string shapeNames() {
-  std::string text;
-  for (const NamedShape& entry : kShapeNames) {
-    text += text.empty() ? "" : ", ";
-    text += entry.name;
-  }
-  return text;
-}
-
-}  // namespace
-
-WindowChoice measurementWindowChoice(const py::object& window, bool symmetric) {
-  WindowChoice choice;
-  choice.symmetry = symmetric ? WindowSymmetry::symmetric : WindowSymmetry::periodic;
-  py::object name = window;
-  if (py::isinstance<py::tuple>(window)) {
-    const auto pair = window.cast<py::tuple>();
-    if (pair.size() != 2) {
-      throw py::value_error("a window pair is (name, beta), got " +
-                            py::repr(window).cast<std::string>());
-    }
-    name = pair[0];
-    choice.kaiserBeta = pair[1].cast<double>();
-  }
-  if (!py::isinstance<py::str>(name)) {
-    throw py::type_error("window must be a name or a (name, beta) pair, got " +
-                         py::repr(window).cast<std::string>());
-  }
-  const std::string given = name.cast<std::string>();
-  // Other spellings of a name, as the program accepts them ("blackman-harris-7").
-  const std::string_view text = cli::windowAlias(given);
-  const auto found = std::find_if(kShapeNames.begin(), kShapeNames.end(),
-                                  [&](const NamedShape& entry) { return entry.name == text; });
-  if (found == kShapeNames.end()) {
-    throw py::value_error("unknown window '" + given + "'; expected one of: " + shapeNames());
-  }
-  choice.shape = found->shape;
-  return choice;
-}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "detail/Bindings.h"
@@ -16,6 +17,7 @@
 #include "detail/Results.h"
 #include "measure/Eye.h"
 #include "measure/Jitter.h"
+#include "measure/MeasurementRegistry.h"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -26,21 +28,18 @@ namespace {
 
 using Reasons = std::map<std::string, std::string>;
 
-// A figure as a Python value: the number, or None with its reason recorded.
-py::object figure(const Result<double>& value, const std::string& name, Reasons& reasons) {
+// A registry figure as a Python value: a float (an int for a count), or None with its reason
+// recorded.
+py::object figure(const MeasurementEntry& entry, const std::string& name,
+                  const Result<Statistics>& value, Reasons& reasons) {
   if (!value) {
     reasons[name] = value.reason();
     return py::none();
   }
-  return py::float_(*value);
-}
-
-Result<double> statistic(const Result<Statistics>& s, double (*pick)(const Statistics&)) {
-  return s ? Result<double>(pick(*s)) : Result<double>::failure(s.reason());
-}
-
-double stddevOf(const Statistics& s) {
-  return s.stddev;
+  if (entry.unit == MeasurementUnit::count) {
+    return py::int_(static_cast<long long>(value->value));
+  }
+  return py::float_(value->value);
 }
 
 py::array_t<double> arrayOf(const std::vector<double>& values) {
@@ -162,24 +161,21 @@ std::vector<MaskPolygon> maskOf(const py::object& mask, const py::object& maskFi
 
 // The named figures of a jitter analysis (the names of scopedsp-measure's rows) into d.
 void jitterFigures(const JitterAnalysis& a, py::dict& d, Reasons& reasons) {
-  d["tie_rms"] = figure(a.tieRms, "tie_rms", reasons);
-  d["tie_pp"] = figure(a.tiePp, "tie_pp", reasons);
-  d["period_jitter_rms"] = figure(a.periodJitterRms, "period_jitter_rms", reasons);
-  d["period_jitter_pp"] = figure(a.periodJitterPp, "period_jitter_pp", reasons);
-  d["cycle_to_cycle_rms"] = figure(a.cycleToCycleRms, "cycle_to_cycle_rms", reasons);
-  d["cycle_to_cycle_max"] = figure(a.cycleToCycleMax, "cycle_to_cycle_max", reasons);
-  d["duty_cycle_distortion"] = figure(a.dutyCycleDistortion, "duty_cycle_distortion", reasons);
-  for (const NPeriodError& entry : a.nPeriodErrors) {
-    const std::string name = "n_period_error_" + std::to_string(entry.n);
-    d[name.c_str()] = figure(statistic(entry.error, stddevOf), name, reasons);
+  for (const MeasurementEntry& entry : measurements()) {
+    if (entry.family != Family::jitter) {
+      continue;
+    }
+    const JitterFigure compute = std::get<JitterFigure>(entry.compute);
+    if (!entry.isPattern()) {
+      const std::string name(entry.name);
+      d[name.c_str()] = figure(entry, name, compute(a, 0), reasons);
+      continue;
+    }
+    for (const NPeriodError& period : a.nPeriodErrors) {
+      const std::string name = patternName(entry, period.n);
+      d[name.c_str()] = figure(entry, name, compute(a, period.n), reasons);
+    }
   }
-  const auto part = [&](double DualDirac::*member) {
-    return a.dualDirac ? Result<double>((*a.dualDirac).*member)
-                       : Result<double>::failure(a.dualDirac.reason());
-  };
-  d["rj_rms"] = figure(part(&DualDirac::rj), "rj_rms", reasons);
-  d["dj_dd"] = figure(part(&DualDirac::dj), "dj_dd", reasons);
-  d["tj"] = figure(part(&DualDirac::tj), "tj", reasons);
   if (a.dualDirac) {
     const DualDirac& f = *a.dualDirac;
     d["dual_dirac"] =
@@ -316,14 +312,12 @@ py::object eye(const py::handle& x, double sampleInterval, const py::object& rat
   Reasons reasons;
   d["unit_interval"] = analysis.unitInterval;
   d["bit_rate"] = analysis.bitRate;
-  d["eye_height"] = figure(analysis.height, "eye_height", reasons);
-  d["eye_width"] = figure(analysis.timing.width, "eye_width", reasons);
-  d["eye_width_at_ber"] = figure(analysis.timing.widthAtBer, "eye_width_at_ber", reasons);
-  d["eye_amplitude"] = figure(analysis.amplitude, "eye_amplitude", reasons);
-  d["crossing_percent"] = figure(analysis.crossingPercent, "crossing_percent", reasons);
-  d["mask_hits"] = analysis.maskHits;
-  d["mask_hit_ratio"] = analysis.maskHitRatio;
-  d["mask_margin"] = figure(analysis.maskMargin, "mask_margin", reasons);
+  for (const MeasurementEntry& entry : measurements()) {
+    if (entry.family == Family::eye) {
+      const std::string name(entry.name);
+      d[name.c_str()] = figure(entry, name, std::get<EyeFigure>(entry.compute)(analysis), reasons);
+    }
+  }
   d["samples_folded"] = analysis.samplesFolded;
   d["one_level"] = analysis.oneLevel;
   d["zero_level"] = analysis.zeroLevel;

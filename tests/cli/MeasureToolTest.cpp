@@ -14,6 +14,7 @@
 #include "TestFiles.h"
 #include "ToolRun.h"
 #include "ViewerTestSupport.h"
+#include "measure/MeasurementRegistry.h"
 
 namespace {
 
@@ -99,6 +100,21 @@ struct KnownCase {
   std::vector<Expected> expected;
   std::vector<const char*> notApplicable;  // measurements that must be null with a reason
 };
+
+// The contract's names are the registry's one-channel rows in its order (the harmonic table,
+// the pair rows and the jitter and eye rows aside).
+TEST(MeasureTool, TheContractsNamesAreTheRegistrysRows) {
+  std::vector<std::string> rows;
+  for (const scopedsp::MeasurementEntry& entry : scopedsp::measurements()) {
+    const bool oneChannel = entry.family == scopedsp::Family::record ||
+                            entry.family == scopedsp::Family::pulse ||
+                            entry.family == scopedsp::Family::converter;
+    if (oneChannel && !entry.isPattern()) {
+      rows.emplace_back(entry.name);
+    }
+  }
+  EXPECT_EQ(rows, kNames);
+}
 
 TEST(MeasureTool, GeneratedCapturesGiveTheirKnownAnswers) {
   const std::vector<KnownCase> cases = {

@@ -3,6 +3,8 @@
 // and their old flags, the gate's rule, and what --help lists.
 #include <gtest/gtest.h>
 
+#include "measure/MeasurementRegistry.h"
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -111,6 +113,43 @@ TEST(Options, HarmonicsAreTakenExactlyWhenTheAnalysisTakesThem) {
   }
 }
 
+// The state-level methods by the names the Python module takes, and the program's older ones.
+TEST(Options, StateLevelsTakeEveryNameOfTheTable) {
+  using scopedsp::StateLevelMethod;
+  const std::pair<const char*, StateLevelMethod> cases[] = {
+      {"histogram_mode", StateLevelMethod::histogramMode},
+      {"histogram", StateLevelMethod::histogramMode},
+      {"histogram_mean", StateLevelMethod::histogramMean},
+      {"min_max", StateLevelMethod::minMax},
+      {"minmax", StateLevelMethod::minMax},
+  };
+  for (const auto& [name, method] : cases) {
+    EXPECT_EQ(accepted({"--state-levels", name}).pulse.stateLevels, method) << name;
+  }
+}
+
+// The --only names come from the measurement registry: a harmonic up to --harmonics, in
+// either order of the options, and none beyond it.
+TEST(Options, OnlyTakesTheHarmonicsThatAreCounted) {
+  EXPECT_EQ(accepted({"--only", "h3,thd"}).only, (std::vector<std::string>{"h3", "thd"}));
+  EXPECT_EQ(accepted({"--only", "h9", "--harmonics", "9"}).only, (std::vector<std::string>{"h9"}));
+  EXPECT_EQ(accepted({"--harmonics", "9", "--only", "h9"}).only, (std::vector<std::string>{"h9"}));
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--only", "h7"},
+        std::vector<std::string>{"--only", "h9", "--harmonics", "8"}}) {
+    std::vector<std::string> all = words;
+    all.push_back("f.csv");
+    const ParsedCommandLine parsed = parse(all);
+    EXPECT_FALSE(parsed.options.has_value()) << words[1];
+    EXPECT_NE(parsed.text.find("lies beyond --harmonics"), std::string::npos) << parsed.text;
+  }
+  const ParsedCommandLine unknown = parse({"--only", "h1", "f.csv"});
+  EXPECT_FALSE(unknown.options.has_value());
+  EXPECT_NE(unknown.text.find("--only: unknown measurement 'h1'; known: maximum, minimum"),
+            std::string::npos)
+      << unknown.text;
+}
+
 // Levels and gates that the pulse analysis refuses are refused here too, with the text given.
 TEST(Options, LevelsAndGatesThePulseAnalysisRefusesAreRefused) {
   struct Case {
@@ -125,7 +164,8 @@ TEST(Options, LevelsAndGatesThePulseAnalysisRefusesAreRefused) {
       {{"--gate", "2:2"}, "--gate: the gate's start must be before its stop, got '2:2'"},
       {{"--gate", "1:inf"}, "--gate: expected T0:T1 in seconds, got '1:inf'"},
       {{"--gate", "1"}, "--gate: expected T0:T1"},
-      {{"--state-levels", "histogram_mean"}, "--state-levels: expected histogram or minmax"},
+      {{"--state-levels", "median"},
+       "--state-levels: expected 'histogram_mode', 'histogram_mean' or 'min_max', got 'median'"},
       {{"--window", "kaiser"}, "--window: unknown window 'kaiser'"},
       {{"--segment", "1.5"}, "--segment: expected a segment number from 1 or 'all'"},
       {{"--unit", "=V"}, "--unit: expected NAME=U"},
@@ -150,11 +190,8 @@ TEST(Options, HelpListsTheFormsTheWindowsAndTheMeasurements) {
   ASSERT_FALSE(help.options.has_value());
   EXPECT_EQ(help.exitStatus, 0);
   std::vector<std::string> names;
-  for (const scopedsp::cli::MeasurementName& entry : scopedsp::cli::kMeasurementNames) {
+  for (const scopedsp::MeasurementEntry& entry : scopedsp::measurements()) {
     names.emplace_back(entry.name);
-  }
-  for (const std::string_view name : scopedsp::cli::timingMeasurementNames()) {
-    names.emplace_back(name);
   }
   for (const char* window : {"rectangular", "hann", "hamming", "blackman_harris",
                              "blackman_harris7", "nuttall", "blackman_nuttall", "flat_top"}) {

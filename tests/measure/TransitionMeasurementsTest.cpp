@@ -385,6 +385,11 @@ TEST(MeasurementTable, UnitSymbols) {
       {MeasurementUnit::hertz, "V", "Hz"},
       {MeasurementUnit::percent, "V", "%"},
       {MeasurementUnit::degrees, "V", "deg"},
+      {MeasurementUnit::decibel, "V", "dB"},
+      {MeasurementUnit::decibelCarrier, "V", "dBc"},
+      {MeasurementUnit::bits, "V", "bits"},
+      {MeasurementUnit::count, "V", ""},
+      {MeasurementUnit::ratio, "", ""},
   };
   for (const auto& [unit, signal, symbol] : cases) {
     EXPECT_EQ(unitSymbol(unit, signal), symbol);

@@ -231,6 +231,37 @@ def test_measurement_docstrings_give_the_unit():
         assert doc.startswith(name + "(") and "sample_interval" in doc, name
 
 
+def test_each_converter_row_is_a_function_giving_the_metrics_field():
+    n, dt = 4096, 1e-6
+    j = np.arange(n)
+    x = np.cos(2 * np.pi * 0.0731 * j) + 0.003 * np.cos(2 * np.pi * 0.1462 * j)
+    x = x + 1e-4 * np.random.default_rng(5).normal(size=n)
+    m = scopedsp.converter_metrics(x, dt, full_scale_range=2.5)
+    fields = {"fundamental_frequency": m.fundamental.frequency,
+              "fundamental_amplitude": m.fundamental.amplitude, "thd": m.thd_db,
+              "thd_percent": m.thd_percent, "snr": m.snr_db, "sinad": m.sinad_db,
+              "sfdr": m.sfdr_dbc, "enob": m.full_scale_enob}
+    for name, field in fields.items():
+        assert getattr(scopedsp, name)(x, dt, full_scale_range=2.5) == field, name
+        assert "converter_metrics" in getattr(scopedsp, name).__doc__, name
+    # Without a full-scale range, enob is the plain figure.
+    assert scopedsp.enob(x, dt) == scopedsp.converter_metrics(x, dt).enob
+    assert m.full_scale_enob > m.enob
+
+
+def test_state_levels_and_polarities_have_one_name_and_accept_other_spellings():
+    x, dt = pulse_train()
+    for alias, name in (("minmax", "min_max"), ("histogram", "histogram_mode"),
+                        ("histogram-mean", "histogram_mean")):
+        assert scopedsp.rise_time(x, dt, state_levels=alias).occurrences.tolist() == \
+            scopedsp.rise_time(x, dt, state_levels=name).occurrences.tolist()
+        assert scopedsp.PulseAnalysis(x, dt, state_levels=alias).state_levels.method == name
+    with pytest.raises(ValueError, match="'histogram_mode', 'histogram_mean' or 'min_max'"):
+        scopedsp.amplitude(x, dt, state_levels="mode")
+    with pytest.raises(ValueError, match="'rising' or 'falling'"):
+        scopedsp.period(x, dt, period_polarity="up")
+
+
 def test_converter_figures_are_the_front_panels_on_every_shared_capture():
     # One decision in measure/ for both: the same fundamental and figures, bit for bit.
     import glob

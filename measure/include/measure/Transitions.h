@@ -179,11 +179,25 @@ struct Transition {
   double distalTime = 0.0;      // crossing of the distal level
 };
 
-// The unit of a measurement; unitSymbol spells it for a record in a given signal unit.
-enum class MeasurementUnit { signal, signalPerSecond, seconds, hertz, percent, degrees };
+// The unit of a measurement (of this table and of measure/MeasurementRegistry.h); unitSymbol
+// spells it for a record in a given signal unit.
+enum class MeasurementUnit {
+  signal,
+  signalPerSecond,
+  seconds,
+  hertz,
+  percent,
+  degrees,
+  decibel,         // dB
+  decibelCarrier,  // dBc: relative to the fundamental
+  bits,
+  count,  // a number of things, no unit
+  ratio,  // a fraction, no unit
+};
 
 // "V" for signal, "V/s" for signalPerSecond (with the record's own unit in place of "V"; an
-// empty signal unit gives "" and "1/s"), "s", "Hz", "%", "deg". Empty when memory runs out.
+// empty signal unit gives "" and "1/s"), "s", "Hz", "%", "deg", "dB", "dBc", "bits", and ""
+// for a count or a ratio. Empty when memory runs out.
 std::string unitSymbol(MeasurementUnit unit, std::string_view signalUnit);
 
 // One measurement of the contract: its name, its unit, and whether it compares two records.
@@ -193,8 +207,9 @@ struct MeasurementInfo {
   bool betweenTwoRecords;
 };
 
-// Every measurement, in this order: maximum minimum peak_to_peak mean rms ac_rms high low
-// amplitude period frequency rise_time fall_time rise_slew_rate fall_slew_rate positive_width
+// Every measurement taken from PulseAnalysis (the record, pulse and pair rows of
+// measure/MeasurementRegistry.h), in this order: maximum minimum peak_to_peak mean rms ac_rms high
+// low amplitude period frequency rise_time fall_time rise_slew_rate fall_slew_rate positive_width
 // negative_width positive_duty negative_duty overshoot undershoot preshoot settling_time
 // cycle_mean cycle_rms delay phase.
 std::span<const MeasurementInfo> measurementTable() noexcept;
