@@ -219,8 +219,7 @@ std::vector<PyramidLevel> minMaxPyramid(std::span<const double> samples) {
 namespace {
 
 WindowChoice windowOf(const Options& options) {
-  const std::optional<WindowChoice> chosen = spectralWindow(options.window);
-  return chosen ? *chosen : WindowChoice{};
+  return converterSettings(options).window;
 }
 
 }  // namespace

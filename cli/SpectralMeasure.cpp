@@ -77,12 +77,7 @@ std::string harmonicName(int order) {
 SpectralFigures measureSpectrum(const ChannelSignal& signal, const Options& options,
                                 const CrossingEstimate& crossings, SpectralPlans& plans) {
   SpectralFigures figures;
-  ConverterTestSettings settings;
-  if (const std::optional<WindowChoice> window = spectralWindow(options.window)) {
-    settings.window = *window;
-  }
-  settings.highestHarmonic = options.harmonics;
-  settings.fullScaleRange = options.fullScale.value_or(0.0);
+  const ConverterTestSettings settings = converterSettings(options);
   const SharedConverterPlan plan = plans.get(signal.samples.size(), settings);
   const Result<ConverterMetrics> metrics =
       *plan ? (*plan)->measure(signal.samples, signal.sampleInterval, 0.0, crossings)
