@@ -1,5 +1,6 @@
 // The data of the interactive report: base64, float32 samples and how far they are from the
 // values read, the min/max pyramid, and the spectrum of the spectrum pane.
+#include "DecodedBase64.h"
 #include "ReportData.h"
 
 #include <gtest/gtest.h>
@@ -58,22 +59,7 @@ TEST(ReportData, Float32SamplesSayHowFarTheyAreFromTheValuesRead) {
 
 // The int16 values of a base64 block.
 std::vector<std::int16_t> int16s(const std::string& text) {
-  static const std::string digits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<unsigned char> bytes;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '=') {
-      break;
-    }
-    bits = (bits << 6) | static_cast<unsigned>(digits.find(c));
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      bytes.push_back(static_cast<unsigned char>((bits >> count) & 0xFF));
-    }
-  }
+  const std::vector<unsigned char> bytes = report_test::decodedBase64(text);
   std::vector<std::int16_t> values(bytes.size() / 2);
   std::memcpy(values.data(), bytes.data(), 2 * values.size());
   return values;

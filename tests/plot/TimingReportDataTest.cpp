@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DecodedBase64.h"
 #include "ReportData.h"
 #include "TimingReport.h"
 
@@ -19,30 +20,11 @@ namespace {
 using scopedsp::cli::ValueHistogram;
 using scopedsp::cli::valueHistogram;
 
-// The bytes of a base64 text, as the browser's decoder gives them.
-std::vector<unsigned char> decoded(const std::string& text) {
-  static const std::string digits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<unsigned char> bytes;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    if (c == '=') {
-      break;
-    }
-    bits = (bits << 6) | static_cast<unsigned>(digits.find(c));
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      bytes.push_back(static_cast<unsigned char>((bits >> count) & 0xFF));
-    }
-  }
-  return bytes;
-}
+using report_test::decodedBase64;
 
 template <class T>
 std::vector<T> arrayOf(const std::string& text) {
-  const std::vector<unsigned char> bytes = decoded(text);
+  const std::vector<unsigned char> bytes = decodedBase64(text);
   std::vector<T> values(bytes.size() / sizeof(T));
   std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
   return values;
