@@ -1,7 +1,9 @@
 # The Python part of the module scopedsp: it runs inside the module when it is imported, so that
 # what it defines (measure_file, measure_files, write_table) is scopedsp's own and pickles by
 # reference (a Dask worker imports scopedsp and finds it there).
+import contextlib as _contextlib
 import functools as _functools
+import gc as _gc
 import math as _math
 import os as _os
 
@@ -116,13 +118,28 @@ def measure_file(source, *, name=None, **options):
     return _measure_words(source, name, _checked_words(options, "measure_file"))
 
 
+@_contextlib.contextmanager
+def _collection_paused():
+    """Python's cyclic garbage collection held off while many rows are made or taken in: the
+    rows hold no cycles, and the full collections their number sets off would walk every object
+    of the process again and again. As it was before, afterwards."""
+    was_enabled = _gc.isenabled()
+    _gc.disable()
+    try:
+        yield
+    finally:
+        if was_enabled:
+            _gc.enable()
+
+
 def _measure_partition(items, words):
     """The rows of a partition's sources as tuples in the order of ROW_COLUMNS (lighter to ship
     than dicts)."""
     rows = []
-    for name, source in items:
-        for row in _measure_words(source, name, words):
-            rows.append(tuple(row[column] for column in ROW_COLUMNS))
+    with _collection_paused():
+        for name, source in items:
+            for row in _measure_words(source, name, words):
+                rows.append(tuple(row[column] for column in ROW_COLUMNS))
     return rows
 
 
@@ -178,9 +195,10 @@ def measure_files(sources, *, client=None, partition_size=None, progress=False, 
         # the workers do not hold the results of the whole run until its end.
         slot = {future.key: i for i, future in enumerate(futures)}
         chunks = [None] * len(futures)
-        for future, chunk in distributed.as_completed(futures, with_results=True):
-            chunks[slot[future.key]] = chunk
-            future.release()
+        with _collection_paused():
+            for future, chunk in distributed.as_completed(futures, with_results=True):
+                chunks[slot[future.key]] = chunk
+                future.release()
         del futures
     elif progress:
         from dask.diagnostics import ProgressBar
@@ -188,8 +206,9 @@ def measure_files(sources, *, client=None, partition_size=None, progress=False, 
             chunks = dask.compute(*parts, scheduler="threads")
     else:
         chunks = dask.compute(*parts, scheduler="threads")
-    rows = [row for chunk in chunks for row in chunk]
-    return pandas.DataFrame.from_records(rows, columns=ROW_COLUMNS)
+    with _collection_paused():
+        rows = [row for chunk in chunks for row in chunk]
+        return pandas.DataFrame.from_records(rows, columns=ROW_COLUMNS)
 
 
 # Widths of the text columns in an HDF5 table, generous so that later appends fit.
