@@ -89,78 +89,6 @@ inline const char* takeDigits(const char* p, const char* last, std::uint64_t& di
   return p;
 }
 
-// The exponent at p, after a decimal's digits: "e" or "E", an optional sign, digits, added to
-// exponent. Gives the end of the number: p itself when no exponent follows (an "e" without
-// digits after it is not part of the number), nullptr for a stated exponent beyond
-// kLargestStatedExponent. Inlined into the parser's loop, as the helpers below.
-template <TextEnd kEnd>
-[[gnu::always_inline]] inline const char* takeExponent(const char* p, const char* last,
-                                                       int& exponent) noexcept {
-  if (!before<kEnd>(p, last) || (*p != 'e' && *p != 'E')) {
-    return p;
-  }
-  const char* q = p + 1;
-  const bool negativeExponent = before<kEnd>(q, last) && *q == '-';
-  q += (before<kEnd>(q, last) && (*q == '+' || *q == '-')) ? 1 : 0;
-  constexpr bool kTerminated = kEnd == TextEnd::terminated;
-  if ((kTerminated || last - q >= 2) && isDigit(q[0]) && isDigit(q[1]) &&
-      ((!kTerminated && last - q == 2) || !isDigit(q[2]))) {
-    // Two digits, as exports print exponents.
-    const int stated = (q[0] - '0') * 10 + (q[1] - '0');
-    exponent += negativeExponent ? -stated : stated;
-    return q + 2;
-  }
-  if (!before<kEnd>(q, last) || !isDigit(*q)) {
-    return p;
-  }
-  int stated = 0;
-  for (; before<kEnd>(q, last) && isDigit(*q); ++q) {
-    if (stated > kLargestStatedExponent) {
-      return nullptr;
-    }
-    stated = stated * 10 + (*q - '0');
-  }
-  exponent += negativeExponent ? -stated : stated;
-  return q;
-}
-
-// digits * 10^exponent into value when both can be made exact doubles: an integer of at most
-// 2^53 and a power from 10^-22 to 10^22 (a larger power moved into the integer while it stays
-// within 2^53), joined by one division or multiplication that rounds once, to the nearest
-// double. False, value untouched, otherwise.
-[[gnu::always_inline]] inline bool exactValue(std::uint64_t digits, int exponent,
-                                              double& value) noexcept {
-  if (digits > kExactMantissa) {
-    return false;
-  }
-  const auto mantissa = static_cast<double>(digits);
-  // The common case in one test: a power of ten from 10^-22 to 10^22 (zero gives zero then).
-  if (static_cast<unsigned>(exponent + 22) <= 44U) {
-    value = exponent < 0 ? mantissa / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
-                         : mantissa * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
-    return true;
-  }
-  if (digits == 0) {
-    value = 0.0;
-    return true;
-  }
-  if (exponent > 22) {
-    // 12e25 is 12000 * 10^22: exact while the integer stays within 2^53.
-    const int spare = exponent - 22;
-    if (spare >= static_cast<int>(kIntegerPowersOfTen.size()) ||
-        digits > kExactMantissa / kIntegerPowersOfTen[static_cast<std::size_t>(spare)]) {
-      return false;
-    }
-    digits *= kIntegerPowersOfTen[static_cast<std::size_t>(spare)];
-    exponent = 22;
-  }
-  if (exponent < -22) {
-    return false;
-  }
-  value = static_cast<double>(digits) * kExactPowersOfTen[22];
-  return true;
-}
-
 // The decimal at [first, last) (no sign) when its digits, leading zeros included, are at most
 // 19 and form an integer of at most 2^53, and its power of ten can be brought within
 // 10^-22 .. 10^22 exactly: then the integer and the power are exact doubles and the one
@@ -182,8 +110,59 @@ inline const char* parseShortDecimal(const char* first, const char* last, double
   if (static_cast<unsigned>(digitCount - 1) >= unsigned{kWholeDigits}) {
     return nullptr;
   }
-  p = takeExponent<kEnd>(p, last, exponent);
-  return p != nullptr && exactValue(digits, exponent, value) ? p : nullptr;
+  if (before<kEnd>(p, last) && (*p == 'e' || *p == 'E')) {
+    const char* q = p + 1;
+    const bool negativeExponent = before<kEnd>(q, last) && *q == '-';
+    q += (before<kEnd>(q, last) && (*q == '+' || *q == '-')) ? 1 : 0;
+    constexpr bool kTerminated = kEnd == TextEnd::terminated;
+    // An "e" without digits after it is not part of the number.
+    if ((kTerminated || last - q >= 2) && isDigit(q[0]) && isDigit(q[1]) &&
+        ((!kTerminated && last - q == 2) || !isDigit(q[2]))) {
+      // Two digits, as exports print exponents.
+      const int stated = (q[0] - '0') * 10 + (q[1] - '0');
+      exponent += negativeExponent ? -stated : stated;
+      p = q + 2;
+    } else if (before<kEnd>(q, last) && isDigit(*q)) {
+      int stated = 0;
+      for (; before<kEnd>(q, last) && isDigit(*q); ++q) {
+        if (stated > kLargestStatedExponent) {
+          return nullptr;
+        }
+        stated = stated * 10 + (*q - '0');
+      }
+      exponent += negativeExponent ? -stated : stated;
+      p = q;
+    }
+  }
+  if (digits > kExactMantissa) {
+    return nullptr;
+  }
+  const auto mantissa = static_cast<double>(digits);
+  // The common case in one test: a power of ten from 10^-22 to 10^22 (zero gives zero then).
+  if (static_cast<unsigned>(exponent + 22) <= 44U) {
+    value = exponent < 0 ? mantissa / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
+                         : mantissa * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
+    return p;
+  }
+  if (digits == 0) {
+    value = 0.0;
+    return p;
+  }
+  if (exponent > 22) {
+    // 12e25 is 12000 * 10^22: exact while the integer stays within 2^53.
+    const int spare = exponent - 22;
+    if (spare >= static_cast<int>(kIntegerPowersOfTen.size()) ||
+        digits > kExactMantissa / kIntegerPowersOfTen[static_cast<std::size_t>(spare)]) {
+      return nullptr;
+    }
+    digits *= kIntegerPowersOfTen[static_cast<std::size_t>(spare)];
+    exponent = 22;
+  }
+  if (exponent < -22) {
+    return nullptr;
+  }
+  value = static_cast<double>(digits) * kExactPowersOfTen[22];
+  return p;
 }
 
 }  // namespace number_detail
