@@ -116,7 +116,9 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
   return true;
 }
 
-bool RowReader::readCells(RowScan& scan, bool collectPreamble) {
+// read()'s steps are inlined into it: as calls they made a row that only read() takes (long
+// numbers, decimal commas) about a tenth slower to read.
+[[gnu::always_inline]] inline bool RowReader::readCells(RowScan& scan, bool collectPreamble) {
   const char* const end = scan.line.data() + scan.line.size();
   const char* p = scan.line.data();
   const std::size_t width = roles_.size();
@@ -148,8 +150,9 @@ bool RowReader::readCells(RowScan& scan, bool collectPreamble) {
   return true;
 }
 
-const char* RowReader::skipTextCell(const RowScan& scan, const char* p, CellRole role,
-                                    bool collectPreamble) {
+[[gnu::always_inline]] inline const char* RowReader::skipTextCell(const RowScan& scan,
+                                                                  const char* p, CellRole role,
+                                                                  bool collectPreamble) {
   const char* const end = scan.line.data() + scan.line.size();
   const void* found = std::memchr(p, plan_.delimiter, static_cast<std::size_t>(end - p));
   const char* cellEnd = found != nullptr ? static_cast<const char*>(found) : end;
@@ -166,8 +169,9 @@ const char* RowReader::skipTextCell(const RowScan& scan, const char* p, CellRole
   return cellEnd;
 }
 
-const char* RowReader::readNumberCell(RowScan& scan, const char* const cellStart,
-                                      std::size_t column) {
+[[gnu::always_inline]] inline const char* RowReader::readNumberCell(RowScan& scan,
+                                                                    const char* const cellStart,
+                                                                    std::size_t column) {
   const char* const end = scan.line.data() + scan.line.size();
   const char delimiter = plan_.delimiter;
   // Most cells are the bare number: blanks are looked for only past a byte that may be one (the
