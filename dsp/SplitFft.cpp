@@ -127,18 +127,13 @@ void fillTwiddles(const TwiddleRow& row, const RootProducts& roots, std::int64_t
   }
 }
 
-}  // namespace
-
-bool MixedRadix::init(std::int64_t n, StagesRunner runner, PlanThreads threads) {
-  std::int64_t radices[64];
-  const int count = n == 1 ? 0 : factorise(n, radices);
-  if (n < 1 || (n > 1 && count == 0)) {
-    return false;
-  }
-  // Twiddles R - 1 rows of each part per stage (and the gap between the parts), and R roots of
-  // each part for the odd radices above 5.
+// The doubles of the stages' tables for the radices of n: R - 1 twiddle rows of each part per
+// stage (and the gap between the parts), and R roots of each part for the odd radices above 5;
+// rowCount gets the twiddle rows.
+std::int64_t tableDoubles(std::int64_t n, const std::int64_t* radices, int count,
+                          std::int64_t& rowCount) {
   std::int64_t doubles = 0;
-  std::int64_t rowCount = 0;
+  rowCount = 0;
   std::int64_t remaining = n;
   for (int i = 0; i < count; ++i) {
     remaining /= radices[i];
@@ -146,69 +141,67 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner, PlanThreads threads) 
                (radices[i] > 5 && radices[i] != 8 ? 2 * radices[i] : 0);
     rowCount += radices[i] - 1;
   }
-  ScratchArray<double> tables(doubles);
-  ScratchArray<TwiddleRow> rows(rowCount);
-  RootProducts roots;
-  if (doubles > 0 && (!tables || !rows || !roots.init(n, n))) {
-    return false;
+  return doubles;
+}
+
+// The tables of the stages as they are laid out, one stage after the other.
+struct TableCursor {
+  double* next;               // the first double no stage has taken yet
+  TwiddleRow* rows;           // the twiddle rows to fill, in order
+  std::int64_t rowsSet = 0;   // rows taken
+  std::int64_t twiddles = 0;  // the twiddles of those rows together
+};
+
+// Takes the tables of a stage whose radix, span and stride are set: its twiddle rows (to be
+// filled by fillRows; the pitch gaps at the row ends, never read, zeroed), the gap after them,
+// and for an odd radix above 5 its R roots, cos and -sin of 2 pi k / R.
+void layOutStage(Stage& stage, TableCursor& cursor) {
+  const std::int64_t r = stage.radix;
+  const std::int64_t m = stage.span;
+  const std::int64_t pitch = twiddlePitch(m);
+  double* twRe = cursor.next;
+  double* twIm = cursor.next + (r - 1) * pitch + kTwiddleGap;
+  cursor.next = twIm + (r - 1) * pitch;
+  // w^(p u) with w = e^{-2 pi i / (R m)}, that is e^{-2 pi i p u s / n}.
+  for (std::int64_t u = 1; u < r; ++u) {
+    double* rowRe = twRe + (u - 1) * pitch;
+    double* rowIm = twIm + (u - 1) * pitch;
+    cursor.rows[cursor.rowsSet++] = {rowRe, rowIm, m, u * stage.stride};
+    cursor.twiddles += m;
+    for (std::int64_t p = m; p < pitch; ++p) {
+      rowRe[p] = 0.0;
+      rowIm[p] = 0.0;
+    }
   }
-  double* next = tables.get();
-  std::int64_t stride = 1;
-  std::int64_t rowsSet = 0;
-  std::int64_t twiddles = 0;
-  for (int i = 0; i < count; ++i) {
-    const std::int64_t r = radices[i];
-    const std::int64_t m = n / (stride * r);
-    Stage& stage = stages_[static_cast<std::size_t>(i)];
-    stage.radix = r;
-    stage.span = m;
-    stage.stride = stride;
-    const std::int64_t pitch = twiddlePitch(m);
-    double* twRe = next;
-    double* twIm = next + (r - 1) * pitch + kTwiddleGap;
-    next = twIm + (r - 1) * pitch;
-    // w^(p u) with w = e^{-2 pi i / (R m)}, that is e^{-2 pi i p u s / n}, filled below; the
-    // gaps at the ends of the rows are never read.
-    for (std::int64_t u = 1; u < r; ++u) {
-      double* rowRe = twRe + (u - 1) * pitch;
-      double* rowIm = twIm + (u - 1) * pitch;
-      rows[rowsSet++] = {rowRe, rowIm, m, u * stride};
-      twiddles += m;
-      for (std::int64_t p = m; p < pitch; ++p) {
-        rowRe[p] = 0.0;
-        rowIm[p] = 0.0;
-      }
-    }
-    for (std::int64_t j = 0; j < kTwiddleGap; ++j) {
-      twRe[(r - 1) * pitch + j] = 0.0;
-    }
-    stage.twiddleRe = twRe;
-    stage.twiddleIm = twIm;
-    stage.rootCos = nullptr;
-    stage.rootSin = nullptr;
-    // The arrays between stages have gaps when n is a power of two (the only lengths whose
-    // vector lanes all start at a multiple of their count).
-    const bool gaps = (n & (n - 1)) == 0;
-    stage.readShift = gaps && i > 0 ? kChunkShift : kPlain;
-    stage.writeShift = gaps && i + 1 < count ? kChunkShift : kPlain;
-    if (r > 5 && r != 8) {
-      double* cosines = next;
-      double* sines = next + r;
-      next += 2 * r;
-      for (std::int64_t k = 0; k < r; ++k) {
-        double re = 0.0;
-        double im = 0.0;
-        unitRoot(k, r, re, im);
-        cosines[k] = re;
-        sines[k] = -im;
-      }
-      stage.rootCos = cosines;
-      stage.rootSin = sines;
-    }
-    stride *= r;
+  for (std::int64_t j = 0; j < kTwiddleGap; ++j) {
+    twRe[(r - 1) * pitch + j] = 0.0;
   }
-  // The rows one after the other as one range of twiddles, shared out to the threads.
-  detail::runInRanges(static_cast<std::size_t>(twiddles), threads,
+  stage.twiddleRe = twRe;
+  stage.twiddleIm = twIm;
+  stage.rootCos = nullptr;
+  stage.rootSin = nullptr;
+  if (r > 5 && r != 8) {
+    double* cosines = cursor.next;
+    double* sines = cursor.next + r;
+    cursor.next += 2 * r;
+    for (std::int64_t k = 0; k < r; ++k) {
+      double re = 0.0;
+      double im = 0.0;
+      unitRoot(k, r, re, im);
+      cosines[k] = re;
+      sines[k] = -im;
+    }
+    stage.rootCos = cosines;
+    stage.rootSin = sines;
+  }
+}
+
+// Fills the twiddle rows the cursor took, one after the other as one range of twiddles shared
+// out to the threads.
+void fillRows(const TableCursor& cursor, const RootProducts& roots, PlanThreads threads) {
+  const TwiddleRow* const rows = cursor.rows;
+  const std::int64_t rowsSet = cursor.rowsSet;
+  detail::runInRanges(static_cast<std::size_t>(cursor.twiddles), threads,
                       [&](std::size_t first, std::size_t last) {
                         const auto begin = static_cast<std::int64_t>(first);
                         const auto end = static_cast<std::int64_t>(last);
@@ -223,6 +216,40 @@ bool MixedRadix::init(std::int64_t n, StagesRunner runner, PlanThreads threads) 
                           rowStart += row.m;
                         }
                       });
+}
+
+}  // namespace
+
+bool MixedRadix::init(std::int64_t n, StagesRunner runner, PlanThreads threads) {
+  std::int64_t radices[64];
+  const int count = n == 1 ? 0 : factorise(n, radices);
+  if (n < 1 || (n > 1 && count == 0)) {
+    return false;
+  }
+  std::int64_t rowCount = 0;
+  const std::int64_t doubles = tableDoubles(n, radices, count, rowCount);
+  ScratchArray<double> tables(doubles);
+  ScratchArray<TwiddleRow> rows(rowCount);
+  RootProducts roots;
+  if (doubles > 0 && (!tables || !rows || !roots.init(n, n))) {
+    return false;
+  }
+  TableCursor cursor{tables.get(), rows.get()};
+  // The arrays between stages have gaps when n is a power of two (the only lengths whose vector
+  // lanes all start at a multiple of their count).
+  const bool gaps = (n & (n - 1)) == 0;
+  std::int64_t stride = 1;
+  for (int i = 0; i < count; ++i) {
+    Stage& stage = stages_[static_cast<std::size_t>(i)];
+    stage.radix = radices[i];
+    stage.span = n / (stride * radices[i]);
+    stage.stride = stride;
+    layOutStage(stage, cursor);
+    stage.readShift = gaps && i > 0 ? kChunkShift : kPlain;
+    stage.writeShift = gaps && i + 1 < count ? kChunkShift : kPlain;
+    stride *= radices[i];
+  }
+  fillRows(cursor, roots, threads);
   size_ = n;
   count_ = count;
   tables_ = static_cast<ScratchArray<double>&&>(tables);
@@ -253,6 +280,10 @@ bool SplitFft::init(std::int64_t n, StagesRunner runner, PlanThreads threads) {
   if (!direct_.init(m, runner, threads)) {
     return false;
   }
+  return initChirp(n, m);
+}
+
+bool SplitFft::initChirp(std::int64_t n, std::int64_t m) {
   chirpRe_ = ScratchArray<double>(n);
   chirpIm_ = ScratchArray<double>(n);
   kernelRe_ = ScratchArray<double>(spreadLength(m));

@@ -63,6 +63,73 @@ void listFields(Capture& capture, const ByteCursor& file) {
   }
 }
 
+// Where channel c's block lies: at byte at, of points codes, from which the capture keeps kept
+// (the last of a roll record), its time base from the time block time.
+struct ChannelBlock {
+  std::uint64_t c = 0;
+  std::uint64_t at = 0;
+  std::uint64_t points = 0;
+  std::uint64_t kept = 0;
+  std::uint64_t time = 0;
+};
+
+// The enabled channel's block: its codes and samples into capture,
+// its time base the capture's when it is the first (a warning when a second differs); empty reason
+// on success.
+std::string readChannel(Capture& capture, const ByteCursor& file, const ChannelBlock& block) {
+  const std::uint64_t c = block.c;
+  Channel channel;
+  channel.name = "CH" + std::to_string(c + 1);
+  // From a string, not the literal: g++ 12 at -O3 warns falsely (-Wrestrict) on the literal here.
+  channel.unit = std::string("V");
+  channel.scale = scaleOf(file, kChannelBlocks[c]);
+  decodeSamples(file.bytes().substr(block.at, block.kept), block.kept, StoredType::u8,
+                ByteOrder::little, channel);
+  const double rate = file.f32(block.time + 16);
+  if (!(std::isfinite(rate) && rate > 0.0)) {
+    return "sample rate " + fieldText(rate) + " is not a positive number";
+  }
+  const double interval = 1.0 / rate;
+  const double start = static_cast<double>(file.i64(block.time + 28)) * 1e-12 -
+                       static_cast<double>(block.points) * interval / 2;
+  if (!capture.channels.empty() &&
+      (interval != capture.sampleInterval || start != capture.startTime)) {
+    capture.warnings.push_back(
+        "channel 2 has its own time base (alternate trigger); the "
+        "first channel's is used");
+  } else {
+    capture.sampleInterval = interval;
+    capture.startTime = start;
+  }
+  if (file.u8(kChannelBlocks[c] + 16) != 0 || file.u8(kChannelBlocks[c] + 14) != 0) {
+    capture.warnings.push_back(channel.name +
+                               " is marked inverted: its codes are read as "
+                               "stored (assumed: no file shows whether they are inverted)");
+  }
+  capture.channels.push_back(std::move(channel));
+  return {};
+}
+
+// Why the block of an enabled channel cannot be read (empty when it can): no points, past the
+// file's end, or keeping no record of the other channel's length.
+std::string blockRefusal(const Capture& capture, const ByteCursor& file,
+                         const ChannelBlock& block) {
+  const std::string number = std::to_string(block.c + 1);
+  if (block.points == 0) {
+    return "channel " + number + " has 0 points";
+  }
+  if (!file.fits(block.at, block.points)) {
+    return "channel " + number + " block of " + std::to_string(block.points) + " bytes needs " +
+           std::to_string(block.at + block.points) + " bytes, file has " +
+           std::to_string(file.size());
+  }
+  if (block.kept == 0 || (!capture.channels.empty() && block.kept != capture.sampleCount())) {
+    return "channel " + number + " keeps " + std::to_string(block.kept) +
+           " points, not a record of the other channel's length";
+  }
+  return {};
+}
+
 // The enabled channels' blocks and their time base; empty reason on success.
 std::string readChannels(Capture& capture, const ByteCursor& file, const ReadOptions& options) {
   const std::uint64_t points1 = file.u32(28);
@@ -76,51 +143,18 @@ std::string readChannels(Capture& capture, const ByteCursor& file, const ReadOpt
       continue;
     }
     const std::uint64_t n = points[c];
-    if (n == 0) {
-      return "channel " + std::to_string(c + 1) + " has 0 points";
-    }
-    if (!file.fits(at, n)) {
-      return "channel " + std::to_string(c + 1) + " block of " + std::to_string(n) +
-             " bytes needs " + std::to_string(at + n) + " bytes, file has " +
-             std::to_string(file.size());
-    }
     const std::uint64_t kept = roll != 0 ? (n > roll + 2 ? n - roll - 2 : 0) : n;
-    if (kept == 0 || (!capture.channels.empty() && kept != capture.sampleCount())) {
-      return "channel " + std::to_string(c + 1) + " keeps " + std::to_string(kept) +
-             " points, not a record of the other channel's length";
+    const ChannelBlock block{c, at, n, kept, kTimeBlocks[alternate ? c : 0]};
+    std::string refusal = blockRefusal(capture, file, block);
+    if (refusal.empty()) {
+      refusal = sampleMemoryRefusal(kept, true, options);
     }
-    std::string refusal = sampleMemoryRefusal(kept, true, options);
+    if (refusal.empty()) {
+      refusal = readChannel(capture, file, block);
+    }
     if (!refusal.empty()) {
       return refusal;
     }
-    Channel channel;
-    channel.name = "CH" + std::to_string(c + 1);
-    channel.unit = "V";
-    channel.scale = scaleOf(file, kChannelBlocks[c]);
-    decodeSamples(file.bytes().substr(at, kept), kept, StoredType::u8, ByteOrder::little, channel);
-    const std::uint64_t time = kTimeBlocks[alternate ? c : 0];
-    const double rate = file.f32(time + 16);
-    if (!(std::isfinite(rate) && rate > 0.0)) {
-      return "sample rate " + fieldText(rate) + " is not a positive number";
-    }
-    const double interval = 1.0 / rate;
-    const double start =
-        static_cast<double>(file.i64(time + 28)) * 1e-12 - static_cast<double>(n) * interval / 2;
-    if (!capture.channels.empty() &&
-        (interval != capture.sampleInterval || start != capture.startTime)) {
-      capture.warnings.push_back(
-          "channel 2 has its own time base (alternate trigger); the "
-          "first channel's is used");
-    } else {
-      capture.sampleInterval = interval;
-      capture.startTime = start;
-    }
-    if (file.u8(kChannelBlocks[c] + 16) != 0 || file.u8(kChannelBlocks[c] + 14) != 0) {
-      capture.warnings.push_back(channel.name +
-                                 " is marked inverted: its codes are read as "
-                                 "stored (assumed: no file shows whether they are inverted)");
-    }
-    capture.channels.push_back(std::move(channel));
     at += n;
   }
   if (capture.channels.empty()) {

@@ -15,9 +15,6 @@ namespace scopedsp::io_detail {
 namespace {
 
 constexpr std::size_t kQuotedCellBytes = 40;
-// Rows the channels are lengthened by at a time: the memory touched runs at most this far ahead
-// of the rows read.
-constexpr std::int64_t kRowsPerStep = 65536;
 
 // A cell's text for a message: at most 40 bytes, control bytes and quotes made harmless.
 std::string quoted(std::string_view cell) {
@@ -39,61 +36,6 @@ std::string quoted(std::string_view cell) {
 bool isBlankRow(std::string_view line, char delimiter) noexcept {
   return std::all_of(line.begin(), line.end(),
                      [delimiter](char c) { return c == delimiter || c == ' ' || c == '\t'; });
-}
-
-// The first byte from p on that is no blank of a cell (a space, or a tab unless tabs delimit);
-// the line end stops it.
-inline const char* skipPlainBlanks(const char* p, bool skipTabs) noexcept {
-  while (*p == ' ' || (skipTabs && *p == '\t')) {
-    ++p;
-  }
-  return p;
-}
-
-// The number at p, spaces before it skipped, up to the line end the row is known to reach;
-// nullptr when the short exact path does not take it. A space is looked for only when the
-// number is not found at once: a row with tabs before its numbers is left to read().
-inline const char* plainNumber(const char* p, bool skipTabs, double& value) noexcept {
-  const char* q = parseShortNumber<TextEnd::terminated>(p, nullptr, value);
-  if (q == nullptr && *p == ' ') {
-    q = parseShortNumber<TextEnd::terminated>(skipPlainBlanks(p, skipTabs), nullptr, value);
-  }
-  return q;
-}
-
-// True when the cell that ends at q (blanks after its number skipped, q moved past them) ends
-// at a delimiter.
-inline bool atDelimiter(const char*& q, char delimiter, bool skipTabs) noexcept {
-  if (*q == delimiter) {
-    return true;
-  }
-  q = skipPlainBlanks(q, skipTabs);
-  return *q == delimiter;
-}
-
-// The end of a plain row from q on, just past its numbers: blanks, the empty cells
-// the roles still have (emptyCells, each after its delimiter, blanks at most), any further
-// delimiters and blanks, then "\n" or "\r\n". Gives the start of the next line, or nullptr
-// when the rest is not that.
-inline const char* plainRowEnd(const char* q, char delimiter, bool skipTabs,
-                               std::size_t emptyCells) noexcept {
-  for (std::size_t c = 0; c < emptyCells; ++c) {
-    if (!atDelimiter(q, delimiter, skipTabs)) {
-      return nullptr;
-    }
-    q = skipPlainBlanks(q + 1, skipTabs);
-  }
-  while (*q == delimiter) {
-    ++q;
-  }
-  if (*q == '\n') {
-    return q + 1;
-  }
-  while (*q == delimiter || *q == ' ' || *q == '\t') {
-    ++q;
-  }
-  q += *q == '\r' ? 1 : 0;
-  return *q == '\n' ? q + 1 : nullptr;
 }
 
 }  // namespace
@@ -159,230 +101,107 @@ bool RowReader::read(std::string_view line, std::int64_t lineNumber, bool collec
   if (rows_ == capacity_) {
     resize(capacity_ + kRowsPerStep);
   }
-  const auto at = static_cast<std::size_t>(rows_);
-  const char delimiter = plan_.delimiter;
-  const char* const begin = line.data();
-  const char* const end = begin + line.size();
-  const char* p = begin;
+  RowScan scan{line, lineNumber, static_cast<std::size_t>(rows_)};
+  if (!readCells(scan, collectPreamble)) {
+    return false;
+  }
+  if (scan.nonFinite > 0) {
+    firstNonFiniteLine_ = nonFinite_ == 0 ? lineNumber : firstNonFiniteLine_;
+    nonFinite_ += scan.nonFinite;
+  }
+  if (plan_.hasTime) {
+    addTime(scan.at, scan.seconds);
+  }
+  ++rows_;
+  return true;
+}
+
+// read()'s steps are inlined into it: as calls they made a row that only read() takes (long
+// numbers, decimal commas) about a tenth slower to read.
+[[gnu::always_inline]] inline bool RowReader::readCells(RowScan& scan, bool collectPreamble) {
+  const char* const end = scan.line.data() + scan.line.size();
+  const char* p = scan.line.data();
   const std::size_t width = roles_.size();
-  // What the row adds to the counts and the time steps, kept until it is known to be a row.
-  std::int64_t nonFinite = 0;
-  double seconds = 0.0;
   for (std::size_t column = 0; column < width; ++column) {
     const CellRole role = roles_[column];
-    const char* const cellStart = p;
-    if (role == CellRole::empty || role == CellRole::preamble) {
-      const void* found = std::memchr(p, delimiter, static_cast<std::size_t>(end - p));
-      const char* cellEnd = found != nullptr ? static_cast<const char*>(found) : end;
-      const std::string_view cell =
-          trimCell(std::string_view(p, static_cast<std::size_t>(cellEnd - p)));
-      if (!cell.empty() && role == CellRole::empty) {
-        return fail(lineNumber, cellStart - begin + 1,
-                    "expected an empty cell between the numbers, found " +
-                        quoted(shownCell(line, cellStart)));
-      }
-      if (!cell.empty() && collectPreamble && column == 0) {
-        preambleCells(shown_);
-      }
-      p = cellEnd;
-    } else {
-      // Most cells are the bare number: blanks are looked for only past a byte that may be
-      // one (the delimiter, never a blank skipped here, ends the number most often).
-      if (p != end && static_cast<unsigned char>(*p) <= ' ') {
-        p = skipBlanks(p, end);
-      }
-      double value = 0.0;
-      const char* q = parseNumber(p, end, value);
-      if (q != nullptr && q != end && *q != delimiter) {
-        q = skipBlanks(q, end);
-      }
-      if (q == nullptr || (q != end && *q != delimiter)) {
-        return badNumber(line, lineNumber, cellStart);
-      }
-      if (role == CellRole::channel) {
-        nonFinite += std::isfinite(value) ? 0 : 1;
-        columns_[column][at] = value;
-      } else if (role == CellRole::time) {
-        seconds = plan_.timeOffset + plan_.timeScale * value;
-        if (!std::isfinite(seconds)) {
-          return fail(lineNumber, cellStart - begin + 1,
-                      "expected a finite time, found " + quoted(shownCell(line, cellStart)));
-        }
-      }
-      p = q;
+    p = role == CellRole::empty || role == CellRole::preamble
+            ? skipTextCell(scan, p, role, collectPreamble && column == 0)
+            : readNumberCell(scan, p, column);
+    if (p == nullptr) {
+      return false;
     }
     if (column + 1 < width) {
       if (p == end) {
         cutOff_ = true;
         return fail(
-            lineNumber, 0,
+            scan.lineNumber, 0,
             "expected " + std::to_string(width) + " columns, found " + std::to_string(column + 1));
       }
       ++p;
     }
   }
   for (const char* rest = p; rest != end; ++rest) {
-    if (*rest != delimiter && *rest != ' ' && *rest != '\t') {
-      return fail(lineNumber, rest - begin + 1,
+    if (*rest != plan_.delimiter && *rest != ' ' && *rest != '\t') {
+      return fail(scan.lineNumber, rest - scan.line.data() + 1,
                   "expected " + std::to_string(width) +
-                      " columns, found more: " + quoted(shownCell(line, rest)));
+                      " columns, found more: " + quoted(shownCell(scan.line, rest)));
     }
   }
-  if (nonFinite > 0) {
-    firstNonFiniteLine_ = nonFinite_ == 0 ? lineNumber : firstNonFiniteLine_;
-    nonFinite_ += nonFinite;
-  }
-  if (plan_.hasTime) {
-    addTime(at, seconds);
-  }
-  ++rows_;
   return true;
 }
 
-const char* RowReader::readPlainRows(const char* first, const char* end, std::int64_t& lines) {
-  lines = 0;
-  // After a blank line only read() may say what follows; decimal commas are read by read().
-  if (blankLine_ != 0 || plan_.decimalComma) {
-    return first;
+[[gnu::always_inline]] inline const char* RowReader::skipTextCell(const RowScan& scan,
+                                                                  const char* p, CellRole role,
+                                                                  bool collectPreamble) {
+  const char* const end = scan.line.data() + scan.line.size();
+  const void* found = std::memchr(p, plan_.delimiter, static_cast<std::size_t>(end - p));
+  const char* cellEnd = found != nullptr ? static_cast<const char*>(found) : end;
+  const std::string_view cell =
+      trimCell(std::string_view(p, static_cast<std::size_t>(cellEnd - p)));
+  if (!cell.empty() && role == CellRole::empty) {
+    fail(scan.lineNumber, p - scan.line.data() + 1,
+         "expected an empty cell between the numbers, found " + quoted(shownCell(scan.line, p)));
+    return nullptr;
   }
-  switch (shape_) {
-    case RowShape::timeFirst:
-      return plainRowsOfShape<RowShape::timeFirst>(first, end, lines);
-    case RowShape::numberFirst:
-      return plainRowsOfShape<RowShape::numberFirst>(first, end, lines);
-    case RowShape::channelFirst:
-      return plainRowsOfShape<RowShape::channelFirst>(first, end, lines);
-    case RowShape::general:
-      break;
+  if (!cell.empty() && collectPreamble) {
+    preambleCells(shown_);
   }
-  return plainRowsOfAnyShape(first, end, lines);
+  return cellEnd;
 }
 
-// Every scan in the plain-row loops stops at the "\n" that ends the row, so none needs a bound
-// and none runs past end. The samples of a row are stored before it is known to be plain: a
-// row that is not is read again by read(), which stores its own.
-template <RowReader::RowShape kShape>
-const char* RowReader::plainRowsOfShape(const char* row, const char* const end,
-                                        std::int64_t& lines) {
+[[gnu::always_inline]] inline const char* RowReader::readNumberCell(RowScan& scan,
+                                                                    const char* const cellStart,
+                                                                    std::size_t column) {
+  const char* const end = scan.line.data() + scan.line.size();
   const char delimiter = plan_.delimiter;
-  const bool skipTabs = skipTabs_;
-  const std::size_t numbers = numberColumns_;
-  const std::size_t emptyCells = emptyColumns_;
-  const double timeScale = plan_.timeScale;
-  const double timeOffset = plan_.timeOffset;
-  double* const* const columns = columns_.data();
-  // The row count and the room in locals, which stay in registers while the rows are read.
-  const std::int64_t first = rows_;
-  std::int64_t rows = first;
-  std::int64_t capacity = capacity_;
-  while (row != end) {
-    if (rows == capacity) {
-      if (external_) {
-        break;
-      }
-      resize(capacity + kRowsPerStep);
-      capacity = capacity_;
-    }
-    const auto at = static_cast<std::size_t>(rows);
-    double value = 0.0;
-    const char* q = plainNumber(row, skipTabs, value);
-    if (q == nullptr) {
-      break;
-    }
-    double seconds = 0.0;
-    if constexpr (kShape == RowShape::timeFirst) {
-      seconds = timeOffset + timeScale * value;
-      if (!std::isfinite(seconds)) {
-        break;
-      }
-    } else if constexpr (kShape == RowShape::channelFirst) {
-      columns[0][at] = value;
-    }
-    std::size_t column = 1;
-    for (; column < numbers; ++column) {
-      if (!atDelimiter(q, delimiter, skipTabs)) {
-        break;
-      }
-      q = plainNumber(q + 1, skipTabs, value);
-      if (q == nullptr) {
-        break;
-      }
-      columns[column][at] = value;
-    }
-    if (column < numbers) {
-      break;
-    }
-    const char* const next = plainRowEnd(q, delimiter, skipTabs, emptyCells);
-    if (next == nullptr) {
-      break;
-    }
-    if constexpr (kShape == RowShape::timeFirst) {
-      addTime(at, seconds);
-    }
-    ++rows;
-    row = next;
+  // Most cells are the bare number: blanks are looked for only past a byte that may be one (the
+  // delimiter, never a blank skipped here, ends the number most often).
+  const char* p = cellStart;
+  if (p != end && static_cast<unsigned char>(*p) <= ' ') {
+    p = skipBlanks(p, end);
   }
-  rows_ = rows;
-  lines = rows - first;
-  return row;
-}
-
-const char* RowReader::plainRowsOfAnyShape(const char* row, const char* const end,
-                                           std::int64_t& lines) {
-  const char delimiter = plan_.delimiter;
-  const bool skipTabs = skipTabs_;
-  const std::size_t width = roles_.size();
-  const CellRole* const roles = roles_.data();
-  double* const* const columns = columns_.data();
-  std::int64_t read = 0;
-  while (row != end) {
-    if (rows_ == capacity_) {
-      if (external_) {
-        break;
-      }
-      resize(capacity_ + kRowsPerStep);
-    }
-    const auto at = static_cast<std::size_t>(rows_);
-    const char* q = row;
-    double seconds = 0.0;
-    bool plain = true;
-    for (std::size_t column = 0; column < width && plain; ++column) {
-      const CellRole role = roles[column];
-      if (role == CellRole::empty || role == CellRole::preamble) {
-        q = skipPlainBlanks(q, skipTabs);
-      } else {
-        double value = 0.0;
-        q = plainNumber(q, skipTabs, value);
-        if (q == nullptr) {
-          plain = false;
-          break;
-        }
-        if (role == CellRole::channel) {
-          columns[column][at] = value;
-        } else if (role == CellRole::time) {
-          seconds = plan_.timeOffset + plan_.timeScale * value;
-          plain = std::isfinite(seconds);
-        }
-      }
-      // Each cell but the last ends at its delimiter; an empty one has only blanks before it.
-      if (column + 1 < width) {
-        plain = plain && atDelimiter(q, delimiter, skipTabs);
-        ++q;
-      }
-    }
-    const char* const next = plain ? plainRowEnd(q, delimiter, skipTabs, 0) : nullptr;
-    if (next == nullptr) {
-      break;
-    }
-    if (plan_.hasTime) {
-      addTime(at, seconds);
-    }
-    ++rows_;
-    ++read;
-    row = next;
+  double value = 0.0;
+  const char* q = parseNumber(p, end, value);
+  if (q != nullptr && q != end && *q != delimiter) {
+    q = skipBlanks(q, end);
   }
-  lines = read;
-  return row;
+  if (q == nullptr || (q != end && *q != delimiter)) {
+    badNumber(scan.line, scan.lineNumber, cellStart);
+    return nullptr;
+  }
+  const CellRole role = roles_[column];
+  if (role == CellRole::channel) {
+    scan.nonFinite += std::isfinite(value) ? 0 : 1;
+    columns_[column][scan.at] = value;
+  } else if (role == CellRole::time) {
+    scan.seconds = plan_.timeOffset + plan_.timeScale * value;
+    if (!std::isfinite(scan.seconds)) {
+      fail(scan.lineNumber, cellStart - scan.line.data() + 1,
+           "expected a finite time, found " + quoted(shownCell(scan.line, cellStart)));
+      return nullptr;
+    }
+  }
+  return q;
 }
 
 // The first byte from p on that is no blank of a cell (a space, or a tab unless tabs delimit).

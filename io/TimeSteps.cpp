@@ -22,12 +22,89 @@ void TimeSteps::keep(double step) noexcept {
 
 namespace {
 
+using Runs = std::vector<std::pair<const double*, std::size_t>>;
+
 // What the steps of one run add: their extremes and repeats.
 struct RunSteps {
   double minimum = std::numeric_limits<double>::infinity();
   double maximum = -std::numeric_limits<double>::infinity();
   std::int64_t repeats = 0;
 };
+
+// One run of stamps and where it lies in the whole: the index of its first stamp and the stamp
+// before that one (unused when the first stamp is the very first).
+struct PlacedRun {
+  const double* stamps = nullptr;
+  std::size_t count = 0;
+  std::int64_t first = 0;
+  double before = 0.0;
+};
+
+// The steps ending at the stamps of run: their extremes and repeats, and those the stride keeps
+// (every step n with n - 1 a multiple of stride) written into kept at their places.
+RunSteps stepsOfRun(const PlacedRun& run, std::int64_t stride, double* kept) noexcept {
+  RunSteps result;
+  // The stamp at index 0 has no step before it.
+  const std::size_t from = run.first == 0 ? 1 : 0;
+  if (from >= run.count) {
+    return result;
+  }
+  // Steps n - 1 = first + i - 1 that the stride keeps: the first of them, then every stride-th.
+  const std::int64_t offset = run.first + static_cast<std::int64_t>(from) - 1;
+  std::int64_t untilKept = (stride - offset % stride) % stride;
+  auto keptAt = static_cast<std::size_t>((offset + untilKept) / stride);
+  double previous = from == 0 ? run.before : run.stamps[0];
+  double minimum = result.minimum;
+  double maximum = result.maximum;
+  std::int64_t repeats = 0;
+  for (std::size_t i = from; i < run.count; ++i) {
+    const double step = run.stamps[i] - previous;
+    previous = run.stamps[i];
+    minimum = std::min(minimum, step);
+    maximum = std::max(maximum, step);
+    repeats += step == 0.0 ? 1 : 0;
+    if (untilKept == 0) {
+      kept[keptAt++] = step;
+      untilKept = stride;
+    }
+    --untilKept;
+  }
+  return {minimum, maximum, repeats};
+}
+
+// work(r) for every r below count, each on a thread of its own; on this thread those for which
+// no thread can be started.
+template <typename Work>
+void onThreads(std::size_t count, const Work& work) {
+  std::vector<std::thread> workers;
+  std::size_t started = 0;
+  try {
+    workers.reserve(count);
+    for (; started < count; ++started) {
+      workers.emplace_back(work, started);
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  for (std::size_t r = started; r < count; ++r) {
+    work(r);
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+}
+
+// The runs with their places: the first stamp's index from index on, and the stamp before each
+// (last before the first run); last becomes the last stamp of all.
+std::vector<PlacedRun> placeRuns(const Runs& runs, std::int64_t index, double& last) {
+  std::vector<PlacedRun> placed(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    placed[r] = {runs[r].first, runs[r].second, index, last};
+    index += static_cast<std::int64_t>(runs[r].second);
+    last = runs[r].second > 0 ? runs[r].first[runs[r].second - 1] : last;
+  }
+  return placed;
+}
 
 }  // namespace
 
@@ -56,67 +133,11 @@ void TimeSteps::addRuns(const std::vector<std::pair<const double*, std::size_t>>
   for (std::int64_t n = 1; n < count_; n += stride) {
     kept_[static_cast<std::size_t>((n - 1) / stride)] = kept_[static_cast<std::size_t>(n - 1)];
   }
-  std::vector<RunSteps> results(runs.size());
-  // Run r's stamps have the indices first[r] on; the stamp before its first is before[r].
-  std::vector<std::int64_t> first(runs.size());
-  std::vector<double> before(runs.size());
-  std::int64_t index = count_;
   double last = previous_;
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    first[r] = index;
-    before[r] = last;
-    index += static_cast<std::int64_t>(runs[r].second);
-    last = runs[r].second > 0 ? runs[r].first[runs[r].second - 1] : last;
-  }
+  const std::vector<PlacedRun> pieces = placeRuns(runs, count_, last);
+  std::vector<RunSteps> results(runs.size());
   double* const kept = kept_.get();
-  const auto work = [&](std::size_t r) {
-    const double* const stamps = runs[r].first;
-    const std::size_t count = runs[r].second;
-    RunSteps& result = results[r];
-    // The stamp at index 0 has no step before it.
-    const std::size_t from = first[r] == 0 ? 1 : 0;
-    if (from >= count) {
-      return;
-    }
-    // Steps n - 1 = first[r] + i - 1 that the stride keeps: the first of them, then every
-    // stride-th.
-    const std::int64_t offset = first[r] + static_cast<std::int64_t>(from) - 1;
-    std::int64_t untilKept = (stride - offset % stride) % stride;
-    std::size_t keptAt = static_cast<std::size_t>((offset + untilKept) / stride);
-    double previous = from == 0 ? before[r] : stamps[0];
-    double minimum = result.minimum;
-    double maximum = result.maximum;
-    std::int64_t repeats = 0;
-    for (std::size_t i = from; i < count; ++i) {
-      const double step = stamps[i] - previous;
-      previous = stamps[i];
-      minimum = std::min(minimum, step);
-      maximum = std::max(maximum, step);
-      repeats += step == 0.0 ? 1 : 0;
-      if (untilKept == 0) {
-        kept[keptAt++] = step;
-        untilKept = stride;
-      }
-      --untilKept;
-    }
-    result = {minimum, maximum, repeats};
-  };
-  std::vector<std::thread> workers;
-  std::size_t started = 0;
-  try {
-    workers.reserve(runs.size());
-    for (; started < runs.size(); ++started) {
-      workers.emplace_back(work, started);
-    }
-  } catch (const std::system_error&) {
-  } catch (const std::bad_alloc&) {
-  }
-  for (std::size_t r = started; r < runs.size(); ++r) {
-    work(r);
-  }
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
+  onThreads(runs.size(), [&](std::size_t r) { results[r] = stepsOfRun(pieces[r], stride, kept); });
   for (const RunSteps& result : results) {
     minimum_ = std::min(minimum_, result.minimum);
     maximum_ = std::max(maximum_, result.maximum);

@@ -96,6 +96,75 @@ CrossingEstimate crossingEstimate(std::span<const double> record, double sampleI
   }
 }
 
+namespace {
+
+// The block means of a coarse search: kCoarseLength or so means of `block` samples each, and
+// their sum.
+struct BlockMeans {
+  std::span<const double> means;
+  std::size_t block = 1;
+  double sum = 0.0;
+  double n = 0.0;  // the record's length
+
+  // The single-sine fit to the means at a frequency of `bins` bins of the record.
+  SingleSine at(double bins) const {
+    const double w = 2.0 * kPi * bins * static_cast<double>(block) / n;
+    return singleSine(means, w, sum);
+  }
+};
+
+// Fills means with the means of the consecutive blocks of `block` samples of record (as many as
+// means holds); gives their sum.
+double blockMeans(std::span<const double> record, std::size_t block, std::span<double> means) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < means.size(); ++i) {
+    double total = 0.0;
+    for (std::size_t j = i * block; j < (i + 1) * block; ++j) {
+      total += record[j];
+    }
+    means[i] = total / static_cast<double>(block);
+    sum += means[i];
+  }
+  return sum;
+}
+
+// The frequency in bins within [lo, hi] whose fit explains the most: a grid of kGridBins (the
+// fit's main lobe spans two bins), then golden sections about the best point down to
+// kFinestBins; best gets its fit.
+double bestFrequency(const BlockMeans& fit, double lo, double hi, SingleSine& best) {
+  double bestBins = lo;
+  best = fit.at(lo);
+  const auto steps = static_cast<int>(std::floor((hi - lo) / kGridBins + 1e-9));
+  for (int step = 1; step <= steps; ++step) {
+    const double bins = lo + kGridBins * step;
+    const SingleSine tried = fit.at(bins);
+    if (tried.explained > best.explained) {
+      best = tried;
+      bestBins = bins;
+    }
+  }
+  constexpr double kGolden = 0.6180339887498949;
+  double left = std::max(lo, bestBins - kGridBins);
+  double right = std::min(hi, bestBins + kGridBins);
+  while (right - left > kFinestBins) {
+    const double a = right - kGolden * (right - left);
+    const double b = left + kGolden * (right - left);
+    if (fit.at(a).explained >= fit.at(b).explained) {
+      right = b;
+    } else {
+      left = a;
+    }
+  }
+  const double middle = 0.5 * (left + right);
+  if (const SingleSine tried = fit.at(middle); tried.explained >= best.explained) {
+    best = tried;
+    bestBins = middle;
+  }
+  return bestBins;
+}
+
+}  // namespace
+
 Result<CoarseTone> coarseTone(std::span<const double> record, double lo, double hi) {
   using R = Result<CoarseTone>;
   const std::size_t n = record.size();
@@ -113,49 +182,10 @@ Result<CoarseTone> coarseTone(std::span<const double> record, double lo, double 
     return R::failure("out of memory for the coarse search");
   }
   const std::span<double> means{memory.get(), count};
-  double sum = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    double total = 0.0;
-    for (std::size_t j = i * block; j < (i + 1) * block; ++j) {
-      total += record[j];
-    }
-    means[i] = total / static_cast<double>(block);
-    sum += means[i];
-  }
-  const auto explainedAt = [&](double bins) {
-    const double w = 2.0 * kPi * bins * static_cast<double>(block) / static_cast<double>(n);
-    return singleSine(means, w, sum);
-  };
-  // A grid of kGridBins (the fit's main lobe spans two bins), then golden sections about the
-  // best point down to a hundredth of a bin.
-  double bestBins = lo;
-  SingleSine best = explainedAt(lo);
-  const auto steps = static_cast<int>(std::floor((hi - lo) / kGridBins + 1e-9));
-  for (int step = 1; step <= steps; ++step) {
-    const double bins = lo + kGridBins * step;
-    const SingleSine fit = explainedAt(bins);
-    if (fit.explained > best.explained) {
-      best = fit;
-      bestBins = bins;
-    }
-  }
-  constexpr double kGolden = 0.6180339887498949;
-  double left = std::max(lo, bestBins - kGridBins);
-  double right = std::min(hi, bestBins + kGridBins);
-  while (right - left > kFinestBins) {
-    const double a = right - kGolden * (right - left);
-    const double b = left + kGolden * (right - left);
-    if (explainedAt(a).explained >= explainedAt(b).explained) {
-      right = b;
-    } else {
-      left = a;
-    }
-  }
-  const double middle = 0.5 * (left + right);
-  if (const SingleSine fit = explainedAt(middle); fit.explained >= best.explained) {
-    best = fit;
-    bestBins = middle;
-  }
+  const double sum = blockMeans(record, block, means);
+  const BlockMeans fit{means, block, sum, static_cast<double>(n)};
+  SingleSine best;
+  const double bestBins = bestFrequency(fit, lo, hi, best);
   // A block mean of b samples passes a tone of f cycles a sample at sin(pi f b) / (b sin(pi f)).
   const double f = bestBins / static_cast<double>(n);
   const double gain = block == 1 ? 1.0

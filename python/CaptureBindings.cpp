@@ -61,9 +61,7 @@ T fileResult(Result<T>&& result, const std::filesystem::path& path, bool reading
   return valueOf(std::move(result));
 }
 
-Capture readFile(const std::filesystem::path& path, double sampleInterval,
-                 const std::string& timeColumn, std::uint64_t memoryLimit) {
-  const ReadOptions options = readOptions(sampleInterval, timeColumn, memoryLimit);
+Capture readFile(const ReadOptions& options, const std::filesystem::path& path) {
   Result<Capture> result = Result<Capture>::failure("not read");
   {
     py::gil_scoped_release release;
@@ -72,9 +70,7 @@ Capture readFile(const std::filesystem::path& path, double sampleInterval,
   return fileResult(std::move(result), path, true);
 }
 
-Capture readText(const std::string& text, const std::string& name, double sampleInterval,
-                 const std::string& timeColumn, std::uint64_t memoryLimit) {
-  const ReadOptions options = readOptions(sampleInterval, timeColumn, memoryLimit);
+Capture readText(const ReadOptions& options, const std::string& text, const std::string& name) {
   Result<Capture> result = Result<Capture>::failure("not read");
   {
     py::gil_scoped_release release;
@@ -106,9 +102,7 @@ const Channel& channelOf(const Capture& capture, const py::object& key) {
   return capture.channels[static_cast<std::size_t>(index)];
 }
 
-Capture readBytes(const py::bytes& data, const std::string& name, double sampleInterval,
-                  const std::string& timeColumn, std::uint64_t memoryLimit) {
-  const ReadOptions options = readOptions(sampleInterval, timeColumn, memoryLimit);
+Capture readBytes(const ReadOptions& options, const py::bytes& data, const std::string& name) {
   const std::string_view bytes = data;
   Result<Capture> result = Result<Capture>::failure("not read");
   {
@@ -150,11 +144,12 @@ py::dict scaleOf(const Channel& channel) {
   return scale;
 }
 
-// The channels of a list held by self, as views kept alive by it.
-py::list channelList(std::vector<Channel>& channels, const py::object& self) {
+// The channels or segments of a list held by self, as views kept alive by it.
+template <typename T>
+py::list viewList(std::vector<T>& items, const py::object& self) {
   py::list list;
-  for (Channel& channel : channels) {
-    list.append(py::cast(&channel, py::return_value_policy::reference_internal, self));
+  for (T& item : items) {
+    list.append(py::cast(&item, py::return_value_policy::reference_internal, self));
   }
   return list;
 }
@@ -166,9 +161,24 @@ const char* kReadOptions =
     "seconds) or 'none' (every numeric column is a channel). memory_limit: bytes the samples\n"
     "may take at most (8 per sample per channel), 0 for no limit.";
 
-}  // namespace
+// Registers read(options, leading...) as the function `name` of its leading arguments (leading,
+// which places the "*" among them) followed by the keywords every reader takes:
+// sample_interval=0.0, time_column='auto', memory_limit=0, converted into ReadOptions.
+template <typename... Leading, typename... LeadingArgs>
+void defReader(py::module_& m, const char* name, Capture (*read)(const ReadOptions&, Leading...),
+               const std::string& doc, const LeadingArgs&... leading) {
+  m.def(
+      name,
+      [read](Leading... arguments, double sampleInterval, const std::string& timeColumn,
+             std::uint64_t memoryLimit) {
+        return read(readOptions(sampleInterval, timeColumn, memoryLimit), arguments...);
+      },
+      leading..., "sample_interval"_a = 0.0, "time_column"_a = "auto", "memory_limit"_a = 0,
+      doc.c_str());
+}
 
-void bindCapture(py::module_& m) {
+// scopedsp.Channel: one trace, its samples viewed in place.
+void bindChannel(py::module_& m) {
   py::class_<Channel>(m, "Channel", "One recorded trace of a capture.")
       .def_readonly("name", &Channel::name,
                     "The column or track name as the file gives it ('CH1', ... when it names "
@@ -204,7 +214,10 @@ void bindCapture(py::module_& m) {
                ", unit=" + py::repr(py::str(c.unit)).cast<std::string>() +
                ", samples=" + std::to_string(c.samples.size()) + ")";
       });
+}
 
+// scopedsp.Segment: one frame of a segmented capture.
+void bindSegment(py::module_& m) {
   py::class_<Segment>(m, "Segment", "One segment (frame) of a segmented capture.")
       .def_readonly("start_time", &Segment::startTime,
                     "Seconds: the time of the segment's first sample relative to its trigger.")
@@ -217,24 +230,17 @@ void bindCapture(py::module_& m) {
           "since 1970 UTC (frame records); None when the file stores none.")
       .def_property_readonly(
           "channels",
-          [](py::object self) { return channelList(self.cast<Segment&>().channels, self); },
+          [](py::object self) { return viewList(self.cast<Segment&>().channels, self); },
           "The segment's channels (views kept alive by the segment).")
       .def("__len__", [](const Segment& s) { return s.channels.size(); });
+}
 
-  py::class_<Capture>(m, "Capture",
-                      "Channels of one common length sampled at one interval from one start "
-                      "time.")
+// scopedsp.Capture's data: channels, time base, segments, metadata and warnings.
+void addCaptureFields(py::class_<Capture>& capture) {
+  capture
       .def_property_readonly(
           "channels",
-          [](py::object self) {
-            auto& capture = self.cast<Capture&>();
-            py::list channels;
-            for (Channel& channel : capture.channels) {
-              channels.append(
-                  py::cast(&channel, py::return_value_policy::reference_internal, self));
-            }
-            return channels;
-          },
+          [](py::object self) { return viewList(self.cast<Capture&>().channels, self); },
           "The channels, in file order (views kept alive by the capture).")
       .def_readonly("sample_interval", &Capture::sampleInterval, "Seconds between samples.")
       .def_readonly("start_time", &Capture::startTime, "Seconds: the time of the first sample.")
@@ -246,15 +252,7 @@ void bindCapture(py::module_& m) {
                     "sample_interval\nand start_time are in hertz).")
       .def_property_readonly(
           "segments",
-          [](py::object self) {
-            auto& capture = self.cast<Capture&>();
-            py::list segments;
-            for (Segment& segment : capture.segments) {
-              segments.append(
-                  py::cast(&segment, py::return_value_policy::reference_internal, self));
-            }
-            return segments;
-          },
+          [](py::object self) { return viewList(self.cast<Capture&>().segments, self); },
           "Every segment of a segmented capture (two or more, in file order); empty for an\n"
           "ordinary capture. channels always holds the first segment.")
       .def_property_readonly(
@@ -280,7 +278,12 @@ void bindCapture(py::module_& m) {
             }
             return time;
           },
-          "Seconds: start_time + i * sample_interval for each sample, a new array.")
+          "Seconds: start_time + i * sample_interval for each sample, a new array.");
+}
+
+// scopedsp.Capture's lookups and writers.
+void addCaptureMethods(py::class_<Capture>& capture) {
+  capture
       .def(
           "__getitem__",
           [](py::object self, const py::object& key) {
@@ -329,28 +332,41 @@ void bindCapture(py::module_& m) {
           "channel"_a, "path"_a,
           "Writes one channel as a graph data file (title, axis titles, 'index<TAB>value' rows\n"
           "with six decimals); returns the rows written. OSError when it cannot.");
+}
 
-  m.def("read_capture", &readBytes, "data"_a, py::kw_only(), "name"_a = "<bytes>",
-        "sample_interval"_a = 0.0, "time_column"_a = "auto", "memory_limit"_a = 0,
-        "Reads a capture from a file's bytes (binary layouts, text), as read_capture reads "
-        "the file;\nname stands for the file in the messages. ValueError when it cannot.");
-  m.def("read_capture", &readFile, "path"_a, py::kw_only(), "sample_interval"_a = 0.0,
-        "time_column"_a = "auto", "memory_limit"_a = 0,
-        (std::string("Reads the capture in the file at path: oscilloscope text exports, "
-                     "the binary files\nscopes save, delimited text, graph data files and (when "
-                     "built with them) audio files, "
-                     "the format found from the content. Returns a\nCapture. OSError when the file "
-                     "cannot be opened; ValueError naming the file, line and\ncolumn for content "
-                     "it cannot read.\n\n") +
-         kReadOptions)
-            .c_str());
-  m.def("read_text_capture", &readText, "text"_a, "name"_a = "<text>", py::kw_only(),
-        "sample_interval"_a = 0.0, "time_column"_a = "auto", "memory_limit"_a = 0,
-        (std::string("Reads a capture from text, as read_capture reads a text file; name stands "
-                     "for the file name\nin the messages.\n\n") +
-         kReadOptions)
-            .c_str());
+// read_capture (of bytes and of a path) and read_text_capture, with the readers' keywords.
+void bindReaders(py::module_& m) {
+  defReader(m, "read_capture", &readBytes,
+            "Reads a capture from a file's bytes (binary layouts, text), as read_capture reads "
+            "the file;\nname stands for the file in the messages. ValueError when it cannot.",
+            "data"_a, py::kw_only(), "name"_a = "<bytes>");
+  defReader(m, "read_capture", &readFile,
+            std::string("Reads the capture in the file at path: oscilloscope text exports, "
+                        "the binary files\nscopes save, delimited text, graph data files and "
+                        "(when built with them) audio files, the format found from the content. "
+                        "Returns a\nCapture. OSError when the file cannot be opened; ValueError "
+                        "naming the file, line and\ncolumn for content it cannot read.\n\n") +
+                kReadOptions,
+            "path"_a, py::kw_only());
+  defReader(m, "read_text_capture", &readText,
+            std::string("Reads a capture from text, as read_capture reads a text file; name "
+                        "stands for the file name\nin the messages.\n\n") +
+                kReadOptions,
+            "text"_a, "name"_a = "<text>", py::kw_only());
   m.def("audio_supported", &audioSupported, "True when this build reads and writes audio files.");
+}
+
+}  // namespace
+
+void bindCapture(py::module_& m) {
+  bindChannel(m);
+  bindSegment(m);
+  py::class_<Capture> capture(m, "Capture",
+                              "Channels of one common length sampled at one interval from one "
+                              "start time.");
+  addCaptureFields(capture);
+  addCaptureMethods(capture);
+  bindReaders(m);
 }
 
 }  // namespace scopedsp::python

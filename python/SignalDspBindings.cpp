@@ -137,47 +137,108 @@ double bandLevel(const RealArray& data, std::int32_t centre, std::int32_t width)
   return signalDsp.computeBandLevel(data.data, centre, width);
 }
 
-// A reduction of one record to a number, computed without the GIL.
-template <typename Reduction>
-auto reduced(Reduction reduction) {
-  return [reduction](const RealArray& data) {
-    py::gil_scoped_release release;
-    return reduction(data.data, data.size);
-  };
-}
+// A reduction of one record to a number: data.
+struct Reduction {
+  const char* name;
+  double (*reduce)(const double* data, std::int32_t count);
+  const char* doc;
+};
+constexpr Reduction kReductions[] = {
+    {"mean", [](const double* d, std::int32_t n) { return signalDsp.computeMean(d, n); },
+     "sum(data) / (len(data) + 1e-50), summed in index order: 0.0 for an empty record."},
+    {"rms", [](const double* d, std::int32_t n) { return signalDsp.computeRms(d, n); },
+     "sqrt(sum(data**2) / (len(data) + 1e-50)), in the unit of data; 0.0 when empty."},
+    {"variance", [](const double* d, std::int32_t n) { return signalDsp.computeVariance(d, n); },
+     "Sum of squared deviations from the mean divided by len(data) - 1 (NaN for one sample)."},
+    {"std_dev", [](const double* d, std::int32_t n) { return signalDsp.computeStdDev(d, n); },
+     "sqrt(variance(data))."},
+};
 
-// A level search of one record, computed without the GIL.
-template <typename Search>
-auto searched(Search search) {
-  return [search](const RealArray& data, double level) {
-    py::gil_scoped_release release;
-    return search(data.data, level, data.size);
-  };
-}
+// What the docstrings of the block searches add about the edges.
+constexpr const char* kSearchEdges =
+    " Returns the index, or len(data) when no sample passes. Tests run in blocks of 16 and\n"
+    "then singly: inside the leading blocks a sample equal to the level passes, among the\n"
+    "last len(data) % 16 samples it does not. NaN never passes.";
 
-}  // namespace
+// A search of one record against a level: data, level. edges: the doc ends with kSearchEdges.
+struct LevelSearch {
+  const char* name;
+  std::int32_t (*search)(const double* data, double level, std::int32_t count);
+  const char* doc;
+  bool edges;
+};
+constexpr LevelSearch kLevelSearches[] = {
+    {"find_first_at_or_above",
+     [](const double* d, double l, std::int32_t n) {
+       return signalDsp.findFirstAtOrAbove(d, l, n);
+     },
+     "First sample at or above level.", true},
+    {"find_first_at_or_below",
+     [](const double* d, double l, std::int32_t n) {
+       return signalDsp.findFirstAtOrBelow(d, l, n);
+     },
+     "First sample at or below level.", true},
+    {"find_first_crossing",
+     [](const double* d, double l, std::int32_t n) { return signalDsp.findFirstCrossing(d, l, n); },
+     "First sample on the other side of level from data[0] (0 for an empty record).", true},
+    {"count_crossings",
+     [](const double* d, double l, std::int32_t n) { return signalDsp.countCrossings(d, l, n); },
+     "Number of crossings of level found by repeated find_first_crossing, each search\n"
+     "starting at the crossing found before; a run of samples on the level counts at most\n"
+     "once, and a record that starts on the level does not count its start.",
+     false},
+};
 
-void bindSignalDsp(py::module_& m) {
-  py::enum_<WindowKind>(m, "WindowKind",
-                        "Window selector of the array API. RECTG and NOWIN are both the "
-                        "rectangular window.")
-      .value("COSIN", COSIN, "1 - cos(theta), peak 2 ('cosine')")
-      .value("HAMMG", HAMMG, "0.54 - 0.46 cos(theta) ('hamming')")
-      .value("HANNG", HANNG, "0.5 - 0.5 cos(theta) ('hann')")
-      .value("RECTG", RECTG, "1.0 ('rectangular')")
-      .value("KBDER", KBDER, "Kaiser-Bessel-derived, alpha 9.675 ('kbd')")
-      .value("KBDHN", KBDHN, "Kaiser-Bessel-derived times 0.5001 - 0.4999 cos(theta) ('kbd_hann')")
-      .value("GAUSS", GAUSS, "exp(-115.125 (n - N/2)^2 / N^2) ('gauss')")
-      .value("BKHAR", BKHAR, "Blackman-Harris, four terms ('blackman_harris')")
-      .value("BKMAN", BKMAN,
-             "0.454747 - 0.49755 cos(theta) + 0.07922 cos(cos(2 theta)) ('blackman')")
-      .value("NUTTL", NUTTL, "Nuttall, four terms ('nuttall')")
-      .value("BKNUT", BKNUT, "Blackman-Nuttall, four terms ('blackman_nuttall')")
-      .value("LANCZ", LANCZ, "sin(x) / x, x from -pi to pi ('lanczos')")
-      .value("NOWIN", NOWIN, "1.0 ('none')");
+// An elementwise operation of a real and an imaginary part: real, imag.
+struct PairOperation {
+  const char* name;
+  void (*operation)(double* out, const double* re, const double* im, std::int32_t count);
+  const char* doc;
+};
+constexpr PairOperation kPairOperations[] = {
+    {"phase",
+     [](double* out, const double* re, const double* im, std::int32_t n) {
+       signalDsp.computePhase(out, re, im, n);
+     },
+     "atan2(imag, real) of each element in degrees, -180 to +180. ValueError for arrays of "
+     "different lengths."},
+    {"magnitude",
+     [](double* out, const double* re, const double* im, std::int32_t n) {
+       signalDsp.computeMagnitude(out, re, im, n);
+     },
+     "sqrt(real**2 + imag**2) of each element, formed directly without rescaling (so it\n"
+     "overflows where the squares do). ValueError for arrays of different lengths."},
+};
 
-  const std::string windowArg = "window is a WindowKind or one of the names " + windowNames() + ".";
+struct NamedWindow {
+  const char* name;
+  WindowKind kind;
+  const char* doc;
+};
+constexpr NamedWindow kWindowKinds[] = {
+    {"COSIN", COSIN, "1 - cos(theta), peak 2 ('cosine')"},
+    {"HAMMG", HAMMG, "0.54 - 0.46 cos(theta) ('hamming')"},
+    {"HANNG", HANNG, "0.5 - 0.5 cos(theta) ('hann')"},
+    {"RECTG", RECTG, "1.0 ('rectangular')"},
+    {"KBDER", KBDER, "Kaiser-Bessel-derived, alpha 9.675 ('kbd')"},
+    {"KBDHN", KBDHN, "Kaiser-Bessel-derived times 0.5001 - 0.4999 cos(theta) ('kbd_hann')"},
+    {"GAUSS", GAUSS, "exp(-115.125 (n - N/2)^2 / N^2) ('gauss')"},
+    {"BKHAR", BKHAR, "Blackman-Harris, four terms ('blackman_harris')"},
+    {"BKMAN", BKMAN, "0.454747 - 0.49755 cos(theta) + 0.07922 cos(cos(2 theta)) ('blackman')"},
+    {"NUTTL", NUTTL, "Nuttall, four terms ('nuttall')"},
+    {"BKNUT", BKNUT, "Blackman-Nuttall, four terms ('blackman_nuttall')"},
+    {"LANCZ", LANCZ, "sin(x) / x, x from -pi to pi ('lanczos')"},
+    {"NOWIN", NOWIN, "1.0 ('none')"},
+};
 
+// The window selector, the windows and the weighting by them.
+void bindWindows(py::module_& m, const std::string& windowArg) {
+  py::enum_<WindowKind> kinds(m, "WindowKind",
+                              "Window selector of the array API. RECTG and NOWIN are both the "
+                              "rectangular window.");
+  for (const NamedWindow& entry : kWindowKinds) {
+    kinds.value(entry.name, entry.kind, entry.doc);
+  }
   m.def("window", &window, "kind"_a, "count"_a,
         ("The count weights of a window, symmetric (denominators count - 1); dimensionless.\n\n" +
          windowArg +
@@ -193,7 +254,10 @@ void bindSignalDsp(py::module_& m) {
       "exactly 1.0 for |x| < 1e-18. Within 1e-13 of I0 (relative) for |x| <= 15; beyond, it\n"
       "drifts: about 3e-3 high at 26.6 and 10 % at pi * 9.675, the argument at the centre of the\n"
       "KBD windows, which therefore differ from windows built with the exact I0.");
+}
 
+// The radix-2 FFT, doFFT and the elementwise operations on its parts.
+void bindTransforms(py::module_& m, const std::string& windowArg) {
   m.def("fft", &fft, "real"_a, "imag"_a = py::none(), py::kw_only(), "inverse"_a = false,
         "Radix-2 FFT of n = 2**m points held as separate real and imaginary arrays.\n\n"
         "Returns (real, imag), new arrays; the inputs are not changed. imag None means zeros.\n"
@@ -212,28 +276,14 @@ void bindSignalDsp(py::module_& m) {
          "magnitudes are NaN and the bin 0.0. " +
          windowArg)
             .c_str());
-  m.def(
-      "phase",
-      [](const RealArray& real, const RealArray& imag) {
-        return pairwise(real, imag, "real", "imag",
-                        [](double* out, const double* re, const double* im, std::int32_t n) {
-                          signalDsp.computePhase(out, re, im, n);
-                        });
-      },
-      "real"_a, "imag"_a,
-      "atan2(imag, real) of each element in degrees, -180 to +180. ValueError for arrays of "
-      "different lengths.");
-  m.def(
-      "magnitude",
-      [](const RealArray& real, const RealArray& imag) {
-        return pairwise(real, imag, "real", "imag",
-                        [](double* out, const double* re, const double* im, std::int32_t n) {
-                          signalDsp.computeMagnitude(out, re, im, n);
-                        });
-      },
-      "real"_a, "imag"_a,
-      "sqrt(real**2 + imag**2) of each element, formed directly without rescaling (so it\n"
-      "overflows where the squares do). ValueError for arrays of different lengths.");
+  for (const PairOperation& row : kPairOperations) {
+    m.def(
+        row.name,
+        [operation = row.operation](const RealArray& real, const RealArray& imag) {
+          return pairwise(real, imag, "real", "imag", operation);
+        },
+        "real"_a, "imag"_a, row.doc);
+  }
   m.def(
       "db_ratio",
       [](double reference, double value) { return signalDsp.computeDbRatio(reference, value); },
@@ -244,7 +294,26 @@ void bindSignalDsp(py::module_& m) {
         "A copy of data where element i, for i < len(data) - window, is the mean of\n"
         "data[i:i + window]; the last window elements keep their values. A window below 1, or\n"
         "scratch memory that cannot be obtained, gives an unchanged copy.");
+}
 
+// The reductions of a record to a number.
+void bindStatistics(py::module_& m) {
+  for (const Reduction& row : kReductions) {
+    m.def(
+        row.name,
+        [reduce = row.reduce](const RealArray& data) {
+          py::gil_scoped_release release;
+          return reduce(data.data, data.size);
+        },
+        "data"_a, row.doc);
+  }
+  m.def("band_level", &bandLevel, "data"_a, "centre"_a, "width"_a,
+        "Root-sum-square (not RMS) of data[centre - width//2 : centre - width//2 + width].\n"
+        "ValueError when that band does not lie inside the record.");
+}
+
+// The searches: for peaks and extremes, and against levels.
+void bindSearches(py::module_& m) {
   m.def("find_peak", &findPeak, "values"_a, "count"_a = py::none(),
         "Position of the first strict maximum above -1.0 among values[:count], refined by\n"
         "three-point parabolic interpolation, as a fractional index. values[count] is read as the\n"
@@ -265,52 +334,15 @@ void bindSignalDsp(py::module_& m) {
       "values"_a,
       "Index of the later sample of the first steepest neighbouring pair; 0 when no pair "
       "differs.");
-
-  m.def(
-      "mean", reduced([](const double* d, std::int32_t n) { return signalDsp.computeMean(d, n); }),
-      "data"_a, "sum(data) / (len(data) + 1e-50), summed in index order: 0.0 for an empty record.");
-  m.def("rms", reduced([](const double* d, std::int32_t n) { return signalDsp.computeRms(d, n); }),
-        "data"_a, "sqrt(sum(data**2) / (len(data) + 1e-50)), in the unit of data; 0.0 when empty.");
-  m.def("variance",
-        reduced([](const double* d, std::int32_t n) { return signalDsp.computeVariance(d, n); }),
-        "data"_a,
-        "Sum of squared deviations from the mean divided by len(data) - 1 (NaN for one sample).");
-  m.def("std_dev",
-        reduced([](const double* d, std::int32_t n) { return signalDsp.computeStdDev(d, n); }),
-        "data"_a, "sqrt(variance(data)).");
-  m.def("band_level", &bandLevel, "data"_a, "centre"_a, "width"_a,
-        "Root-sum-square (not RMS) of data[centre - width//2 : centre - width//2 + width].\n"
-        "ValueError when that band does not lie inside the record.");
-
-  const char* searchEdges =
-      " Returns the index, or len(data) when no sample passes. Tests run in blocks of 16 and\n"
-      "then singly: inside the leading blocks a sample equal to the level passes, among the\n"
-      "last len(data) % 16 samples it does not. NaN never passes.";
-  m.def("find_first_at_or_above", searched([](const double* d, double l, std::int32_t n) {
-          return signalDsp.findFirstAtOrAbove(d, l, n);
-        }),
-        "data"_a, "level"_a,
-        (std::string("First sample at or above level.") + searchEdges).c_str());
-  m.def("find_first_at_or_below", searched([](const double* d, double l, std::int32_t n) {
-          return signalDsp.findFirstAtOrBelow(d, l, n);
-        }),
-        "data"_a, "level"_a,
-        (std::string("First sample at or below level.") + searchEdges).c_str());
-  m.def("find_first_crossing", searched([](const double* d, double l, std::int32_t n) {
-          return signalDsp.findFirstCrossing(d, l, n);
-        }),
-        "data"_a, "level"_a,
-        (std::string("First sample on the other side of level from data[0] (0 for an empty "
-                     "record).") +
-         searchEdges)
-            .c_str());
-  m.def("count_crossings", searched([](const double* d, double l, std::int32_t n) {
-          return signalDsp.countCrossings(d, l, n);
-        }),
-        "data"_a, "level"_a,
-        "Number of crossings of level found by repeated find_first_crossing, each search\n"
-        "starting at the crossing found before; a run of samples on the level counts at most\n"
-        "once, and a record that starts on the level does not count its start.");
+  for (const LevelSearch& row : kLevelSearches) {
+    m.def(
+        row.name,
+        [search = row.search](const RealArray& data, double level) {
+          py::gil_scoped_release release;
+          return search(data.data, level, data.size);
+        },
+        "data"_a, "level"_a, (std::string(row.doc) + (row.edges ? kSearchEdges : "")).c_str());
+  }
   m.def(
       "find_first_between",
       [](const RealArray& data, double lower, double upper) {
@@ -318,7 +350,17 @@ void bindSignalDsp(py::module_& m) {
         return signalDsp.findFirstBetween(data.data, upper, lower, data.size);
       },
       "data"_a, "lower"_a, "upper"_a,
-      (std::string("First sample with lower < x < upper.") + searchEdges).c_str());
+      (std::string("First sample with lower < x < upper.") + kSearchEdges).c_str());
+}
+
+}  // namespace
+
+void bindSignalDsp(py::module_& m) {
+  const std::string windowArg = "window is a WindowKind or one of the names " + windowNames() + ".";
+  bindWindows(m, windowArg);
+  bindTransforms(m, windowArg);
+  bindStatistics(m);
+  bindSearches(m);
 }
 
 }  // namespace scopedsp::python

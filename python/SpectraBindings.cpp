@@ -129,52 +129,76 @@ AmplitudeScale amplitudeScale(const std::string& scale) {
   throw py::value_error("unknown scale '" + scale + "'; expected peak, rms, peak_db or rms_db");
 }
 
-// One of the single-record spectra: (frequencies, values) of the plan's computation `run`.
+// The arguments every spectrum here takes: x, sample_interval and the keywords window and
+// symmetric (the window converted when the plan is made, after the record is checked).
+struct SpectrumArgs {
+  const RealArray& x;
+  double sampleInterval;
+  const py::object& window;
+  bool symmetric;
+
+  WindowChoice choice() const { return windowChoice(window, symmetric); }
+};
+
+// What a single-record spectrum computes with its plan into out.
+using SpectrumRun = Result<std::span<double>> (*)(const SpectrumPlan& plan,
+                                                  const SpectrumArgs& args, std::span<double> out,
+                                                  SpectrumWorkspace& workspace);
+
+// One of the single-record spectra: (frequencies, values) of the plan's computation `run`
+// (a function, or a lambda that holds an option of its own).
 template <typename Run>
-py::tuple spectrum(const RealArray& x, double sampleInterval, const py::object& window,
-                   bool symmetric, Run run) {
-  const std::size_t n = recordLength(x);
-  const auto plan = spectrumPlan(n, windowChoice(window, symmetric));
+py::tuple spectrum(const SpectrumArgs& args, Run run) {
+  const std::size_t n = recordLength(args.x);
+  const auto plan = spectrumPlan(n, args.choice());
   py::array_t<double> values = resultArray<double>(plan->binCount());
   const std::span<double> out(values.mutable_data(), plan->binCount());
   Result<std::span<double>> result = Result<std::span<double>>::failure("not computed");
   {
     py::gil_scoped_release release;
     KeptWorkspace workspace;
-    result = run(*plan, std::span<const double>(x.data, n), out, workspace.get());
+    result = run(*plan, args, out, workspace.get());
   }
   valueOf(std::move(result));
-  return py::make_tuple(binFrequencies(plan->binCount(), n, sampleInterval), values);
+  return py::make_tuple(binFrequencies(plan->binCount(), n, args.sampleInterval), values);
 }
 
-py::tuple welch(const RealArray& x, double sampleInterval, std::size_t segmentLength,
-                double overlap, const py::object& window, bool symmetric,
-                const py::object& detrend) {
-  const auto plan =
-      welchPlan(segmentLength, overlap, windowChoice(window, symmetric), detrendOf(detrend));
+// The record of args as a span (its length checked by spectrum()).
+std::span<const double> recordOf(const SpectrumArgs& args) {
+  return {args.x.data, static_cast<std::size_t>(args.x.size)};
+}
+
+// The segments of Welch's method: their length and overlap, and the detrending of each.
+struct WelchSegments {
+  std::size_t length;
+  double overlap;
+  Detrend detrend;
+};
+
+py::tuple welch(const SpectrumArgs& args, const WelchSegments& segments) {
+  const auto plan = welchPlan(segments.length, segments.overlap, args.choice(), segments.detrend);
   py::array_t<double> values = resultArray<double>(plan->binCount());
   const std::span<double> out(values.mutable_data(), plan->binCount());
   Result<std::span<double>> result = Result<std::span<double>>::failure("not computed");
   {
     py::gil_scoped_release release;
     KeptWorkspace workspace;
-    result = plan->density({x.data, static_cast<std::size_t>(x.size)}, sampleInterval, out,
-                           workspace.get());
+    result = plan->density(recordOf(args), args.sampleInterval, out, workspace.get());
   }
   valueOf(std::move(result));
-  return py::make_tuple(binFrequencies(plan->binCount(), segmentLength, sampleInterval), values);
+  return py::make_tuple(binFrequencies(plan->binCount(), segments.length, args.sampleInterval),
+                        values);
 }
 
-std::vector<SpectralPeak> peaks(const RealArray& x, double sampleInterval, std::size_t count,
-                                double threshold, const py::object& window, bool symmetric) {
-  const std::size_t n = recordLength(x);
-  const auto plan = spectrumPlan(n, windowChoice(window, symmetric));
+std::vector<SpectralPeak> peaks(const SpectrumArgs& args, std::size_t count, double threshold) {
+  const std::size_t n = recordLength(args.x);
+  const auto plan = spectrumPlan(n, args.choice());
   std::vector<SpectralPeak> found(count);
   Result<std::size_t> result = Result<std::size_t>::failure("not computed");
   {
     py::gil_scoped_release release;
     KeptWorkspace workspace;
-    result = plan->peaks({x.data, n}, sampleInterval, threshold, found, workspace.get());
+    result = plan->peaks(recordOf(args), args.sampleInterval, threshold, found, workspace.get());
   }
   found.resize(valueOf(std::move(result)));
   return found;
@@ -190,9 +214,35 @@ std::string documented(const std::string& text) {
   return text + "\n\n" + kWindowArguments;
 }
 
-}  // namespace
+// The power spectrum and the density: x, sample_interval, *, window, symmetric.
+struct RecordSpectrum {
+  const char* name;
+  SpectrumRun run;
+  const char* doc;
+};
+constexpr RecordSpectrum kRecordSpectra[] = {
+    {"power_spectrum",
+     [](const SpectrumPlan& plan, const SpectrumArgs& args, std::span<double> out,
+        SpectrumWorkspace& workspace) { return plan.power(recordOf(args), out, workspace); },
+     "One-sided power spectrum of x in unit**2 per bin: (frequencies in hertz, "
+     "powers). A cosine of\namplitude A on a bin gives A**2 / 2 there; with the "
+     "rectangular window the bins sum to\nthe mean square of x. ValueError for an "
+     "empty record."},
+    {"psd",
+     [](const SpectrumPlan& plan, const SpectrumArgs& args, std::span<double> out,
+        SpectrumWorkspace& workspace) {
+       return plan.density(recordOf(args), args.sampleInterval, out, workspace);
+     },
+     "As scipy.signal.periodogram(x, 1 / sample_interval, window, detrend=False), "
+     "but by default\nunder the module's Hann window (periodogram's is 'boxcar', "
+     "here 'rectangular') and not\ndetrended (periodogram's default takes the mean "
+     "off).\n\nOne-sided power spectral density of x in unit**2 / Hz: "
+     "(frequencies in hertz, densities).\nWhite noise of variance s**2 gives 2 "
+     "s**2 sample_interval on average. ValueError for an\nempty record or a "
+     "sample_interval that is not positive and finite."},
+};
 
-void bindSpectra(py::module_& m) {
+void bindSpectralPeak(py::module_& m) {
   py::class_<SpectralPeak>(m, "SpectralPeak", "A peak of an amplitude spectrum.")
       .def_readonly("bin", &SpectralPeak::bin, "Refined position in bins (fractional).")
       .def_readonly("frequency", &SpectralPeak::frequency, "Frequency in hertz.")
@@ -203,7 +253,9 @@ void bindSpectra(py::module_& m) {
                ", frequency=" + py::repr(py::float_(p.frequency)).cast<std::string>() +
                ", amplitude=" + py::repr(py::float_(p.amplitude)).cast<std::string>() + ")";
       });
+}
 
+void bindMeasurementWindow(py::module_& m) {
   py::class_<MeasurementWindow>(m, "MeasurementWindow",
                                 "The weights of a measurement window and its calibration figures.")
       .def(py::init([](const py::object& window, std::size_t length, bool symmetric) {
@@ -236,16 +288,19 @@ void bindSpectra(py::module_& m) {
            "Amplitude response at `offset` bins from a tone relative to the response on it "
            "(1.0 at 0).")
       .def("__len__", &MeasurementWindow::size);
+}
 
+// The spectra of one record: the amplitude spectrum (with its scale) and kRecordSpectra.
+void bindRecordSpectra(py::module_& m) {
   m.def(
       "amplitude_spectrum",
       [](const RealArray& x, double dt, const py::object& window, bool symmetric,
          const std::string& scale) {
         const AmplitudeScale chosen = amplitudeScale(scale);
-        return spectrum(x, dt, window, symmetric,
-                        [chosen](const SpectrumPlan& plan, std::span<const double> record,
+        return spectrum(SpectrumArgs{x, dt, window, symmetric},
+                        [chosen](const SpectrumPlan& plan, const SpectrumArgs& args,
                                  std::span<double> out, SpectrumWorkspace& workspace) {
-                          return plan.amplitude(record, chosen, out, workspace);
+                          return plan.amplitude(recordOf(args), chosen, out, workspace);
                         });
       },
       "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
@@ -257,60 +312,63 @@ void bindSpectra(py::module_& m) {
           "of those relative to 1 unit (-inf for an empty bin). Between bins a tone reads A times\n"
           "the window's response (spectral_peaks corrects it). ValueError for an empty record.")
           .c_str());
+  for (const RecordSpectrum& row : kRecordSpectra) {
+    m.def(
+        row.name,
+        [run = row.run](const RealArray& x, double dt, const py::object& window, bool symmetric) {
+          return spectrum(SpectrumArgs{x, dt, window, symmetric}, run);
+        },
+        "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
+        documented(row.doc).c_str());
+  }
+}
+
+// Welch's averaged density and the spectral peaks, each with options of its own.
+void bindWelchAndPeaks(py::module_& m) {
   m.def(
-      "power_spectrum",
-      [](const RealArray& x, double dt, const py::object& window, bool symmetric) {
-        return spectrum(
-            x, dt, window, symmetric,
-            [](const SpectrumPlan& plan, std::span<const double> record, std::span<double> out,
-               SpectrumWorkspace& workspace) { return plan.power(record, out, workspace); });
+      "welch",
+      [](const RealArray& x, double dt, std::size_t segmentLength, double overlap,
+         const py::object& window, bool symmetric, const py::object& detrend) {
+        return welch(SpectrumArgs{x, dt, window, symmetric},
+                     WelchSegments{segmentLength, overlap, detrendOf(detrend)});
       },
-      "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
-      documented("One-sided power spectrum of x in unit**2 per bin: (frequencies in hertz, "
-                 "powers). A cosine of\namplitude A on a bin gives A**2 / 2 there; with the "
-                 "rectangular window the bins sum to\nthe mean square of x. ValueError for an "
-                 "empty record.")
+      "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "segment_length"_a = 256, "overlap"_a = 0.5,
+      "window"_a = "hann", "symmetric"_a = false, "detrend"_a = "constant",
+      documented(
+          "As scipy.signal.welch(x, 1 / sample_interval, window, nperseg=segment_length,\n"
+          "noverlap=round(overlap * segment_length), detrend), with its defaults.\n\n"
+          "Welch's averaged power spectral density in unit**2 / Hz: (frequencies in hertz,\n"
+          "densities), segment_length // 2 + 1 bins. Segments of segment_length samples start\n"
+          "segment_length - round(overlap * segment_length) samples apart, as many as fit.\n"
+          "detrend: 'constant' takes each segment's mean off before the window, 'linear' its\n"
+          "least-squares line, False nothing. ValueError for a record shorter than one\n"
+          "segment, a segment length of 0, an overlap outside 0 to 0.95, an unknown detrend,\n"
+          "or a sample_interval that is not positive and finite.")
           .c_str());
   m.def(
-      "psd",
-      [](const RealArray& x, double dt, const py::object& window, bool symmetric) {
-        return spectrum(x, dt, window, symmetric,
-                        [dt](const SpectrumPlan& plan, std::span<const double> record,
-                             std::span<double> out, SpectrumWorkspace& workspace) {
-                          return plan.density(record, dt, out, workspace);
-                        });
+      "spectral_peaks",
+      [](const RealArray& x, double dt, std::size_t count, double threshold,
+         const py::object& window, bool symmetric) {
+        return peaks(SpectrumArgs{x, dt, window, symmetric}, count, threshold);
       },
-      "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "window"_a = "hann", "symmetric"_a = false,
-      documented("As scipy.signal.periodogram(x, 1 / sample_interval, window, detrend=False), "
-                 "but by default\nunder the module's Hann window (periodogram's is 'boxcar', "
-                 "here 'rectangular') and not\ndetrended (periodogram's default takes the mean "
-                 "off).\n\nOne-sided power spectral density of x in unit**2 / Hz: "
-                 "(frequencies in hertz, densities).\nWhite noise of variance s**2 gives 2 "
-                 "s**2 sample_interval on average. ValueError for an\nempty record or a "
-                 "sample_interval that is not positive and finite.")
+      "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "count"_a = 8, "threshold"_a = 0.0,
+      "window"_a = "hann", "symmetric"_a = false,
+      documented(
+          "The `count` largest local maxima of the amplitude spectrum above threshold (peak\n"
+          "units), largest first, as SpectralPeak(bin, frequency in hertz, amplitude), each\n"
+          "refined between bins by the window's own response, so an off-bin cosine of\n"
+          "amplitude A reports A. DC and the last bin are never peaks; an empty list when none\n"
+          "stands above the threshold. ValueError for an empty record.")
           .c_str());
-  m.def("welch", &welch, "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "segment_length"_a = 256,
-        "overlap"_a = 0.5, "window"_a = "hann", "symmetric"_a = false, "detrend"_a = "constant",
-        documented(
-            "As scipy.signal.welch(x, 1 / sample_interval, window, nperseg=segment_length,\n"
-            "noverlap=round(overlap * segment_length), detrend), with its defaults.\n\n"
-            "Welch's averaged power spectral density in unit**2 / Hz: (frequencies in hertz,\n"
-            "densities), segment_length // 2 + 1 bins. Segments of segment_length samples start\n"
-            "segment_length - round(overlap * segment_length) samples apart, as many as fit.\n"
-            "detrend: 'constant' takes each segment's mean off before the window, 'linear' its\n"
-            "least-squares line, False nothing. ValueError for a record shorter than one\n"
-            "segment, a segment length of 0, an overlap outside 0 to 0.95, an unknown detrend,\n"
-            "or a sample_interval that is not positive and finite.")
-            .c_str());
-  m.def("spectral_peaks", &peaks, "x"_a, "sample_interval"_a = 1.0, py::kw_only(), "count"_a = 8,
-        "threshold"_a = 0.0, "window"_a = "hann", "symmetric"_a = false,
-        documented(
-            "The `count` largest local maxima of the amplitude spectrum above threshold (peak\n"
-            "units), largest first, as SpectralPeak(bin, frequency in hertz, amplitude), each\n"
-            "refined between bins by the window's own response, so an off-bin cosine of\n"
-            "amplitude A reports A. DC and the last bin are never peaks; an empty list when none\n"
-            "stands above the threshold. ValueError for an empty record.")
-            .c_str());
+}
+
+}  // namespace
+
+void bindSpectra(py::module_& m) {
+  bindSpectralPeak(m);
+  bindMeasurementWindow(m);
+  bindRecordSpectra(m);
+  bindWelchAndPeaks(m);
 }
 
 }  // namespace scopedsp::python

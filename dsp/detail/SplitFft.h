@@ -71,6 +71,11 @@ public:
   Split forward(const double* interleaved, bool swapped, Split data, double* scratch) const;
 
 private:
+  // The chirp-z tables of n points over the convolution length m, the mixed-radix transform of
+  // m points already set up: the chirp and the kernel's spectrum. False when they cannot be
+  // allocated.
+  bool initChirp(std::int64_t n, std::int64_t m);
+
   std::int64_t size_ = 0;
   bool chirp_ = false;
   MixedRadix direct_;  // length n, or the convolution length M for the chirp-z transform

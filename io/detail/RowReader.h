@@ -79,6 +79,10 @@ public:
   const std::string& failure() const noexcept { return failure_; }
 
 private:
+  // Rows the channels are lengthened by at a time: the memory touched runs at most this far
+  // ahead of the rows read.
+  static constexpr std::int64_t kRowsPerStep = 65536;
+
   // The layouts readPlainRows has a loop of its own for: a time column, an index checked and
   // not kept, or a channel first, then channels, then empty cells; any other order of roles.
   enum class RowShape : std::uint8_t { timeFirst, numberFirst, channelFirst, general };
@@ -87,6 +91,25 @@ private:
   const char* plainRowsOfShape(const char* row, const char* end, std::int64_t& lines);
   const char* plainRowsOfAnyShape(const char* row, const char* end, std::int64_t& lines);
 
+  // One line read() reads, at row index at, and what its cells add to the counts and the time
+  // steps, kept until the line is known to be a row.
+  struct RowScan {
+    std::string_view line;
+    std::int64_t lineNumber = 0;
+    std::size_t at = 0;
+    std::int64_t nonFinite = 0;
+    double seconds = 0.0;
+  };
+  // The cells of scan's line, each what its role wants, and nothing but blanks and delimiters
+  // after the last; false with failure() set otherwise.
+  bool readCells(RowScan& scan, bool collectPreamble);
+  // The empty or preamble cell at p: gives its end (its delimiter or the line end), or nullptr
+  // with failure() set for text where an empty cell belongs. collectPreamble: the line's header
+  // cells become metadata when the cell holds text.
+  const char* skipTextCell(const RowScan& scan, const char* p, CellRole role, bool collectPreamble);
+  // The number cell of the column at cellStart, stored by its role: gives its end (blanks after
+  // it skipped), or nullptr with failure() set for no number or a time that is not finite.
+  const char* readNumberCell(RowScan& scan, const char* cellStart, std::size_t column);
   const char* skipBlanks(const char* p, const char* end) const noexcept;
   std::string_view cellText(const char* from, const char* end) const;
   // The cell that starts at from, a byte of line (the text read), as the file gives it.

@@ -592,4 +592,45 @@ TEST(A5a5Dump, InvertedCodesRollModeAndFlags) {
   EXPECT_NE(refusal(past).find("channel 2 block of 5 bytes"), std::string::npos) << refusal(past);
 }
 
+// Each check of a channel block refuses the file with its own reason, found where it applies.
+TEST(A5a5Dump, EachBlockFaultIsRefusedWithItsReason) {
+  Bytes noPoints = tFile({125}, {});
+  noPoints.put<std::uint32_t>(28, 0);
+  Bytes shorter = tFile({125, 125, 125}, {125, 125});
+  shorter.put<std::uint32_t>(232, 2);
+  Bytes logic = tFile({125, 125}, {});
+  logic.put<std::uint8_t>(120, 1);
+  const struct {
+    const char* fault;
+    Bytes file;
+    std::string reason;
+  } cases[] = {
+      {"an enabled channel of 0 points", noPoints, "channel 1 has 0 points"},
+      {"a roll that keeps nothing", tFile({1, 2, 3}, {}, 5),
+       "channel 1 keeps 0 points, not a record of the other channel's length"},
+      {"a second channel of another length", shorter,
+       "channel 2 keeps 2 points, not a record of the other channel's length"},
+      {"logic lines past the end", logic, "logic lines of 4 bytes need 282 bytes, file has 278"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(refusal(c.file).find(c.reason), std::string::npos)
+        << c.fault << ": " << refusal(c.file);
+  }
+}
+
+// With an alternate trigger each channel has a time block: the first channel's time base is the
+// capture's, and a second that differs is named in a warning.
+TEST(A5a5Dump, AlternateTriggerKeepsTheFirstTimeBase) {
+  for (const float secondRate : {1000.0F, 2000.0F}) {
+    Bytes f = tFile({125, 125}, {125, 125});
+    f.put<std::uint8_t>(142, 4).put<float>(236 + 16, secondRate);
+    f.put<std::int64_t>(236 + 28, 1000000000);
+    const Capture c = readOk(f, "alternate.wfm");
+    ASSERT_EQ(c.channels.size(), 2U);
+    EXPECT_EQ(c.sampleInterval, 1e-3);
+    EXPECT_DOUBLE_EQ(c.startTime, 1e-3 - 2 * 1e-3 / 2);
+    EXPECT_EQ(warns(c, "channel 2 has its own time base"), secondRate != 1000.0F) << secondRate;
+  }
+}
+
 }  // namespace
