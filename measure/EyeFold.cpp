@@ -1,7 +1,10 @@
 // Folding a record by a recovered clock into unit intervals.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "detail/EyeFold.h"
 
@@ -68,6 +71,21 @@ Result<BitClock> bitClock(const JitterAnalysis& crossings, bool linearFit) {
   return clock;
 }
 
+namespace {
+
+// floor(v) for |v| < 2^51 by rounding to the nearest integer (no library call without SSE4.1);
+// std::floor beyond.
+double floorOf(double v) noexcept {
+  constexpr double kLimit = 0x1p51;
+  if (!(std::abs(v) < kLimit)) {
+    return std::floor(v);
+  }
+  const double nearest = (v + 6755399441055744.0) - 6755399441055744.0;
+  return nearest > v ? nearest - 1.0 : nearest;
+}
+
+}  // namespace
+
 std::vector<double> centreValues(const FoldedRecord& record, const BitClock& clock) {
   const double dt = record.sampleInterval;
   const double firstTime = record.startTime + static_cast<double>(record.first) * dt;
@@ -75,13 +93,27 @@ std::vector<double> centreValues(const FoldedRecord& record, const BitClock& clo
   PhaseWalker walker(clock);
   const double firstPhase = walker.phaseAt(firstTime);
   std::vector<double> values;
+  // About one value per UI of the record (never more than its samples).
+  const double ui =
+      (clock.time.back() - clock.time.front()) / (clock.index.back() - clock.index.front());
+  const double expected = (lastTime - firstTime) / ui + 2.0;
+  if (expected > 0.0 && expected < static_cast<double>(record.end - record.first)) {
+    values.reserve(static_cast<std::size_t>(expected));
+  }
+  // The segment of each centre, walked forward as timeAt would find it.
+  std::size_t s = 0;
   for (auto k = static_cast<long long>(std::floor(firstPhase));; ++k) {
-    const double t = clock.timeAt(static_cast<double>(k) + 0.5);
+    const double u = static_cast<double>(k) + 0.5;
+    while (s + 2 < clock.index.size() && clock.index[s + 1] <= u) {
+      ++s;
+    }
+    const double t = clock.time[s] + (u - clock.index[s]) * (clock.time[s + 1] - clock.time[s]) /
+                                         (clock.index[s + 1] - clock.index[s]);
     if (t > lastTime) {
       break;
     }
     const double position = (t - record.startTime) / dt;
-    const double below = std::floor(position);
+    const double below = floorOf(position);
     if (below < static_cast<double>(record.first)) {
       continue;
     }
@@ -95,58 +127,144 @@ std::vector<double> centreValues(const FoldedRecord& record, const BitClock& clo
   return values;
 }
 
-FoldResult fold(const FoldedRecord& record, const BitClock& clock, const PreparedMask& mask,
-                const FoldSettings& settings) {
-  FoldResult result;
-  // One UI is folded into half the time bins (timeBins is a multiple of 4); the two-UI
-  // histogram is laid out from it at the end.
-  const std::size_t uiBins = settings.timeBins / 2;
-  std::vector<std::uint32_t> folded(uiBins * settings.levelBins, 0);
-  const double range = settings.high - settings.low;
-  const double levelScale = range > 0.0 ? static_cast<double>(settings.levelBins) / range : 0.0;
-  const double timeScale = static_cast<double>(uiBins);
-  const auto lastLevel = static_cast<long long>(settings.levelBins) - 1;
-  const auto lastTime = static_cast<long long>(uiBins) - 1;
-  const double inverseAmplitude = 1.0 / settings.amplitude;
-  double smallest = std::numeric_limits<double>::infinity();
-  // Only points within this box can enter the mask scaled by max(smallest, 1).
-  PreparedMask::Box band{-smallest, smallest, -smallest, mask.empty() ? -smallest : smallest};
-  PhaseWalker walker(clock);
-  for (std::size_t j = record.first; j < record.end; ++j) {
-    const double value = record.samples[j];
-    const double u =
-        walker.phaseAt(record.startTime + static_cast<double>(j) * record.sampleInterval);
-    // floor(u) by a signed conversion, cheaper than std::floor without SSE4.1.
-    auto whole = static_cast<long long>(u);
-    whole -= static_cast<double>(whole) > u ? 1 : 0;
-    const double x = u - static_cast<double>(whole);
-    const long long level =
-        std::clamp(static_cast<long long>((value - settings.low) * levelScale), 0LL, lastLevel);
-    ++folded[static_cast<std::size_t>(level * (lastTime + 1) +
-                                      std::min(lastTime, static_cast<long long>(x * timeScale)))];
-    const double y = (value - settings.zeroLevel) * inverseAmplitude;
-    if (band.holds(x, y)) {
-      const double scale = mask.gauge(x, y, std::max(smallest, 1.0));
-      if (scale < 1.0) {
-        result.hits.push_back(j);
-      }
-      if (scale < smallest) {
-        smallest = scale;
-        band = mask.band(std::max(smallest, 1.0));
-      }
+namespace {
+
+// Samples a block of the fold takes at once: their phases, bins and candidates stay in the
+// first-level cache while the block's steps run over them.
+constexpr std::size_t kBlock = 512;
+// 1.5 * 2^52: (u + kRound) - kRound is u rounded to the nearest integer for |u| < 2^51 (the
+// phases stay below 2^40 unit intervals).
+constexpr double kRound = 6755399441055744.0;
+
+// The per-sample factors of the fold, computed once.
+struct BinFactors {
+  double low = 0.0;
+  double levelScale = 0.0;  // level bins per signal unit
+  double lastLevel = 0.0;   // the top level bin, as a double
+  double timeScale = 0.0;   // phase bins per UI
+  int lastTime = 0;         // the last phase bin of the UI
+  std::size_t uiBins = 0;
+  double zeroLevel = 0.0;
+  double inverseAmplitude = 1.0;
+};
+
+// One block's values: phase within the UI, histogram bins, near-crossing flags and values.
+struct Block {
+  double x[kBlock];
+  int level[kBlock];
+  int time[kBlock];
+  std::uint32_t near[kBlock];
+  double kept[kBlock];
+};
+
+// The phase of samples j .. j + count - 1 into x (still whole: u), by the walker (the clock's
+// segments) or, for a clock of one segment, by the same expression without it.
+void phases(const FoldedRecord& record, const BitClock& clock, PhaseWalker& walker,
+            std::size_t j, std::size_t count, double* u) {
+  auto position = static_cast<double>(j);
+  if (clock.index.size() == 2) {
+    const double index = clock.index[0];
+    const double time = clock.time[0];
+    const double rate = (clock.index[1] - index) / (clock.time[1] - time);
+    // i < kBlock: an int converts to double in vector registers, a size_t does not.
+    for (int i = 0; i < static_cast<int>(count); ++i) {
+      const double t =
+          record.startTime + (position + static_cast<double>(i)) * record.sampleInterval;
+      u[i] = index + (t - time) * rate;
     }
-    if ((x < 0.05 || x > 0.95) && value >= settings.crossingLow && value <= settings.crossingHigh) {
-      result.nearCrossing.push_back(value);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    u[i] = walker.phaseAt(record.startTime + position * record.sampleInterval);
+    position += 1.0;
+  }
+}
+
+// From the phases in block.x: the phase within the UI (u - floor(u)), the histogram's level bin
+// (clamped to the bins) and phase bin.
+void binsOf(const double* values, std::size_t count, const BinFactors& f, Block& block) {
+  for (std::size_t i = 0; i < count; ++i) {
+    // u - floor(u), without a comparison (which would keep the loop out of vector registers):
+    // d = u - round(u) is exact, and 1 is added where it is negative. (+0.0 turns a -0 phase
+    // into +0, which falls in the same bins.)
+    const double u = block.x[i] + 0.0;
+    const double d = u - ((u + kRound) - kRound);
+    const double x = d + (0.5 - std::copysign(0.5, d));
+    block.x[i] = x;
+    double level = (values[i] - f.low) * f.levelScale;
+    level = std::min(std::max(0.0, level), f.lastLevel);  // NaN to 0 as well
+    const int time = static_cast<int>(x * f.timeScale);
+    block.level[i] = static_cast<int>(level);
+    block.time[i] = std::min(time, f.lastTime);
+  }
+}
+
+// 1 when d is negative (its sign bit), else 0: a comparison with 0 that leaves a loop in vector
+// registers (a compare that can raise a floating-point exception does not).
+std::uint64_t negative(double d) noexcept {
+  return std::bit_cast<std::uint64_t>(d) >> 63;
+}
+
+// The samples near a crossing (within 0.05 UI, at a level in [crossingLow, crossingHigh]) of a
+// block, appended in order. The comparisons are signs of differences, exact for finite values
+// once -0 is made +0 (the band's ends have no -0 then either; a NaN end has no sample between,
+// caught by the caller), and the kept values are compacted without a branch.
+void nearCrossings(const double* values, std::size_t count, double low, double high, Block& block,
+                   std::vector<double>& out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = block.x[i];
+    const double v = values[i] + 0.0;
+    const std::uint64_t nearX = negative(x - 0.05) | negative(0.95 - x);
+    block.near[i] = static_cast<std::uint32_t>(nearX & ~(negative(v - low) | negative(high - v)));
+  }
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    block.kept[n] = values[i];
+    n += block.near[i];
+  }
+  out.insert(out.end(), block.kept, block.kept + n);
+}
+
+// The mask's state along the pass: the smallest gauge so far and the box outside which no
+// sample can matter at it.
+struct MaskState {
+  double smallest = std::numeric_limits<double>::infinity();
+  PreparedMask::Box band{-smallest, smallest, -smallest, smallest};
+};
+
+// The mask test of a block starting at record index j, in order: the gauge of each sample
+// (ordinate y = (value - zeroLevel) / amplitude) in the band of the smallest gauge so far.
+void maskBlock(const PreparedMask& mask, const double* values, std::size_t j, std::size_t count,
+               const BinFactors& f, const Block& block, MaskState& state,
+               std::vector<std::size_t>& hits) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = block.x[i];
+    const double y = (values[i] - f.zeroLevel) * f.inverseAmplitude;
+    if (!state.band.holds(x, y)) {
+      continue;
+    }
+    const double scale = mask.gauge(x, y, std::max(state.smallest, 1.0));
+    if (scale < 1.0) {
+      hits.push_back(j + i);
+    }
+    if (scale < state.smallest) {
+      state.smallest = scale;
+      state.band = mask.band(std::max(state.smallest, 1.0));
     }
   }
-  EyeHistogram& histogram = result.histogram;
+}
+
+// The two-UI histogram laid out from the one-UI counts: phase bin b of the UI lies at
+// b + uiBins / 2 of the two UI, and again one UI before (b in the second half) or after (b in
+// the first half).
+void layOut(const std::vector<std::uint32_t>& folded, const FoldSettings& settings,
+            EyeHistogram& histogram) {
+  const std::size_t uiBins = settings.timeBins / 2;
   histogram.timeBins = settings.timeBins;
   histogram.levelBins = settings.levelBins;
   histogram.levelLow = settings.low;
   histogram.levelHigh = settings.high;
   histogram.counts.assign(settings.timeBins * settings.levelBins, 0);
-  // Phase bin b of the UI lies at b + uiBins / 2 of the two UI, and again one UI before (b in
-  // the second half) or after (b in the first half).
   const std::size_t quarter = uiBins / 2;
   for (std::size_t level = 0; level < settings.levelBins; ++level) {
     const std::uint32_t* from = folded.data() + level * uiBins;
@@ -156,8 +274,51 @@ FoldResult fold(const FoldedRecord& record, const BitClock& clock, const Prepare
       row[b < quarter ? b + quarter + uiBins : b - quarter] += from[b];
     }
   }
+}
+
+}  // namespace
+
+FoldResult fold(const FoldedRecord& record, const BitClock& clock, const PreparedMask& mask,
+                const FoldSettings& settings) {
+  FoldResult result;
+  // One UI is folded into half the time bins (timeBins is a multiple of 4); the two-UI
+  // histogram is laid out from it at the end.
+  const std::size_t uiBins = settings.timeBins / 2;
+  std::vector<std::uint32_t> folded(uiBins * settings.levelBins, 0);
+  BinFactors factors;
+  const double range = settings.high - settings.low;
+  factors.low = settings.low;
+  factors.levelScale = range > 0.0 ? static_cast<double>(settings.levelBins) / range : 0.0;
+  factors.lastLevel = static_cast<double>(settings.levelBins - 1);
+  factors.timeScale = static_cast<double>(uiBins);
+  factors.lastTime = static_cast<int>(uiBins) - 1;
+  factors.uiBins = uiBins;
+  factors.zeroLevel = settings.zeroLevel;
+  factors.inverseAmplitude = 1.0 / settings.amplitude;
+  MaskState state;
+  const bool crossingBand = settings.crossingLow <= settings.crossingHigh;
+  PhaseWalker walker(clock);
+  const auto block = std::make_unique<Block>();
+  for (std::size_t j = record.first; j < record.end; j += kBlock) {
+    const std::size_t count = std::min(kBlock, record.end - j);
+    const double* values = record.samples.data() + j;
+    phases(record, clock, walker, j, count, block->x);
+    binsOf(values, count, factors, *block);
+    for (std::size_t i = 0; i < count; ++i) {
+      ++folded[static_cast<std::size_t>(block->level[i]) * uiBins +
+               static_cast<std::size_t>(block->time[i])];
+    }
+    if (!mask.empty()) {
+      maskBlock(mask, values, j, count, factors, *block, state, result.hits);
+    }
+    if (crossingBand) {
+      nearCrossings(values, count, settings.crossingLow + 0.0, settings.crossingHigh + 0.0, *block,
+                    result.nearCrossing);
+    }
+  }
+  layOut(folded, settings, result.histogram);
   result.samples = record.end - record.first;
-  result.smallestGauge = smallest;
+  result.smallestGauge = state.smallest;
   return result;
 }
 
