@@ -150,9 +150,9 @@ Tails tailsOf(std::span<const double> values, std::size_t count) {
     sample.push_back(values[i]);
   }
   const double share = static_cast<double>(count) / static_cast<double>(n);
-  const auto rank = std::min(
-      sample.size() - 1,
-      static_cast<std::size_t>(1.3 * share * static_cast<double>(sample.size())) + 16);
+  const auto rank =
+      std::min(sample.size() - 1,
+               static_cast<std::size_t>(1.3 * share * static_cast<double>(sample.size())) + 16);
   std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(rank),
                    sample.end());
   const double lowThreshold = sample[rank];

@@ -1,8 +1,8 @@
 // Folding a record by a recovered clock into unit intervals.
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -159,8 +159,8 @@ struct Block {
 
 // The phase of samples j .. j + count - 1 into x (still whole: u), by the walker (the clock's
 // segments) or, for a clock of one segment, by the same expression without it.
-void phases(const FoldedRecord& record, const BitClock& clock, PhaseWalker& walker,
-            std::size_t j, std::size_t count, double* u) {
+void phases(const FoldedRecord& record, const BitClock& clock, PhaseWalker& walker, std::size_t j,
+            std::size_t count, double* u) {
   auto position = static_cast<double>(j);
   if (clock.index.size() == 2) {
     const double index = clock.index[0];
