@@ -144,8 +144,6 @@ struct BinFactors {
   double timeScale = 0.0;   // phase bins per UI
   int lastTime = 0;         // the last phase bin of the UI
   std::size_t uiBins = 0;
-  double zeroLevel = 0.0;
-  double inverseAmplitude = 1.0;
 };
 
 // One block's values: phase within the UI, histogram bins, near-crossing flags and values.
@@ -153,36 +151,30 @@ struct Block {
   double x[kBlock];
   int level[kBlock];
   int time[kBlock];
-  std::uint32_t near[kBlock];
+  std::uint64_t near[kBlock];  // 64-bit flags: no narrowing in the vector steps
   double kept[kBlock];
+  std::uint64_t maybe[kBlock];
+  std::uint32_t candidates[kBlock];
 };
 
-// The phase of samples j .. j + count - 1 into x (still whole: u), by the walker (the clock's
-// segments) or, for a clock of one segment, by the same expression without it.
-void phases(const FoldedRecord& record, const BitClock& clock, PhaseWalker& walker, std::size_t j,
-            std::size_t count, double* u) {
-  auto position = static_cast<double>(j);
-  if (clock.index.size() == 2) {
-    const double index = clock.index[0];
-    const double time = clock.time[0];
-    const double rate = (clock.index[1] - index) / (clock.time[1] - time);
-    // i < kBlock: an int converts to double in vector registers, a size_t does not.
-    for (int i = 0; i < static_cast<int>(count); ++i) {
-      const double t =
-          record.startTime + (position + static_cast<double>(i)) * record.sampleInterval;
-      u[i] = index + (t - time) * rate;
-    }
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    u[i] = walker.phaseAt(record.startTime + position * record.sampleInterval);
-    position += 1.0;
+// The phase u = index + (t - time) * rate of a clock of one segment at t = start + j * dt for
+// the samples j = first .. first + count - 1.
+struct LinePhase {
+  double start = 0.0, dt = 1.0, index = 0.0, time = 0.0, rate = 0.0;
+};
+[[gnu::always_inline]] inline void linePhasesBody(const LinePhase& line, double first, int count,
+                                                  double* u) {
+  // i < kBlock: an int converts to double in vector registers, a size_t does not.
+  for (int i = 0; i < count; ++i) {
+    const double t = line.start + (first + static_cast<double>(i)) * line.dt;
+    u[i] = line.index + (t - line.time) * line.rate;
   }
 }
 
 // From the phases in block.x: the phase within the UI (u - floor(u)), the histogram's level bin
 // (clamped to the bins) and phase bin.
-void binsOf(const double* values, std::size_t count, const BinFactors& f, Block& block) {
+[[gnu::always_inline]] inline void binsBody(const double* values, std::size_t count,
+                                            const BinFactors& f, Block& block) {
   for (std::size_t i = 0; i < count; ++i) {
     // u - floor(u), without a comparison (which would keep the loop out of vector registers):
     // d = u - round(u) is exact, and 1 is added where it is negative. (+0.0 turns a -0 phase
@@ -205,18 +197,120 @@ std::uint64_t negative(double d) noexcept {
   return std::bit_cast<std::uint64_t>(d) >> 63;
 }
 
+// Whether each sample of a block is near a crossing (see nearCrossings).
+[[gnu::always_inline]] inline void nearFlagsBody(const double* values, std::size_t count,
+                                                 double low, double high, Block& block) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = block.x[i];
+    const double v = values[i] + 0.0;
+    const std::uint64_t nearX = negative(x - 0.05) | negative(0.95 - x);
+    block.near[i] = nearX & ~(negative(v - low) | negative(high - v));
+  }
+}
+
+// The ordinate y = (value - zeroLevel) / amplitude of the mask test.
+struct MaskOrdinate {
+  double zeroLevel = 0.0, inverseAmplitude = 1.0;
+};
+
+// Whether each sample of a block may lie in `band` (0 only where it cannot): outside is a
+// negative difference to one of its sides, exact for finite values once -0 is made +0 (the
+// band's sides: finite or infinite); a y that is not finite is kept for the exact test.
+[[gnu::always_inline]] inline void bandFlagsBody(const double* values, std::size_t count,
+                                                 const MaskOrdinate& o,
+                                                 const PreparedMask::Box& band, Block& block) {
+  const double xLow = band.xLow + 0.0, xHigh = band.xHigh + 0.0;
+  const double yLow = band.yLow + 0.0, yHigh = band.yHigh + 0.0;
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = block.x[i];
+    const double y = (values[i] - o.zeroLevel) * o.inverseAmplitude + 0.0;
+    const std::uint64_t outside =
+        negative(x - xLow) | negative(xHigh - x) | negative(y - yLow) | negative(yHigh - y);
+    const std::uint64_t finite = (std::bit_cast<std::uint64_t>(y) & kExponent) != kExponent;
+    block.maybe[i] = 1 - (outside & finite);
+  }
+}
+
+// The vector steps of a block, built twice: for the processor's baseline and, where the
+// compiler can target it, for AVX2 (the same operations on wider registers: the same bits).
+struct VectorSteps {
+  void (*linePhases)(const LinePhase&, double, int, double*);
+  void (*bins)(const double*, std::size_t, const BinFactors&, Block&);
+  void (*nearFlags)(const double*, std::size_t, double, double, Block&);
+  void (*bandFlags)(const double*, std::size_t, const MaskOrdinate&, const PreparedMask::Box&,
+                    Block&);
+};
+void linePhasesBase(const LinePhase& line, double first, int count, double* u) {
+  linePhasesBody(line, first, count, u);
+}
+void binsBase(const double* values, std::size_t count, const BinFactors& f, Block& block) {
+  binsBody(values, count, f, block);
+}
+void nearFlagsBase(const double* values, std::size_t count, double low, double high, Block& block) {
+  nearFlagsBody(values, count, low, high, block);
+}
+void bandFlagsBase(const double* values, std::size_t count, const MaskOrdinate& o,
+                   const PreparedMask::Box& band, Block& block) {
+  bandFlagsBody(values, count, o, band, block);
+}
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void bandFlagsAvx2(const double* values, std::size_t count,
+                                                   const MaskOrdinate& o,
+                                                   const PreparedMask::Box& band, Block& block) {
+  bandFlagsBody(values, count, o, band, block);
+}
+__attribute__((target("avx2"))) void linePhasesAvx2(const LinePhase& line, double first, int count,
+                                                    double* u) {
+  linePhasesBody(line, first, count, u);
+}
+__attribute__((target("avx2"))) void binsAvx2(const double* values, std::size_t count,
+                                              const BinFactors& f, Block& block) {
+  binsBody(values, count, f, block);
+}
+__attribute__((target("avx2"))) void nearFlagsAvx2(const double* values, std::size_t count,
+                                                   double low, double high, Block& block) {
+  nearFlagsBody(values, count, low, high, block);
+}
+#endif
+
+const VectorSteps& vectorSteps() noexcept {
+  static const VectorSteps steps = [] {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+      return VectorSteps{linePhasesAvx2, binsAvx2, nearFlagsAvx2, bandFlagsAvx2};
+    }
+#endif
+    return VectorSteps{linePhasesBase, binsBase, nearFlagsBase, bandFlagsBase};
+  }();
+  return steps;
+}
+
+// The phase of samples j .. j + count - 1 into u, by the walker (the clock's segments) or, for
+// a clock of one segment, by the same expression without it.
+void phases(const FoldedRecord& record, const BitClock& clock, PhaseWalker& walker, std::size_t j,
+            std::size_t count, double* u) {
+  auto position = static_cast<double>(j);
+  if (clock.index.size() == 2) {
+    LinePhase line{record.startTime, record.sampleInterval, clock.index[0], clock.time[0], 0.0};
+    line.rate = (clock.index[1] - line.index) / (clock.time[1] - line.time);
+    vectorSteps().linePhases(line, position, static_cast<int>(count), u);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    u[i] = walker.phaseAt(record.startTime + position * record.sampleInterval);
+    position += 1.0;
+  }
+}
+
 // The samples near a crossing (within 0.05 UI, at a level in [crossingLow, crossingHigh]) of a
 // block, appended in order. The comparisons are signs of differences, exact for finite values
 // once -0 is made +0 (the band's ends have no -0 then either; a NaN end has no sample between,
 // caught by the caller), and the kept values are compacted without a branch.
 void nearCrossings(const double* values, std::size_t count, double low, double high, Block& block,
                    std::vector<double>& out) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const double x = block.x[i];
-    const double v = values[i] + 0.0;
-    const std::uint64_t nearX = negative(x - 0.05) | negative(0.95 - x);
-    block.near[i] = static_cast<std::uint32_t>(nearX & ~(negative(v - low) | negative(high - v)));
-  }
+  vectorSteps().nearFlags(values, count, low, high, block);
   std::size_t n = 0;
   for (std::size_t i = 0; i < count; ++i) {
     block.kept[n] = values[i];
@@ -233,13 +327,22 @@ struct MaskState {
 };
 
 // The mask test of a block starting at record index j, in order: the gauge of each sample
-// (ordinate y = (value - zeroLevel) / amplitude) in the band of the smallest gauge so far.
+// (ordinate y = (value - zeroLevel) / amplitude) in the band of the smallest gauge so far. The
+// band only shrinks, so the samples that may lie in the band at the block's start are the only
+// ones to test.
 void maskBlock(const PreparedMask& mask, const double* values, std::size_t j, std::size_t count,
-               const BinFactors& f, const Block& block, MaskState& state,
+               const MaskOrdinate& o, Block& block, MaskState& state,
                std::vector<std::size_t>& hits) {
+  vectorSteps().bandFlags(values, count, o, state.band, block);
+  std::size_t candidates = 0;
   for (std::size_t i = 0; i < count; ++i) {
+    block.candidates[candidates] = static_cast<std::uint32_t>(i);
+    candidates += block.maybe[i];
+  }
+  for (std::size_t c = 0; c < candidates; ++c) {
+    const std::size_t i = block.candidates[c];
     const double x = block.x[i];
-    const double y = (values[i] - f.zeroLevel) * f.inverseAmplitude;
+    const double y = (values[i] - o.zeroLevel) * o.inverseAmplitude;
     if (!state.band.holds(x, y)) {
       continue;
     }
@@ -293,8 +396,7 @@ FoldResult fold(const FoldedRecord& record, const BitClock& clock, const Prepare
   factors.timeScale = static_cast<double>(uiBins);
   factors.lastTime = static_cast<int>(uiBins) - 1;
   factors.uiBins = uiBins;
-  factors.zeroLevel = settings.zeroLevel;
-  factors.inverseAmplitude = 1.0 / settings.amplitude;
+  const MaskOrdinate ordinate{settings.zeroLevel, 1.0 / settings.amplitude};
   MaskState state;
   const bool crossingBand = settings.crossingLow <= settings.crossingHigh;
   PhaseWalker walker(clock);
@@ -303,13 +405,13 @@ FoldResult fold(const FoldedRecord& record, const BitClock& clock, const Prepare
     const std::size_t count = std::min(kBlock, record.end - j);
     const double* values = record.samples.data() + j;
     phases(record, clock, walker, j, count, block->x);
-    binsOf(values, count, factors, *block);
+    vectorSteps().bins(values, count, factors, *block);
     for (std::size_t i = 0; i < count; ++i) {
       ++folded[static_cast<std::size_t>(block->level[i]) * uiBins +
                static_cast<std::size_t>(block->time[i])];
     }
     if (!mask.empty()) {
-      maskBlock(mask, values, j, count, factors, *block, state, result.hits);
+      maskBlock(mask, values, j, count, ordinate, *block, state, result.hits);
     }
     if (crossingBand) {
       nearCrossings(values, count, settings.crossingLow + 0.0, settings.crossingHigh + 0.0, *block,

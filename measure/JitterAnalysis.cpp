@@ -106,16 +106,19 @@ Result<JitterAnalysis> analyze(std::span<const Edge> edges, const JitterOptions&
   if (const std::string problem = optionProblem(options); !problem.empty()) {
     return Result<JitterAnalysis>::failure(problem);
   }
+  // One pass: every time finite, and whether they are in order.
+  bool inOrder = true;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (!std::isfinite(edges[i].time)) {
       return Result<JitterAnalysis>::failure("edge " + std::to_string(i) + " is not finite");
     }
+    inOrder = inOrder && (i == 0 || !(edges[i].time < edges[i - 1].time));
   }
   // Edges in time order: as given when they are (a pulse analysis gives them so), else a copy.
   const auto earlier = [](const Edge& a, const Edge& b) { return a.time < b.time; };
   std::vector<Edge> copy;
   std::span<const Edge> sorted = edges;
-  if (!std::is_sorted(edges.begin(), edges.end(), earlier)) {
+  if (!inOrder) {
     copy.assign(edges.begin(), edges.end());
     std::stable_sort(copy.begin(), copy.end(), earlier);
     sorted = copy;
