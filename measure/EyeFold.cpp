@@ -274,28 +274,30 @@ __attribute__((target("avx2"))) void nearFlagsAvx2(const double* values, std::si
 }
 #endif
 
-const VectorSteps& vectorSteps() noexcept {
-  static const VectorSteps steps = [] {
+// The widest steps the processor runs, or the baseline ones when asked.
+const VectorSteps& vectorSteps(bool baseline) noexcept {
+  static const VectorSteps base{linePhasesBase, binsBase, nearFlagsBase, bandFlagsBase};
+  static const VectorSteps best = [] {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) {
       return VectorSteps{linePhasesAvx2, binsAvx2, nearFlagsAvx2, bandFlagsAvx2};
     }
 #endif
-    return VectorSteps{linePhasesBase, binsBase, nearFlagsBase, bandFlagsBase};
+    return base;
   }();
-  return steps;
+  return baseline ? base : best;
 }
 
 // The phase of samples j .. j + count - 1 into u, by the walker (the clock's segments) or, for
 // a clock of one segment, by the same expression without it.
-void phases(const FoldedRecord& record, const BitClock& clock, PhaseWalker& walker, std::size_t j,
-            std::size_t count, double* u) {
+void phases(const VectorSteps& steps, const FoldedRecord& record, const BitClock& clock,
+            PhaseWalker& walker, std::size_t j, std::size_t count, double* u) {
   auto position = static_cast<double>(j);
   if (clock.index.size() == 2) {
     LinePhase line{record.startTime, record.sampleInterval, clock.index[0], clock.time[0], 0.0};
     line.rate = (clock.index[1] - line.index) / (clock.time[1] - line.time);
-    vectorSteps().linePhases(line, position, static_cast<int>(count), u);
+    steps.linePhases(line, position, static_cast<int>(count), u);
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -308,9 +310,9 @@ void phases(const FoldedRecord& record, const BitClock& clock, PhaseWalker& walk
 // block, appended in order. The comparisons are signs of differences, exact for finite values
 // once -0 is made +0 (the band's ends have no -0 then either; a NaN end has no sample between,
 // caught by the caller), and the kept values are compacted without a branch.
-void nearCrossings(const double* values, std::size_t count, double low, double high, Block& block,
-                   std::vector<double>& out) {
-  vectorSteps().nearFlags(values, count, low, high, block);
+void nearCrossings(const VectorSteps& steps, const double* values, std::size_t count, double low,
+                   double high, Block& block, std::vector<double>& out) {
+  steps.nearFlags(values, count, low, high, block);
   std::size_t n = 0;
   for (std::size_t i = 0; i < count; ++i) {
     block.kept[n] = values[i];
@@ -330,10 +332,10 @@ struct MaskState {
 // (ordinate y = (value - zeroLevel) / amplitude) in the band of the smallest gauge so far. The
 // band only shrinks, so the samples that may lie in the band at the block's start are the only
 // ones to test.
-void maskBlock(const PreparedMask& mask, const double* values, std::size_t j, std::size_t count,
-               const MaskOrdinate& o, Block& block, MaskState& state,
-               std::vector<std::size_t>& hits) {
-  vectorSteps().bandFlags(values, count, o, state.band, block);
+void maskBlock(const VectorSteps& steps, const PreparedMask& mask, const double* values,
+               std::size_t j, std::size_t count, const MaskOrdinate& o, Block& block,
+               MaskState& state, std::vector<std::size_t>& hits) {
+  steps.bandFlags(values, count, o, state.band, block);
   std::size_t candidates = 0;
   for (std::size_t i = 0; i < count; ++i) {
     block.candidates[candidates] = static_cast<std::uint32_t>(i);
@@ -400,22 +402,23 @@ FoldResult fold(const FoldedRecord& record, const BitClock& clock, const Prepare
   MaskState state;
   const bool crossingBand = settings.crossingLow <= settings.crossingHigh;
   PhaseWalker walker(clock);
+  const VectorSteps& steps = vectorSteps(settings.baselineSteps);
   const auto block = std::make_unique<Block>();
   for (std::size_t j = record.first; j < record.end; j += kBlock) {
     const std::size_t count = std::min(kBlock, record.end - j);
     const double* values = record.samples.data() + j;
-    phases(record, clock, walker, j, count, block->x);
-    vectorSteps().bins(values, count, factors, *block);
+    phases(steps, record, clock, walker, j, count, block->x);
+    steps.bins(values, count, factors, *block);
     for (std::size_t i = 0; i < count; ++i) {
       ++folded[static_cast<std::size_t>(block->level[i]) * uiBins +
                static_cast<std::size_t>(block->time[i])];
     }
     if (!mask.empty()) {
-      maskBlock(mask, values, j, count, ordinate, *block, state, result.hits);
+      maskBlock(steps, mask, values, j, count, ordinate, *block, state, result.hits);
     }
     if (crossingBand) {
-      nearCrossings(values, count, settings.crossingLow + 0.0, settings.crossingHigh + 0.0, *block,
-                    result.nearCrossing);
+      nearCrossings(steps, values, count, settings.crossingLow + 0.0, settings.crossingHigh + 0.0,
+                    *block, result.nearCrossing);
     }
   }
   layOut(folded, settings, result.histogram);

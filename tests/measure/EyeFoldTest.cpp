@@ -121,6 +121,32 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The fold's result against the plain fold of the same samples.
+void expectPlainFold(const eye::FoldResult& result, const Plain& plain, const Case& c,
+                     const eye::FoldSettings& settings, std::size_t samples) {
+  EXPECT_EQ(result.samples, samples);
+  EXPECT_EQ(result.hits, plain.hits);
+  EXPECT_EQ(!result.hits.empty(), c.hits);
+  EXPECT_NEAR(result.smallestGauge, plain.smallestScale, 1e-12 * plain.smallestScale);
+  EXPECT_EQ(result.nearCrossing, plain.nearCrossing);
+  EXPECT_GT(plain.nearCrossing.size(), 1000U);
+  // The two-UI histogram: UI bin b at b + uiBins / 2, and one UI before or after.
+  const std::size_t uiBins = settings.timeBins / 2;
+  const EyeHistogram& h = result.histogram;
+  ASSERT_EQ(h.counts.size(), settings.timeBins * settings.levelBins);
+  std::uint64_t total = 0;
+  for (std::size_t level = 0; level < settings.levelBins; ++level) {
+    for (std::size_t b = 0; b < uiBins; ++b) {
+      const std::uint32_t n = plain.uiCounts[level * uiBins + b];
+      total += n;
+      const std::size_t other = b < uiBins / 2 ? b + uiBins / 2 + uiBins : b - uiBins / 2;
+      EXPECT_EQ(h.counts[level * settings.timeBins + b + uiBins / 2], n);
+      EXPECT_EQ(h.counts[level * settings.timeBins + other], n);
+    }
+  }
+  EXPECT_EQ(total, result.samples);
+}
+
 class EyeFold : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EyeFold, IsThePlainFoldOfEverySample) {
@@ -157,30 +183,14 @@ TEST_P(EyeFold, IsThePlainFoldOfEverySample) {
   settings.crossingHigh = 0.75;
   const eye::FoldedRecord folded{x, pulse->firstSample(), pulse->endSample(), record.startTime,
                                  record.sampleInterval};
-  const eye::FoldResult result = eye::fold(folded, *clock, eye::PreparedMask(mask), settings);
   const Plain plain = plainFold(folded, *clock, mask, settings);
-
-  EXPECT_EQ(result.samples, folded.end - folded.first);
-  EXPECT_EQ(result.hits, plain.hits);
-  EXPECT_EQ(!result.hits.empty(), c.hits);
-  EXPECT_NEAR(result.smallestGauge, plain.smallestScale, 1e-12 * plain.smallestScale);
-  EXPECT_EQ(result.nearCrossing, plain.nearCrossing);
-  EXPECT_GT(plain.nearCrossing.size(), 1000U);
-  // The two-UI histogram: UI bin b at b + uiBins / 2, and one UI before or after.
-  const std::size_t uiBins = settings.timeBins / 2;
-  const EyeHistogram& h = result.histogram;
-  ASSERT_EQ(h.counts.size(), settings.timeBins * settings.levelBins);
-  std::uint64_t total = 0;
-  for (std::size_t level = 0; level < settings.levelBins; ++level) {
-    for (std::size_t b = 0; b < uiBins; ++b) {
-      const std::uint32_t n = plain.uiCounts[level * uiBins + b];
-      total += n;
-      const std::size_t other = b < uiBins / 2 ? b + uiBins / 2 + uiBins : b - uiBins / 2;
-      EXPECT_EQ(h.counts[level * settings.timeBins + b + uiBins / 2], n);
-      EXPECT_EQ(h.counts[level * settings.timeBins + other], n);
-    }
+  // The widest vector steps the processor runs, then the baseline ones.
+  for (const bool baseline : {false, true}) {
+    SCOPED_TRACE(baseline ? "baseline steps" : "widest steps");
+    settings.baselineSteps = baseline;
+    expectPlainFold(eye::fold(folded, *clock, eye::PreparedMask(mask), settings), plain, c,
+                    settings, folded.end - folded.first);
   }
-  EXPECT_EQ(total, result.samples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, EyeFold,
