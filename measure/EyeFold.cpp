@@ -100,6 +100,10 @@ std::vector<double> centreValues(const FoldedRecord& record, const BitClock& clo
   if (expected > 0.0 && expected < static_cast<double>(record.end - record.first)) {
     values.reserve(static_cast<std::size_t>(expected));
   }
+  // The samples 16 UI ahead are asked for early: one pair per UI, a stride the processor's
+  // own prefetch does not follow, so each load would otherwise wait for memory.
+  const double ahead = std::clamp(16.0 * ui / dt, 0.0, 1e6);
+  const auto reach = static_cast<std::size_t>(ahead);
   // The segment of each centre, walked forward as timeAt would find it.
   std::size_t s = 0;
   for (auto k = static_cast<long long>(std::floor(firstPhase));; ++k) {
@@ -121,6 +125,9 @@ std::vector<double> centreValues(const FoldedRecord& record, const BitClock& clo
     if (j + 1 >= record.end) {
       break;
     }
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(record.samples.data() + std::min(j + reach, record.end - 1));
+#endif
     const double a = record.samples[j];
     values.push_back(a + (position - below) * (record.samples[j + 1] - a));
   }
