@@ -45,9 +45,10 @@ bool selected(EdgeSelection selection, Polarity polarity) {
 Result<double> assignIndices(const JitterOptions& options, JitterAnalysis& analysis) {
   const auto& times = analysis.edgeTimes;
   if (!analysis.data) {
-    analysis.edgeIndices.resize(times.size());
+    // Filled by push_back after a reserve: no pass that zeroes them first.
+    analysis.edgeIndices.reserve(times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
-      analysis.edgeIndices[i] = static_cast<long long>(i);
+      analysis.edgeIndices.push_back(static_cast<long long>(i));
     }
     return 0.0;
   }
@@ -81,14 +82,15 @@ Result<bool> clockAndTie(const JitterOptions& options, JitterAnalysis& analysis)
     }
     analysis.idealTimes = std::move(*ideal);
   } else {
-    analysis.idealTimes.resize(analysis.edgeTimes.size());
+    analysis.idealTimes.reserve(analysis.edgeTimes.size());
     for (std::size_t i = 0; i < analysis.edgeTimes.size(); ++i) {
-      analysis.idealTimes[i] = line.at(static_cast<double>(analysis.edgeIndices[i]));
+      analysis.idealTimes.push_back(line.at(static_cast<double>(analysis.edgeIndices[i])));
     }
   }
-  std::vector<double> tie(analysis.edgeTimes.size());
-  for (std::size_t i = 0; i < tie.size(); ++i) {
-    tie[i] = analysis.edgeTimes[i] - analysis.idealTimes[i];
+  std::vector<double> tie;
+  tie.reserve(analysis.edgeTimes.size());
+  for (std::size_t i = 0; i < analysis.edgeTimes.size(); ++i) {
+    tie.push_back(analysis.edgeTimes[i] - analysis.idealTimes[i]);
   }
   analysis.tie = pulse::statisticsOf(std::move(tie), "no edge");
   analysis.tieRms = analysis.tie->stddev;

@@ -80,10 +80,11 @@ NPeriodError nPeriodError(std::span<const double> times, std::size_t n, std::siz
                                               std::to_string(times.size()) + " found");
     return entry;
   }
-  std::vector<double> errors(times.size() - reach);
+  std::vector<double> errors;
+  errors.reserve(times.size() - reach);
   const double span = static_cast<double>(n) * meanPeriod;
-  for (std::size_t i = 0; i < errors.size(); ++i) {
-    errors[i] = times[i + reach] - times[i] - span;
+  for (std::size_t i = 0; i + reach < times.size(); ++i) {
+    errors.push_back(times[i + reach] - times[i] - span);
   }
   entry.error = pulse::statisticsOf(std::move(errors), "no run");
   return entry;
@@ -92,7 +93,8 @@ NPeriodError nPeriodError(std::span<const double> times, std::size_t n, std::siz
 }  // namespace
 
 // Every period is t_{i+stride} - t_i, computed where it is used (each time the same
-// difference), so no list of periods is kept beside the figures' own occurrences.
+// difference), so no list of periods is kept beside the figures' own occurrences; those are
+// filled after a reserve, without a pass that zeroes them first.
 void periodFigures(std::span<const double> times, std::size_t stride,
                    std::span<const std::size_t> nPeriods, JitterAnalysis& analysis) {
   const std::size_t count = times.size() > stride ? times.size() - stride : 0;
@@ -107,19 +109,21 @@ void periodFigures(std::span<const double> times, std::size_t stride,
     analysis.periodJitter = Result<Statistics>::failure(reason);
     analysis.periodJitterRms = analysis.periodJitterPp = Result<double>::failure(reason);
   } else {
-    std::vector<double> deviations(count);
+    std::vector<double> deviations;
+    deviations.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      deviations[i] = period(i) - meanPeriod;
+      deviations.push_back(period(i) - meanPeriod);
     }
     analysis.periodJitter = pulse::statisticsOf(std::move(deviations), "no period");
     analysis.periodJitterRms = analysis.periodJitter->stddev;
     analysis.periodJitterPp = spread(*analysis.periodJitter);
   }
-  std::vector<double> differences(count > stride ? count - stride : 0);
+  std::vector<double> differences;
+  differences.reserve(count > stride ? count - stride : 0);
   double largest = 0.0;
-  for (std::size_t i = 0; i < differences.size(); ++i) {
-    differences[i] = period(i + stride) - period(i);
-    largest = std::max(largest, std::abs(differences[i]));
+  for (std::size_t i = 0; i + stride < count; ++i) {
+    differences.push_back(period(i + stride) - period(i));
+    largest = std::max(largest, std::abs(differences.back()));
   }
   analysis.cycleToCycle = pulse::statisticsOf(std::move(differences), "fewer than three periods");
   if (analysis.cycleToCycle) {
