@@ -60,8 +60,14 @@ Result<std::span<double>> amplitudes(const SpectrumPlan& plan, std::span<const d
   if (plan.length() > kLongestKept) {
     return plan.amplitude(record, AmplitudeScale::peak, out);
   }
+  // Scratch above 4 Mi complex values (64 MB) is given back after the call.
+  constexpr std::size_t kMostKeptScratch = std::size_t{1} << 22;
   thread_local SpectrumWorkspace workspace;
-  return plan.amplitude(record, AmplitudeScale::peak, out, workspace);
+  auto result = plan.amplitude(record, AmplitudeScale::peak, out, workspace);
+  if (workspace.capacity() > kMostKeptScratch) {
+    workspace.release();
+  }
+  return result;
 }
 
 }  // namespace
