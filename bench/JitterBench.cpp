@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/Spectra.h"
 #include "measure/Eye.h"
 #include "measure/Jitter.h"
 
@@ -101,7 +102,8 @@ void BM_ClockPulseAnalysis(benchmark::State& state) {
 BENCHMARK(BM_ClockPulseAnalysis)->Unit(benchmark::kMillisecond);
 
 // TIE, period, cycle-to-cycle, n-period, DCD, spectrum (argument 1) and dual-Dirac from the
-// analysis.
+// analysis. The spectrum's plan is kept from one call to the next (BM_JitterSpectrumPlan is
+// what the first call of a length adds).
 void BM_JitterFromAnalysis(benchmark::State& state) {
   const scopedsp::Record record{clockRecord(), kClockInterval, 0.0};
   const auto pulse = scopedsp::PulseAnalysis::analyze(record);
@@ -120,6 +122,29 @@ void BM_JitterFromAnalysis(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(edges);
 }
 BENCHMARK(BM_JitterFromAnalysis)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// What the first spectrum of a length costs beyond the calls above, which find its plan kept
+// from the call before: the plan of the 499,999-point TIE sequence (a length without small
+// factors, so a chirp-z plan).
+void BM_JitterSpectrumPlan(benchmark::State& state) {
+  const scopedsp::Record record{clockRecord(), kClockInterval, 0.0};
+  const auto pulse = scopedsp::PulseAnalysis::analyze(record);
+  scopedsp::JitterOptions options;
+  options.spectrum = false;
+  const auto jitter = pulse ? scopedsp::analyzeJitter(*pulse, options)
+                            : scopedsp::Result<scopedsp::JitterAnalysis>::failure(pulse.reason());
+  if (!jitter) {
+    state.SkipWithError(jitter.reason().c_str());
+    return;
+  }
+  const std::size_t length = jitter->edgeTimes.size();
+  for (auto _ : state) {
+    auto plan = scopedsp::SpectrumPlan::create(length);
+    benchmark::DoNotOptimize(plan);
+  }
+  state.counters["length"] = static_cast<double>(length);
+}
+BENCHMARK(BM_JitterSpectrumPlan)->Unit(benchmark::kMillisecond);
 
 void BM_EyePulseAnalysis(benchmark::State& state) {
   const scopedsp::Record record{eyeRecord(), kEyeInterval, 0.0};

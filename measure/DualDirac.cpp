@@ -2,6 +2,7 @@
 // sample on a Q scale, with the tail's weight rho fitted too, and the bathtub curve it gives.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,21 +107,74 @@ TailFit bestTail(const std::vector<TailPoint>& points) {
   return fit;
 }
 
-// The outermost `tailCount` values of one end of the sample, whose lowest and highest tailCount
-// values are sorted in place (left: ascending), at most
-// kMostFitPoints of them evenly in rank.
-std::vector<TailPoint> tailPoints(const std::vector<double>& sorted, std::size_t tailCount,
-                                  bool left) {
-  const std::size_t n = sorted.size();
+// The outermost values of one tail as fit points: `tail` holds the tail's values in ascending
+// order (the lowest of the sample for the left tail, the highest for the right), at most
+// kMostFitPoints of them evenly in rank from the sample's end, of n values in all.
+std::vector<TailPoint> tailPoints(std::span<const double> tail, std::size_t n, bool left) {
+  const std::size_t tailCount = tail.size();
   const std::size_t points = std::min(tailCount, kMostFitPoints);
-  std::vector<TailPoint> tail;
-  tail.reserve(points);
+  std::vector<TailPoint> fit;
+  fit.reserve(points);
   for (std::size_t j = 0; j < points; ++j) {
     const std::size_t rank = j * tailCount / points;
-    const double value = left ? sorted[rank] : -sorted[n - 1 - rank];
-    tail.push_back({(static_cast<double>(rank) + 0.5) / static_cast<double>(n), value});
+    const double value = left ? tail[rank] : -tail[tailCount - 1 - rank];
+    fit.push_back({(static_cast<double>(rank) + 0.5) / static_cast<double>(n), value});
   }
-  return tail;
+  return fit;
+}
+
+// The values of `values` at or beyond a threshold (below it when `low`), in order of the sample.
+std::vector<double> beyond(std::span<const double> values, double threshold, bool low) {
+  std::vector<double> kept;
+  for (const double v : values) {
+    if (low ? v <= threshold : v >= threshold) {
+      kept.push_back(v);
+    }
+  }
+  return kept;
+}
+
+// The lowest and the highest `count` values of the sample, each sorted ascending. A pass keeps
+// the values beyond thresholds taken from an evenly spaced subsample, slightly wider than the
+// tails, so that only those are ordered; where a threshold turns out too narrow (few distinct
+// values), the whole sample is ordered instead.
+struct Tails {
+  std::vector<double> low, high;
+};
+Tails tailsOf(std::span<const double> values, std::size_t count) {
+  const std::size_t n = values.size();
+  const std::size_t step = std::max<std::size_t>(1, n / 4096);
+  std::vector<double> sample;
+  sample.reserve(n / step + 1);
+  for (std::size_t i = 0; i < n; i += step) {
+    sample.push_back(values[i]);
+  }
+  const double share = static_cast<double>(count) / static_cast<double>(n);
+  const auto rank =
+      std::min(sample.size() - 1,
+               static_cast<std::size_t>(1.3 * share * static_cast<double>(sample.size())) + 16);
+  std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(rank),
+                   sample.end());
+  const double lowThreshold = sample[rank];
+  const std::size_t highRank = sample.size() - 1 - rank;
+  std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(highRank),
+                   sample.end());
+  const double highThreshold = sample[highRank];
+  Tails tails{beyond(values, lowThreshold, true), beyond(values, highThreshold, false)};
+  if (tails.low.size() < count || tails.high.size() < count) {
+    tails.low.assign(values.begin(), values.end());
+    tails.high = tails.low;
+  }
+  // The lowest `count` of the kept values, and the highest.
+  const auto lowEnd = tails.low.begin() + static_cast<std::ptrdiff_t>(count);
+  std::nth_element(tails.low.begin(), lowEnd, tails.low.end());
+  tails.low.erase(lowEnd, tails.low.end());
+  std::sort(tails.low.begin(), tails.low.end());
+  const auto highBegin = tails.high.end() - static_cast<std::ptrdiff_t>(count);
+  std::nth_element(tails.high.begin(), highBegin, tails.high.end());
+  tails.high.erase(tails.high.begin(), highBegin);
+  std::sort(tails.high.begin(), tails.high.end());
+  return tails;
 }
 
 }  // namespace
@@ -132,18 +186,12 @@ Result<DualDirac> fitDualDirac(std::span<const double> tie, double ber, double t
                                       " edges needed for the tail fit, " +
                                       std::to_string(tie.size()) + " found");
   }
-  std::vector<double> sorted(tie.begin(), tie.end());
   const auto tailCount = std::max<std::size_t>(
-      10, static_cast<std::size_t>(tailFraction * static_cast<double>(sorted.size())));
+      10, static_cast<std::size_t>(tailFraction * static_cast<double>(tie.size())));
   // Only the tails need their order: the lowest and the highest tailCount values.
-  const auto lowEnd = sorted.begin() + static_cast<std::ptrdiff_t>(tailCount);
-  const auto highBegin = sorted.end() - static_cast<std::ptrdiff_t>(tailCount);
-  std::nth_element(sorted.begin(), lowEnd, sorted.end());
-  std::nth_element(lowEnd, highBegin, sorted.end());
-  std::sort(sorted.begin(), lowEnd);
-  std::sort(highBegin, sorted.end());
-  const TailFit left = bestTail(tailPoints(sorted, tailCount, true));
-  const TailFit right = bestTail(tailPoints(sorted, tailCount, false));
+  const Tails tails = tailsOf(tie, tailCount);
+  const TailFit left = bestTail(tailPoints(tails.low, tie.size(), true));
+  const TailFit right = bestTail(tailPoints(tails.high, tie.size(), false));
   if (!(left.line.sigma > 0.0) || !(right.line.sigma > 0.0)) {
     return Result<DualDirac>::failure("a tail of the TIE histogram is not Gaussian: no fit");
   }

@@ -45,9 +45,10 @@ bool selected(EdgeSelection selection, Polarity polarity) {
 Result<double> assignIndices(const JitterOptions& options, JitterAnalysis& analysis) {
   const auto& times = analysis.edgeTimes;
   if (!analysis.data) {
-    analysis.edgeIndices.resize(times.size());
+    // Filled by push_back after a reserve: no pass that zeroes them first.
+    analysis.edgeIndices.reserve(times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
-      analysis.edgeIndices[i] = static_cast<long long>(i);
+      analysis.edgeIndices.push_back(static_cast<long long>(i));
     }
     return 0.0;
   }
@@ -81,14 +82,15 @@ Result<bool> clockAndTie(const JitterOptions& options, JitterAnalysis& analysis)
     }
     analysis.idealTimes = std::move(*ideal);
   } else {
-    analysis.idealTimes.resize(analysis.edgeTimes.size());
+    analysis.idealTimes.reserve(analysis.edgeTimes.size());
     for (std::size_t i = 0; i < analysis.edgeTimes.size(); ++i) {
-      analysis.idealTimes[i] = line.at(static_cast<double>(analysis.edgeIndices[i]));
+      analysis.idealTimes.push_back(line.at(static_cast<double>(analysis.edgeIndices[i])));
     }
   }
-  std::vector<double> tie(analysis.edgeTimes.size());
-  for (std::size_t i = 0; i < tie.size(); ++i) {
-    tie[i] = analysis.edgeTimes[i] - analysis.idealTimes[i];
+  std::vector<double> tie;
+  tie.reserve(analysis.edgeTimes.size());
+  for (std::size_t i = 0; i < analysis.edgeTimes.size(); ++i) {
+    tie.push_back(analysis.edgeTimes[i] - analysis.idealTimes[i]);
   }
   analysis.tie = pulse::statisticsOf(std::move(tie), "no edge");
   analysis.tieRms = analysis.tie->stddev;
@@ -106,16 +108,19 @@ Result<JitterAnalysis> analyze(std::span<const Edge> edges, const JitterOptions&
   if (const std::string problem = optionProblem(options); !problem.empty()) {
     return Result<JitterAnalysis>::failure(problem);
   }
+  // One pass: every time finite, and whether they are in order.
+  bool inOrder = true;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (!std::isfinite(edges[i].time)) {
       return Result<JitterAnalysis>::failure("edge " + std::to_string(i) + " is not finite");
     }
+    inOrder = inOrder && (i == 0 || !(edges[i].time < edges[i - 1].time));
   }
   // Edges in time order: as given when they are (a pulse analysis gives them so), else a copy.
   const auto earlier = [](const Edge& a, const Edge& b) { return a.time < b.time; };
   std::vector<Edge> copy;
   std::span<const Edge> sorted = edges;
-  if (!std::is_sorted(edges.begin(), edges.end(), earlier)) {
+  if (!inOrder) {
     copy.assign(edges.begin(), edges.end());
     std::stable_sort(copy.begin(), copy.end(), earlier);
     sorted = copy;

@@ -61,6 +61,8 @@ struct FoldSettings {
   double amplitude = 1.0;
   double crossingLow = 0.25;
   double crossingHigh = 0.75;
+  // Takes the baseline vector steps even where wider ones run (the same bits: tests compare).
+  bool baselineSteps = false;
 };
 FoldResult fold(const FoldedRecord& record, const BitClock& clock, const PreparedMask& mask,
                 const FoldSettings& settings);

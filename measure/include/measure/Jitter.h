@@ -76,7 +76,11 @@ struct JitterOptions {
   std::size_t minimumTailEdges = 1000;
   // Fraction of the edges in each tail of the fit, in (0, 0.5).
   double tailFraction = 0.10;
-  // Whether the jitter spectrum is taken (an FFT of the TIE sequence).
+  // Whether the jitter spectrum is taken (an FFT of the TIE sequence). The transform's plan of
+  // a length up to 2^20 points is kept for the next spectrum of that length (one plan, shared
+  // by the threads, and each thread's scratch up to 64 MB; a 499,999-point spectrum keeps
+  // about 46 MB of it): the channels and records of one capture share a length, and the plan
+  // of a length without small factors costs several transforms.
   bool spectrum = true;
 };
 
