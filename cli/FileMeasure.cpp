@@ -159,9 +159,10 @@ Result<std::vector<std::size_t>> selectChannels(const Capture& capture, const Op
   for (const std::string& wanted : options.channels) {
     const std::optional<std::size_t> index = findChannel(capture, wanted);
     if (!index) {
-      return Result<std::vector<std::size_t>>::failure(
-          path + ": no channel '" + wanted + "' (it has " +
-          std::to_string(capture.channels.size()) + ")");
+      std::string reason = path;
+      reason.append(": no channel '").append(wanted).append("' (it has ");
+      reason.append(std::to_string(capture.channels.size())).append(")");
+      return Result<std::vector<std::size_t>>::failure(reason);
     }
     selected.push_back(*index);
   }
