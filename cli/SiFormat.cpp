@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace scopedsp::cli {
 
@@ -64,6 +65,28 @@ std::string withUnit(std::string number, std::string_view prefix, std::string_vi
   return number;
 }
 
+// A unit that already carries a prefix on a base unit ("mV", "µA/s", "kHz"): the base unit and
+// the power of ten of the prefix; otherwise the unit as it is and 0. The base units are the
+// electrical and time ones a capture gives, so "min", "mol" or "m" are left alone.
+std::pair<std::string_view, int> splitPrefix(std::string_view unit) {
+  constexpr std::pair<std::string_view, int> kGiven[] = {
+      {"p", -12}, {"n", -9}, {"µ", -6}, {"u", -6}, {"m", -3}, {"k", 3}, {"M", 6}, {"G", 9}};
+  constexpr std::string_view kBases[] = {"V", "A", "W", "s", "Hz", "Ω", "F"};
+  for (const auto& [symbol, exponent] : kGiven) {
+    if (unit.size() <= symbol.size() || unit.substr(0, symbol.size()) != symbol) {
+      continue;
+    }
+    const std::string_view rest = unit.substr(symbol.size());
+    for (const std::string_view base : kBases) {
+      if (rest.substr(0, base.size()) == base &&
+          (rest.size() == base.size() || rest[base.size()] == '/')) {
+        return {rest, exponent};
+      }
+    }
+  }
+  return {unit, 0};
+}
+
 }  // namespace
 
 bool takesPrefix(std::string_view unit) {
@@ -83,6 +106,10 @@ std::string formatSi(double value, std::string_view unit) {
   if (!takesPrefix(unit)) {
     return withUnit(withoutPrefix(value), "", unit);
   }
+  // 0.7072 in mV is written "707.2 µV", never "707.2 mmV".
+  if (const auto [base, exponent] = splitPrefix(unit); exponent != 0) {
+    return formatSi(value * std::pow(10.0, exponent), base);
+  }
   // The prefix is chosen on the value as it rounds to four digits, so 999.96 gives "1.000 k".
   int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
   const double rounded =
@@ -95,6 +122,11 @@ std::string formatSi(double value, std::string_view unit) {
     ++index;
   }
   const Prefix& prefix = kPrefixes[index];
+  // So far below the smallest prefix that three decimals of it show nothing ("-0.000 p"): the
+  // value in scientific notation, in the base unit, keeps its digits and its sign honest.
+  if (std::fabs(value) < 0.5e-3 * std::pow(10.0, kPrefixes[0].exponent)) {
+    return withUnit(withoutPrefix(value), "", unit);
+  }
   return withUnit(fourDigits(value / std::pow(10.0, prefix.exponent)), prefix.symbol, unit);
 }
 

@@ -26,7 +26,8 @@ void padded(std::ostream& out, const std::string& text, std::size_t width) {
   for (const char c : text) {
     columns += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u ? 1 : 0;
   }
-  for (std::size_t i = columns; i < width; ++i) {
+  // A text as wide as its column or wider still gets a space before the next one.
+  for (std::size_t i = columns; i < std::max(width, columns + 1); ++i) {
     out << ' ';
   }
 }
@@ -119,9 +120,6 @@ void writeTable(std::ostream& out, const FileReport& file) {
   if (file.error) {
     out << "  error: " << *file.error << "\n\n";
     return;
-  }
-  for (const std::string& warning : file.warnings) {
-    out << "  warning: " << warning << '\n';
   }
   for (const ChannelReport& channel : file.channels) {
     writeChannel(out, channel, file.xUnit);

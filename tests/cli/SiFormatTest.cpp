@@ -40,6 +40,15 @@ TEST(SiFormat, FourSignificantDigitsWithThePrefixThatFits) {
       {INFINITY, "Hz", "inf Hz"},
       {-INFINITY, "V", "-inf V"},
       {NAN, "V", "nan V"},
+      {-8.695e-18, "V", "-8.695e-18 V"},  // far below the smallest prefix: never "-0.000 pV"
+      {4e-16, "s", "4.000e-16 s"},
+      {0.7072, "mV", "707.2 µV"},  // a prefixed unit goes back to its base, never "mmV"
+      {5548.0, "mV/s", "5.548 V/s"},
+      {2.5, "kHz", "2.500 kHz"},
+      {-3.0, "uA", "-3.000 µA"},
+      {0.0, "mV", "0.000 mV"},
+      {1500.0, "min", "1.500 kmin"},  // not a prefix on a base unit: left as it is
+      {2.0, "m", "2.000 m"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(formatSi(c.value, c.unit), c.expected) << c.value << " " << c.unit;
