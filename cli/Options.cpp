@@ -339,6 +339,15 @@ std::optional<std::string> problemOfTheWhole(const Options& options) {
     if (const std::optional<std::string> refused = refusedMeasurement(name, options.harmonics)) {
       return "--only: " + *refused;
     }
+    // A jitter or eye row is measured only with its flag: without it the row would be left out
+    // of the report with no word why.
+    const Family family = findMeasurement(name)->family;
+    if ((family == Family::jitter && !options.timing.jitter) ||
+        (family == Family::eye && !options.timing.eye)) {
+      const bool jitter = family == Family::jitter;
+      return "--only: " + name + " is " + (jitter ? "a jitter" : "an eye") + " measurement: give " +
+             (jitter ? "--jitter" : "--eye") + " as well";
+    }
   }
   return std::nullopt;
 }

@@ -150,6 +150,35 @@ TEST(Options, OnlyTakesTheHarmonicsThatAreCounted) {
       << unknown.text;
 }
 
+// A jitter or eye row is measured only with its flag: --only one of them without it is refused
+// with the flag to give, never answered with an empty table; with the flag it is taken.
+TEST(Options, OnlyAJitterOrEyeRowNeedsItsFlag) {
+  using scopedsp::Family;
+  int rows = 0;
+  for (const scopedsp::MeasurementEntry& entry : scopedsp::cli::kMeasurementNames) {
+    if (entry.family != Family::jitter && entry.family != Family::eye) {
+      continue;
+    }
+    ++rows;
+    const std::string name = entry.isPattern()
+                                 ? std::string(entry.prefix()) + std::to_string(entry.firstNumber)
+                                 : std::string(entry.name);
+    const std::string flag = entry.family == Family::jitter ? "--jitter" : "--eye";
+    const std::string other = entry.family == Family::jitter ? "--eye" : "--jitter";
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"--only", "mean," + name, "f.csv"},
+          std::vector<std::string>{other, "--only", name, "f.csv"}}) {
+      const ParsedCommandLine parsed = parse(words);
+      EXPECT_FALSE(parsed.options.has_value()) << name;
+      EXPECT_EQ(parsed.exitStatus, 2) << name;
+      EXPECT_NE(parsed.text.find("--only: " + name + " is "), std::string::npos) << parsed.text;
+      EXPECT_NE(parsed.text.find("give " + flag + " as well"), std::string::npos) << parsed.text;
+    }
+    EXPECT_EQ(accepted({flag, "--only", name}).only, (std::vector<std::string>{name}));
+  }
+  EXPECT_GT(rows, 0);  // the registry has jitter and eye rows to try
+}
+
 // Levels and gates that the pulse analysis refuses are refused here too, with the text given.
 TEST(Options, LevelsAndGatesThePulseAnalysisRefusesAreRefused) {
   struct Case {
