@@ -1,20 +1,18 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "MeasurementNames.h"
 #include "ReportWriters.h"
 #include "SiFormat.h"
 
 namespace scopedsp::cli {
 
 namespace {
-
-std::string optionalSi(const std::optional<double>& value, const std::string& unit) {
-  return value ? formatSi(*value, unit) : std::string("-");
-}
 
 // Width of the value columns: "-999.9 mV/s" and more fit.
 constexpr std::size_t kValueWidth = 14;
@@ -56,6 +54,19 @@ void warningsLine(std::ostream& out, const char* indent, const std::vector<std::
   out << '\n';
 }
 
+// A figure as the table writes it: a count that is a whole number as that number ("0", "12",
+// never "0.000"), anything else by formatSi.
+std::string figureText(double value, const Measurement& m) {
+  const MeasurementEntry* entry = findMeasurement(m.name);
+  if (entry != nullptr && entry->unit == MeasurementUnit::count && std::isfinite(value) &&
+      value == std::floor(value) && std::fabs(value) < 1e15) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", value == 0.0 ? 0.0 : value);
+    return text;
+  }
+  return formatSi(value, m.unit);
+}
+
 // One measurement's line under the headings; nameWidth: the width of the name column.
 void writeMeasurement(std::ostream& out, const Measurement& m, std::size_t nameWidth) {
   out << "    ";
@@ -66,10 +77,10 @@ void writeMeasurement(std::ostream& out, const Measurement& m, std::size_t nameW
     return;
   }
   if (m.count <= 1) {
-    out << formatSi(*m.value, m.unit);
+    out << figureText(*m.value, m);
   } else {
     for (const std::optional<double>& figure : {m.value, m.mean, m.min, m.max, m.stddev}) {
-      padded(out, optionalSi(figure, m.unit), kValueWidth);
+      padded(out, figure ? figureText(*figure, m) : std::string("-"), kValueWidth);
     }
     out << m.count;
   }

@@ -107,4 +107,48 @@ TEST(TableText, ValueColumnsStayApartWhateverTheUnit) {
   }
 }
 
+// A count is written as the whole number it is: mask hits "0" or "1234", never "0.000" or
+// "1.234 k"; the table's number is the JSON one, with no mask hit and with a mask over the
+// whole eye.
+TEST(TableText, ACountIsAWholeNumber) {
+  const TemporaryDirectory directory;
+  const std::string path = (directory / "clock.csv").string();
+  writeFile(
+      path,
+      captureCsv({{"CLK", "V",
+                   sampled(20000, 1e-9, 0.0, trapezoid(0.0, 1.0, 1e-6, 0.5e-6, 50e-9, 0.1e-6))}},
+                 1e-9, 0.0));
+  const std::string box = (directory / "box.json").string();
+  writeFile(box, "[[[0.0, -1.0], [1.0, -1.0], [1.0, 2.0], [0.0, 2.0]]]\n");
+  for (const bool boxed : {false, true}) {
+    SCOPED_TRACE(boxed ? "box mask" : "default mask");
+    std::vector<std::string> arguments = {"--eye", "--bit-rate", "auto", "--only", "mask_hits"};
+    if (boxed) {
+      arguments.insert(arguments.end(), {"--mask", box});
+    }
+    arguments.push_back(path);
+    const ToolRun table = runTool(arguments);
+    arguments.insert(arguments.begin(), "--json");
+    const ToolRun document = runTool(arguments);
+    ASSERT_EQ(table.exitStatus, 0) << table.err;
+    ASSERT_EQ(document.exitStatus, 0) << document.err;
+    const json parsed = json::parse(document.out);
+    const double hits = parsed.at("files")
+                            .at(0)
+                            .at("channels")
+                            .at(0)
+                            .at("measurements")
+                            .at("mask_hits")
+                            .at("value")
+                            .get<double>();
+    EXPECT_EQ(hits > 0.0, boxed);
+    const std::string expected = std::to_string(static_cast<long long>(hits));
+    const std::size_t line = table.out.find("\n    mask_hits ");
+    ASSERT_NE(line, std::string::npos) << table.out;
+    const std::vector<std::string> w =
+        words(table.out.substr(line + 1, table.out.find('\n', line + 1) - line - 1));
+    EXPECT_EQ(w, (std::vector<std::string>{"mask_hits", expected})) << table.out;
+  }
+}
+
 }  // namespace
