@@ -114,6 +114,23 @@ bool isUnitsLine(const HeadLine& candidate, const std::vector<std::size_t>& colu
   return anyUnit && allUnits;
 }
 
+// A units line whose units the reader need not know: a unit of time over the first data column,
+// text over the others, under a line that names the time column ("time,CH1" over "s,furlong"),
+// so that an unknown unit does not make the line of names a preamble.
+bool isTimeUnitsLine(const HeadLine& candidate, const HeadLine* above,
+                     const std::vector<std::size_t>& columns) {
+  if (above == nullptr || above->comment || columns.size() < 2) {
+    return false;
+  }
+  const bool anyNumber = std::any_of(columns.begin(), columns.end(), [&](std::size_t c) {
+    return candidate.numericAt(c) || above->numericAt(c);
+  });
+  const std::string_view firstUnit = unwrapUnit(candidate.cell(columns.front()));
+  const NameAndUnit firstName = splitNameAndUnit(above->cell(columns.front()));
+  return !anyNumber && secondsPerUnit(firstUnit) > 0.0 && firstName.unit.empty() &&
+         isTimeName(lowerAscii(firstName.name));
+}
+
 // A names line: a name over some data column and no number, or numbers naming channels
 // ("x-axis,1,2,4") when a units line follows or the first cell names the time column.
 bool isNamesLine(const HeadLine& candidate, const std::vector<std::size_t>& columns,
@@ -146,7 +163,9 @@ std::size_t findHeader(const std::vector<HeadLine>& lines, HeadFacts& facts,
     --k;
     skipBlank();
   }
-  if (k > 0 && !lines[k - 1].comment && isUnitsLine(lines[k - 1], facts.columns)) {
+  if (k > 0 && !lines[k - 1].comment &&
+      (isUnitsLine(lines[k - 1], facts.columns) ||
+       isTimeUnitsLine(lines[k - 1], k > 1 ? &lines[k - 2] : nullptr, facts.columns))) {
     facts.unitsLine = &lines[k - 1];
     --k;
     skipBlank();

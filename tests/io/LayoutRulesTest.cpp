@@ -46,6 +46,8 @@ const std::vector<FixtureCase>& fixtures() {
       {"numbers name the channels", "x-axis,1,2\nsecond,Volt,Volt\n0,1,4\n1e-3,2,5\n2e-3,3,6\n",
        "numbered-channels-units-line"},
       {"names over units", ",CH1\nSecond,Volt\n0,1\n1e-3,2\n2e-3,3\n", "time-units-line"},
+      {"names over a time unit and units the reader does not know",
+       "time,CH1,CH2\nms,furlong,\n0,1,4\n1,2,5\n2,3,6\n", "time-units-line"},
       {"preamble with an interval", "Sample Interval,1e-3\nTIME,CH1\n0,1\n1e-3,2\n2e-3,3\n",
        "preamble-time-column"},
       {"preamble without an interval", "MODEL,123,Waveform\nTime,Ampl\n0,1\n1e-3,2\n2e-3,3\n",
@@ -84,6 +86,25 @@ TEST(LayoutRules, EveryRuleHasAFixtureTheReaderNamesByIt) {
     EXPECT_EQ(named.count(rule.name), 1u) << "no fixture for " << rule.name;
   }
   EXPECT_EQ(named, names) << "a fixture names a layout no rule gives";
+}
+
+// A units line of units the reader does not know keeps the names above it: the channels are
+// named by that line, carry the units given, and the time column is read in its unit.
+TEST(LayoutRules, UnknownUnitsUnderTimeNamesAreUnits) {
+  const auto capture =
+      scopedsp::readTextCapture("time,CH1,CH2\nms,furlong,\n0,1,4\n1,2,5\n2,3,6\n", "u.csv");
+  ASSERT_TRUE(capture) << capture.reason();
+  ASSERT_EQ(capture->channels.size(), 2u);
+  EXPECT_EQ(capture->channels[0].name, "CH1");
+  EXPECT_EQ(capture->channels[0].unit, "furlong");
+  EXPECT_EQ(capture->channels[1].name, "CH2");
+  EXPECT_EQ(capture->channels[1].unit, "");
+  EXPECT_DOUBLE_EQ(capture->sampleInterval, 1e-3);
+  EXPECT_EQ(capture->channels[0].samples, (std::vector<double>{1, 2, 3}));
+  // Without a unit of time first, such a line is no units line: "a,b" names the columns.
+  const auto names = scopedsp::readTextCapture("time,CH1\na,b\n0,1\n1,2\n2,3\n", "n.csv");
+  ASSERT_TRUE(names) << names.reason();
+  EXPECT_EQ(names->channels.back().name, "b");
 }
 
 TEST(LayoutRules, TheEarlierRuleWinsOnItsFacts) {
