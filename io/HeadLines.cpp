@@ -38,11 +38,12 @@ struct DelimiterScore {
   std::size_t delimited = 0;   // lines that hold the delimiter between other bytes
 };
 
-DelimiterScore scoreDelimiter(const std::vector<std::string>& head, char delimiter,
+// The score of the lines head[0, end).
+DelimiterScore scoreDelimiter(const std::vector<std::string>& head, std::size_t end, char delimiter,
                               bool decimalComma) {
   DelimiterScore score;
   std::size_t voted = 0;
-  for (std::size_t i = head.size(); i-- > 0 && voted < kDelimiterVoteLines;) {
+  for (std::size_t i = end; i-- > 0 && voted < kDelimiterVoteLines;) {
     const HeadLine line = cutLine(head[i], delimiter, decimalComma);
     if (line.blank() || line.comment) {
       continue;
@@ -77,18 +78,18 @@ struct DelimiterChoice {
 // numbers and text cells while every line holds the delimiter ("x<TAB>1,5" is a label and 1.5,
 // not the text "x<TAB>1" and 5); one row with a comma among semicolon rows is a fault of that
 // row.
-DelimiterChoice chooseDelimiter(const std::vector<std::string>& head) {
+DelimiterChoice chooseDelimiter(const std::vector<std::string>& head, std::size_t end) {
   DelimiterChoice best;
   DelimiterScore bestScore;
   for (const char delimiter : kDelimiters) {
-    const DelimiterScore score = scoreDelimiter(head, delimiter, false);
+    const DelimiterScore score = scoreDelimiter(head, end, delimiter, false);
     if (score.numbers > bestScore.numbers) {
       best.delimiter = delimiter;
       bestScore = score;
     }
   }
   for (const char delimiter : {';', '\t'}) {
-    const DelimiterScore score = scoreDelimiter(head, delimiter, true);
+    const DelimiterScore score = scoreDelimiter(head, end, delimiter, true);
     if (score.commaLines > 0 && 2 * score.commaLines >= score.lines &&
         (score.numbers > bestScore.numbers ||
          (score.numbers == bestScore.numbers &&
@@ -99,6 +100,19 @@ DelimiterChoice chooseDelimiter(const std::vector<std::string>& head) {
     }
   }
   return best;
+}
+
+// The choice of the lines above a last line that may be cut, when they hold a number; else of
+// every line.
+DelimiterChoice chooseHeadDelimiter(const std::vector<std::string>& head, bool lastLineCut) {
+  if (lastLineCut && head.size() > 1) {
+    for (const char delimiter : kDelimiters) {
+      if (scoreDelimiter(head, head.size() - 1, delimiter, false).numbers > 0) {
+        return chooseDelimiter(head, head.size() - 1);
+      }
+    }
+  }
+  return chooseDelimiter(head, head.size());
 }
 
 bool isDigits(std::string_view text) {
@@ -133,9 +147,9 @@ bool isCommentLine(std::string_view line, char delimiter) noexcept {
   return !line.empty() && (line.front() == '#' || (line.front() == ';' && delimiter != ';'));
 }
 
-HeadLines cutHead(const std::vector<std::string>& head) {
+HeadLines cutHead(const std::vector<std::string>& head, bool lastLineCut) {
   HeadLines cut;
-  const DelimiterChoice choice = chooseDelimiter(head);
+  const DelimiterChoice choice = chooseHeadDelimiter(head, lastLineCut);
   cut.delimiter = choice.delimiter;
   cut.decimalComma = choice.decimalComma;
   cut.lines.reserve(head.size());

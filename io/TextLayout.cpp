@@ -20,8 +20,8 @@ std::string failAt(std::string_view name, std::string_view what) {
 }  // namespace
 
 Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view name,
-                          const ReadOptions& options) {
-  const HeadLines cut = cutHead(head);
+                          const ReadOptions& options, bool lastLineCut) {
+  const HeadLines cut = cutHead(head, lastLineCut);
   if (cut.delimiter == ',') {
     const std::size_t quoted = decimalCommaLine(head, cut.lines, nullptr, 0, 0);
     if (quoted != 0) {

@@ -117,7 +117,7 @@ Result<Capture> readDelimitedText(TextSource& source, std::string_view name,
       }
     }
   }
-  Result<TextPlan> planned = planText(head, name, options);
+  Result<TextPlan> planned = planText(head, name, options, headCut);
   if (!planned) {
     return Result<Capture>::failure(planned.reason());
   }

@@ -35,8 +35,11 @@ struct HeadLines {
 
 // The delimiter under which the last 16 non-blank, non-comment lines hold the most numbers (',',
 // then ';', then tab on a tie), or ';' or tab with decimal commas where those read the lines
-// better; then every line cut at it.
-HeadLines cutHead(const std::vector<std::string>& head);
+// better; then every line cut at it. lastLineCut: the head's last line is the text's last and
+// has no line end (the text may have been cut inside it); it then votes only when the other
+// lines hold no number, so that a cut row ("0,00" under rows of "0,001;1,25") cannot change
+// how every other row is read.
+HeadLines cutHead(const std::vector<std::string>& head, bool lastLineCut = false);
 
 // True when the line starts a comment under delimiter: '#', or ';' when ';' does not delimit.
 bool isCommentLine(std::string_view line, char delimiter) noexcept;

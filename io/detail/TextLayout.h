@@ -52,8 +52,9 @@ struct TextPlan {
 
 // Plans the reading of a text whose first lines are head (line ends and byte-order mark
 // removed; the text may continue after them). Fails with "<name>:<line>: ..." when the head
-// holds no run of numeric rows.
+// holds no run of numeric rows. lastLineCut: head's last line is the text's last and has no line
+// end (see cutHead).
 Result<TextPlan> planText(const std::vector<std::string>& head, std::string_view name,
-                          const ReadOptions& options);
+                          const ReadOptions& options, bool lastLineCut = false);
 
 }  // namespace scopedsp::io_detail

@@ -128,40 +128,82 @@ TEST(RealExports, MixedOrAmbiguousDecimalMarksAreRefusedSayingSo) {
 
 // Every cut inside the last row of a text leaves out that row with a warning naming its line,
 // or (where the cut leaves a row that reads) reads the shorter row; the rows before it are
-// those of the text without the cut. Short texts are read from the head, long ones past it.
+// those of the text without the cut. Short texts are read from the head, long ones past it;
+// comma-delimited with decimal points, and semicolon- or tab-delimited with decimal commas (a
+// cut row, "0,00" say, holds no delimiter and must not change how the other rows are read).
 TEST(RealExports, AFileCutInItsLastRowGivesTheRowsBeforeIt) {
-  for (const int rows : {3, 4000}) {
-    std::string whole = "Time (s),CH1 (V),CH2 (V)\n";
-    for (int i = 0; i < rows; ++i) {
-      whole += std::to_string(i) + "e-6," + std::to_string(i % 7) + ".25,-" +
-               std::to_string(i % 5) + ".5e-3\n";
+  const std::pair<char, char> forms[] = {{',', '.'}, {';', ','}, {'\t', ','}};
+  for (const auto& [d, m] : forms)
+    for (const int rows : {3, 4000}) {
+      SCOPED_TRACE(std::string("delimiter ") + d + ", decimal mark " + m);
+      std::string whole = std::string("Time (s)") + d + "CH1 (V)" + d + "CH2 (V)\n";
+      for (int i = 0; i < rows; ++i) {
+        whole += std::to_string(i) + m + "5e-6" + d + std::to_string(i % 7) + m + "25" + d + "-" +
+                 std::to_string(i % 5) + m + "5e-3\n";
+      }
+      const std::size_t lastRow = whole.rfind('\n', whole.size() - 2) + 1;
+      const auto complete = readTextCapture(whole.substr(0, lastRow), "cut.csv");
+      ASSERT_TRUE(complete) << complete.reason();
+      const std::string line = std::to_string(rows + 1);
+      for (std::size_t cut = lastRow + 1; cut < whole.size() - 1; ++cut) {
+        const std::string text = whole.substr(0, cut);
+        SCOPED_TRACE(text.substr(lastRow));
+        const auto capture = readTextCapture(text, "cut.csv");
+        ASSERT_TRUE(capture) << capture.reason();
+        const std::size_t before = complete->sampleCount();
+        if (capture->sampleCount() == before) {
+          EXPECT_EQ(capture->warnings, std::vector<std::string>{"the file ends inside the row on "
+                                                                "line " +
+                                                                line + ": that row is left out"});
+        } else {
+          ASSERT_EQ(capture->sampleCount(), before + 1);
+          EXPECT_TRUE(capture->warnings.empty() ||
+                      capture->warnings.front().rfind("the time column", 0) == 0);
+        }
+        for (std::size_t k = 0; k < 2; ++k) {
+          const std::vector<double>& want = complete->channels[k].samples;
+          const std::vector<double>& got = capture->channels[k].samples;
+          ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+        }
+      }
     }
-    const std::size_t lastRow = whole.rfind('\n', whole.size() - 2) + 1;
-    const auto complete = readTextCapture(whole.substr(0, lastRow), "cut.csv");
-    ASSERT_TRUE(complete) << complete.reason();
-    const std::string line = std::to_string(rows + 1);
-    for (std::size_t cut = lastRow + 1; cut < whole.size() - 1; ++cut) {
-      const std::string text = whole.substr(0, cut);
-      SCOPED_TRACE(text.substr(lastRow));
-      const auto capture = readTextCapture(text, "cut.csv");
-      ASSERT_TRUE(capture) << capture.reason();
-      const std::size_t before = complete->sampleCount();
-      if (capture->sampleCount() == before) {
-        EXPECT_EQ(capture->warnings, std::vector<std::string>{"the file ends inside the row on "
-                                                              "line " +
-                                                              line + ": that row is left out"});
-      } else {
-        ASSERT_EQ(capture->sampleCount(), before + 1);
-        EXPECT_TRUE(capture->warnings.empty() ||
-                    capture->warnings.front().rfind("the time column", 0) == 0);
-      }
-      for (std::size_t k = 0; k < 2; ++k) {
-        const std::vector<double>& want = complete->channels[k].samples;
-        const std::vector<double>& got = capture->channels[k].samples;
-        ASSERT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
-      }
+}
+
+// A two-column decimal-comma export cut in its last row: the cut row ("0,00", no delimiter)
+// reads as two comma-delimited numbers and would outvote the rows above it for a comma
+// delimiter, refusing the whole file; it is left out instead, and the rows read as before.
+TEST(RealExports, ACutRowDoesNotChooseTheDelimiter) {
+  struct Case {
+    const char* text;
+    std::vector<double> channel;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"0,001;1,25\n0,002;1,5\n0,003;1,75\n0,00",
+       {1.25, 1.5, 1.75},
+       "the file ends inside the row on line 4: that row is left out"},
+      {"0,001\t1,25\n0,002\t1,5\n0,003\t1,75\n0,00",
+       {1.25, 1.5, 1.75},
+       "the file ends inside the row on line 4: that row is left out"},
+      {"Time;CH1\n0,001;1,25\n0,002;1,5\n0,003;1,75\n0,00",
+       {1.25, 1.5, 1.75},
+       "the file ends inside the row on line 5: that row is left out"},
+      {"Time;CH1\n0,001;1,25\n0,002;1,5\n0,003;1,7", {1.25, 1.5, 1.7}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto capture = readTextCapture(c.text, "cut.csv");
+    ASSERT_TRUE(capture) << capture.reason();
+    EXPECT_EQ(capture->channels.back().samples, c.channel);
+    if (!c.warning.empty()) {
+      ASSERT_FALSE(capture->warnings.empty());
+      EXPECT_EQ(capture->warnings.front(), c.warning);
     }
   }
+  // One row and no line end: that row is all there is to vote.
+  const auto single = readTextCapture("Time;CH1\n0,001;1,25", "one.csv");
+  ASSERT_TRUE(single) << single.reason();
+  EXPECT_EQ(single->channels.back().samples, std::vector<double>{1.25});
 }
 
 TEST(RealExports, AMalformedRowElsewhereStaysAnError) {
