@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,12 @@ namespace {
 
 ReadOptions readOptions(double sampleInterval, const std::string& timeColumn,
                         std::uint64_t memoryLimit) {
+  // 0 stands for "not given"; anything else that is not a positive finite interval would be
+  // dropped or replaced by the reader, and the capture would carry an interval not asked for.
+  if (sampleInterval != 0.0 && !(sampleInterval > 0.0 && std::isfinite(sampleInterval))) {
+    throw py::value_error("sample_interval must be positive and finite (0: not given), got " +
+                          py::repr(py::float_(sampleInterval)).cast<std::string>());
+  }
   ReadOptions options;
   options.sampleInterval = sampleInterval;
   options.memoryLimit = memoryLimit;
@@ -159,7 +166,8 @@ const char* kReadOptions =
     "column (0: not given, then 1); a positive value also replaces the interval a file states.\n"
     "time_column: 'auto' (from the header), 'first' (the first numeric column is the time in\n"
     "seconds) or 'none' (every numeric column is a channel). memory_limit: bytes the samples\n"
-    "may take at most (8 per sample per channel), 0 for no limit.";
+    "may take at most (8 per sample per channel), 0 for no limit. ValueError for a\n"
+    "sample_interval that is negative or not finite.";
 
 // Registers read(options, leading...) as the function `name` of its leading arguments (leading,
 // which places the "*" among them) followed by the keywords every reader takes:

@@ -100,6 +100,24 @@ def test_file_errors_and_content_errors(tmp_path, call, error, message):
         call(tmp_path)
 
 
+@pytest.mark.parametrize("interval", [-1e-6, float("nan"), float("inf"), -float("inf")])
+def test_a_sample_interval_that_is_not_positive_and_finite_is_refused(tmp_path, interval):
+    # Such a value was dropped (taken as "not given") or, for inf, replaced by 1 s: the file's
+    # own 2 us interval, or 1 s for a record without a time base, read as if it were the user's.
+    path = tmp_path / "scope.csv"
+    write_scope_csv(path)
+    readers = [  # each reader with the interval it finds when none is given
+        (lambda **kw: scopedsp.read_capture(path, **kw), 2e-6),
+        (lambda **kw: scopedsp.read_capture(path.read_bytes(), **kw), 2e-6),
+        (lambda **kw: scopedsp.read_text_capture("1\n2\n3\n", **kw), 1.0),
+    ]
+    for read, found in readers:
+        with pytest.raises(ValueError, match="sample_interval must be positive and finite"):
+            read(sample_interval=interval)
+        assert read(sample_interval=0.0).sample_interval == pytest.approx(found, rel=1e-12)
+        assert read(sample_interval=5e-6).sample_interval == 5e-6
+
+
 def test_every_shared_capture_reads_and_measures():
     folder = os.environ.get("SCOPEDSP_CAPTURES", "")
     paths = sorted(glob.glob(os.path.join(folder, "*.csv"))) if folder else []
