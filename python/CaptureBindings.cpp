@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "detail/Bindings.h"
+#include "detail/FleetSource.h"
 #include "detail/Results.h"
 #include "io/Capture.h"
 
@@ -115,6 +116,21 @@ Capture readBytes(const ReadOptions& options, const py::bytes& data, const std::
   {
     py::gil_scoped_release release;
     result = readCaptureBytes(bytes, name, options);
+  }
+  return valueOf(std::move(result));
+}
+
+// A capture from a binary file object (read to its end) or a buffer (bytearray, memoryview),
+// through the sources measure_file takes; name defaults to the file object's own name.
+Capture readSource(const ReadOptions& options, const py::object& source, const py::object& name) {
+  const FleetSource taken = fleetSource(source, name);
+  if (taken.path) {
+    return readFile(options, *taken.path);
+  }
+  Result<Capture> result = Result<Capture>::failure("not read");
+  {
+    py::gil_scoped_release release;
+    result = readCaptureBytes(taken.content, taken.name, options);
   }
   return valueOf(std::move(result));
 }
@@ -342,7 +358,8 @@ void addCaptureMethods(py::class_<Capture>& capture) {
           "with six decimals); returns the rows written. OSError when it cannot.");
 }
 
-// read_capture (of bytes and of a path) and read_text_capture, with the readers' keywords.
+// read_capture (of bytes, of a path, and of a file object or buffer) and read_text_capture,
+// with the readers' keywords.
 void bindReaders(py::module_& m) {
   defReader(m, "read_capture", &readBytes,
             "Reads a capture from a file's bytes (binary layouts, text), as read_capture reads "
@@ -356,6 +373,12 @@ void bindReaders(py::module_& m) {
                         "naming the file, line and\ncolumn for content it cannot read.\n\n") +
                 kReadOptions,
             "path"_a, py::kw_only());
+  defReader(m, "read_capture", &readSource,
+            "Reads a capture from a binary file object (read to its end) or a buffer "
+            "(bytearray,\nmemoryview), as read_capture reads the file; name stands for the file "
+            "in the messages\n(default: the file object's own name). TypeError for a text-mode "
+            "file or anything else.",
+            "source"_a, py::kw_only(), "name"_a = py::none());
   defReader(m, "read_text_capture", &readText,
             std::string("Reads a capture from text, as read_capture reads a text file; name "
                         "stands for the file name\nin the messages.\n\n") +
