@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "detail/Bindings.h"
+#include "detail/FleetSource.h"
 #include "detail/Results.h"
 #include "io/Capture.h"
 
@@ -25,6 +27,12 @@ namespace {
 
 ReadOptions readOptions(double sampleInterval, const std::string& timeColumn,
                         std::uint64_t memoryLimit) {
+  // 0 stands for "not given"; anything else that is not a positive finite interval would be
+  // dropped or replaced by the reader, and the capture would carry an interval not asked for.
+  if (sampleInterval != 0.0 && !(sampleInterval > 0.0 && std::isfinite(sampleInterval))) {
+    throw py::value_error("sample_interval must be positive and finite (0: not given), got " +
+                          py::repr(py::float_(sampleInterval)).cast<std::string>());
+  }
   ReadOptions options;
   options.sampleInterval = sampleInterval;
   options.memoryLimit = memoryLimit;
@@ -112,6 +120,21 @@ Capture readBytes(const ReadOptions& options, const py::bytes& data, const std::
   return valueOf(std::move(result));
 }
 
+// A capture from a binary file object (read to its end) or a buffer (bytearray, memoryview),
+// through the sources measure_file takes; name defaults to the file object's own name.
+Capture readSource(const ReadOptions& options, const py::object& source, const py::object& name) {
+  const FleetSource taken = fleetSource(source, name);
+  if (taken.path) {
+    return readFile(options, *taken.path);
+  }
+  Result<Capture> result = Result<Capture>::failure("not read");
+  {
+    py::gil_scoped_release release;
+    result = readCaptureBytes(taken.content, taken.name, options);
+  }
+  return valueOf(std::move(result));
+}
+
 // The stored codes as a new numpy array: int16 where every code fits (8-bit and signed 16-bit
 // codes), int32 otherwise; None when the file stores values.
 py::object codesOf(const Channel& channel) {
@@ -159,7 +182,8 @@ const char* kReadOptions =
     "column (0: not given, then 1); a positive value also replaces the interval a file states.\n"
     "time_column: 'auto' (from the header), 'first' (the first numeric column is the time in\n"
     "seconds) or 'none' (every numeric column is a channel). memory_limit: bytes the samples\n"
-    "may take at most (8 per sample per channel), 0 for no limit.";
+    "may take at most (8 per sample per channel), 0 for no limit. ValueError for a\n"
+    "sample_interval that is negative or not finite.";
 
 // Registers read(options, leading...) as the function `name` of its leading arguments (leading,
 // which places the "*" among them) followed by the keywords every reader takes:
@@ -334,7 +358,8 @@ void addCaptureMethods(py::class_<Capture>& capture) {
           "with six decimals); returns the rows written. OSError when it cannot.");
 }
 
-// read_capture (of bytes and of a path) and read_text_capture, with the readers' keywords.
+// read_capture (of bytes, of a path, and of a file object or buffer) and read_text_capture,
+// with the readers' keywords.
 void bindReaders(py::module_& m) {
   defReader(m, "read_capture", &readBytes,
             "Reads a capture from a file's bytes (binary layouts, text), as read_capture reads "
@@ -348,6 +373,12 @@ void bindReaders(py::module_& m) {
                         "naming the file, line and\ncolumn for content it cannot read.\n\n") +
                 kReadOptions,
             "path"_a, py::kw_only());
+  defReader(m, "read_capture", &readSource,
+            "Reads a capture from a binary file object (read to its end) or a buffer "
+            "(bytearray,\nmemoryview), as read_capture reads the file; name stands for the file "
+            "in the messages\n(default: the file object's own name). TypeError for a text-mode "
+            "file or anything else.",
+            "source"_a, py::kw_only(), "name"_a = py::none());
   defReader(m, "read_text_capture", &readText,
             std::string("Reads a capture from text, as read_capture reads a text file; name "
                         "stands for the file name\nin the messages.\n\n") +

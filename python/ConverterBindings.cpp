@@ -161,11 +161,13 @@ void bindConverter(py::module_& m) {
       .def_readonly("warnings", &ConverterMetrics::warnings,
                     "What is doubtful about the figures, one sentence each.")
       .def("__repr__", [](const ConverterMetrics& c) {
-        return "ConverterMetrics(frequency=" + reprOf(c.fundamental.frequency) +
-               ", amplitude=" + reprOf(c.fundamental.amplitude) + ", thd_db=" + reprOf(c.thdDb) +
-               ", snr_db=" + reprOf(c.snrDb) + ", sinad_db=" + reprOf(c.sinadDb) +
-               ", sfdr_dbc=" + reprOf(c.sfdrDbc) + ", enob=" + reprOf(c.enob) + ", method='" +
-               methodName(c.method) + "', cycles=" + reprOf(c.cycles) +
+        // Every name shown is an attribute: the fundamental's figures are under `fundamental`.
+        return "ConverterMetrics(fundamental=" +
+               py::repr(py::cast(c.fundamental)).cast<std::string>() +
+               ", thd_db=" + reprOf(c.thdDb) + ", snr_db=" + reprOf(c.snrDb) +
+               ", sinad_db=" + reprOf(c.sinadDb) + ", sfdr_dbc=" + reprOf(c.sfdrDbc) +
+               ", enob=" + reprOf(c.enob) + ", method='" + methodName(c.method) +
+               "', cycles=" + reprOf(c.cycles) +
                ", warnings=" + py::repr(py::cast(c.warnings)).cast<std::string>() + ")";
       });
 

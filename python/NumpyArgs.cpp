@@ -47,6 +47,26 @@ std::string shapeText(const py::array& array) {
   return text + ")";
 }
 
+// ValueError for a numpy masked array with masked samples: the conversion keeps the data and
+// drops the mask, so the samples set aside would be measured. A plain ndarray is let through at
+// once; a masked array without masked samples is plain data.
+void refuseMaskedSamples(py::handle object) {
+  if (Py_TYPE(object.ptr()) == py::detail::npy_api::get().PyArray_Type_) {
+    return;
+  }
+  const py::module_ ma = py::module_::import("numpy.ma");
+  if (!ma.attr("isMaskedArray")(object).cast<bool>()) {
+    return;
+  }
+  const auto masked = ma.attr("count_masked")(object).cast<long long>();
+  if (masked > 0) {
+    throw py::value_error("the record is a masked array with " + std::to_string(masked) +
+                          (masked == 1 ? " masked sample" : " masked samples") +
+                          ", and a mask cannot be applied here: give x.compressed() to drop "
+                          "them or x.filled(value) to replace them");
+  }
+}
+
 // The one-dimensional array of `object` with the element type T, converted once unless it is
 // one already; `kinds` are the numpy dtype kinds accepted.
 template <typename T>
@@ -54,6 +74,7 @@ py::array_t<T> oneDimensional(py::handle object, const char* kinds, const char* 
   if (object.is_none()) {
     throw py::type_error(std::string("expected an array of ") + expected + ", got None");
   }
+  refuseMaskedSamples(object);
   py::array array;
   if (py::isinstance<py::array_t<T, py::array::c_style>>(object)) {
     array = py::reinterpret_borrow<py::array>(object);

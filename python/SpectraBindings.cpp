@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -147,9 +148,14 @@ using SpectrumRun = Result<std::span<double>> (*)(const SpectrumPlan& plan,
 
 // One of the single-record spectra: (frequencies, values) of the plan's computation `run`
 // (a function, or a lambda that holds an option of its own).
+// A sample interval that is not positive and finite raises ValueError (as psd and welch do): the
+// frequencies of the bins would be negative, infinite or NaN.
 template <typename Run>
 py::tuple spectrum(const SpectrumArgs& args, Run run) {
   const std::size_t n = recordLength(args.x);
+  if (!(args.sampleInterval > 0.0 && std::isfinite(args.sampleInterval))) {
+    throw py::value_error("the sample interval must be positive and finite");
+  }
   const auto plan = spectrumPlan(n, args.choice());
   py::array_t<double> values = resultArray<double>(plan->binCount());
   const std::span<double> out(values.mutable_data(), plan->binCount());
@@ -227,7 +233,7 @@ constexpr RecordSpectrum kRecordSpectra[] = {
      "One-sided power spectrum of x in unit**2 per bin: (frequencies in hertz, "
      "powers). A cosine of\namplitude A on a bin gives A**2 / 2 there; with the "
      "rectangular window the bins sum to\nthe mean square of x. ValueError for an "
-     "empty record."},
+     "empty record or a\nsample_interval that is not positive and finite."},
     {"psd",
      [](const SpectrumPlan& plan, const SpectrumArgs& args, std::span<double> out,
         SpectrumWorkspace& workspace) {
@@ -310,7 +316,8 @@ void bindRecordSpectra(py::module_& m) {
           "of 1 / (n * sample_interval) hertz. scale 'peak': a cosine of amplitude A on a bin\n"
           "gives A (an offset c gives c at DC); 'rms': A / sqrt(2); 'peak_db', 'rms_db': 20 log10\n"
           "of those relative to 1 unit (-inf for an empty bin). Between bins a tone reads A times\n"
-          "the window's response (spectral_peaks corrects it). ValueError for an empty record.")
+          "the window's response (spectral_peaks corrects it). ValueError for an empty record or\n"
+          "a sample_interval that is not positive and finite.")
           .c_str());
   for (const RecordSpectrum& row : kRecordSpectra) {
     m.def(
@@ -336,10 +343,13 @@ void bindWelchAndPeaks(py::module_& m) {
       "window"_a = "hann", "symmetric"_a = false, "detrend"_a = "constant",
       documented(
           "As scipy.signal.welch(x, 1 / sample_interval, window, nperseg=segment_length,\n"
-          "noverlap=round(overlap * segment_length), detrend), with its defaults.\n\n"
+          "noverlap=int(overlap * segment_length + 0.5), detrend), with its defaults, but for an\n"
+          "odd segment_length the default overlap of 0.5 overlaps (segment_length + 1) // 2\n"
+          "samples where scipy's default overlaps segment_length // 2 (halves round up here, not\n"
+          "to even as Python's round does).\n\n"
           "Welch's averaged power spectral density in unit**2 / Hz: (frequencies in hertz,\n"
           "densities), segment_length // 2 + 1 bins. Segments of segment_length samples start\n"
-          "segment_length - round(overlap * segment_length) samples apart, as many as fit.\n"
+          "segment_length - int(overlap * segment_length + 0.5) samples apart, as many as fit.\n"
           "detrend: 'constant' takes each segment's mean off before the window, 'linear' its\n"
           "least-squares line, False nothing. ValueError for a record shorter than one\n"
           "segment, a segment length of 0, an overlap outside 0 to 0.95, an unknown detrend,\n"

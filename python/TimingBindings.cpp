@@ -64,16 +64,23 @@ ClockModel clockModel(const py::object& clock) {
   throw py::value_error("clock must be 'fit' or ('pll', order, bandwidth[, damping])");
 }
 
-// None for a clock, 0.0 for 'auto', or the bit rate.
-std::optional<double> bitRate(const py::object& rate) {
-  if (rate.is_none()) {
+// None for a clock (where noneAllowed, else ValueError), 0.0 for 'auto', or the bit rate. A bool
+// is refused: True would be read as 1 bit/s.
+std::optional<double> bitRate(const py::object& rate, bool noneAllowed) {
+  const std::string expected = noneAllowed
+                                   ? "bit_rate must be a number of bit/s, 'auto' or None, got "
+                                   : "bit_rate must be a number of bit/s or 'auto', got ";
+  if (rate.is_none() && noneAllowed) {
     return std::nullopt;
+  }
+  if (rate.is_none() || py::isinstance<py::bool_>(rate)) {
+    throw py::value_error(expected + py::repr(rate).cast<std::string>());
   }
   if (py::isinstance<py::str>(rate)) {
     if (rate.cast<std::string>() == "auto") {
       return 0.0;
     }
-    throw py::value_error("bit_rate must be a number of bit/s, 'auto' or None");
+    throw py::value_error(expected + py::repr(rate).cast<std::string>());
   }
   const double value = rate.cast<double>();
   if (!(value > 0.0)) {
@@ -242,7 +249,7 @@ py::object jitter(const py::handle& x, double sampleInterval, double startTime,
   JitterOptions options;
   options.edges = edgeSelection(edges);
   options.clock = clockModel(clock);
-  options.bitRate = bitRate(rate);
+  options.bitRate = bitRate(rate, true);
   options.nPeriods = nPeriods;
   options.ber = ber;
   Result<JitterAnalysis> result = Result<JitterAnalysis>::failure("not analysed");
@@ -290,11 +297,7 @@ py::object eye(const py::handle& x, double sampleInterval, const py::object& rat
                const py::object& maskFile, std::size_t timeBins, std::size_t levelBins) {
   const RealArray record = toRealArray(x);
   EyeOptions options;
-  const std::optional<double> bits = bitRate(rate);
-  if (!bits) {
-    throw py::value_error("bit_rate must be a number of bit/s or 'auto'");
-  }
-  options.bitRate = *bits;
+  options.bitRate = *bitRate(rate, false);
   options.clock = clockModel(clock);
   options.ber = ber;
   options.mask = maskOf(mask, maskFile);

@@ -2,8 +2,9 @@
 //
 // A record argument is read in place when it already is a one-dimensional C-contiguous float64
 // array; any other array-like of real numbers (integers, float32, a list) is converted to one
-// once. Complex, text or object data raise TypeError, and a shape that is not one-dimensional, or
-// a record longer than the libraries' 32-bit counts, raises ValueError.
+// once. Complex, text or object data raise TypeError, and a shape that is not one-dimensional, a
+// record longer than the libraries' 32-bit counts, or a masked array with masked samples (whose
+// mask the conversion would drop) raises ValueError.
 #pragma once
 
 #include <pybind11/numpy.h>

@@ -73,6 +73,15 @@ def _checked_words(options, function):
     have raises TypeError naming the keyword, a bad value ValueError with the program's
     message."""
     words = _option_words(options)
+    for key, value in options.items():
+        if value is True and key not in ("channels", "unit"):
+            flag = "--" + key.replace("_", "-")
+            try:
+                _check_words([flag])
+            except ValueError as alone:
+                if "not expected" not in str(alone):
+                    raise ValueError(f"{key}=True: {flag} takes a value, not a flag ({alone})"
+                                     ) from None
     try:
         _check_words(words)
     except ValueError as error:

@@ -58,6 +58,25 @@ def test_errors_say_what_was_expected(call, error, message):
     assert message in str(raised.value)
 
 
+def test_masked_samples_are_refused_and_a_mask_without_any_is_plain_data():
+    # The mask cannot reach the library: measuring the masked samples anyway would give a figure
+    # of data the user has set aside (here a spike that doubles the maximum and the rms).
+    x = np.sin(2 * np.pi * 5 * np.arange(1000) / 1000)
+    spiked = x.copy()
+    spiked[500] = 40.0
+    masked = np.ma.masked_array(spiked, mask=np.arange(1000) == 500)
+    calls = [lambda r: wavemeasure.rms(r), lambda r: scopedsp.frequency(r, 1e-3),
+             lambda r: scopedsp.psd(r, 1e-3), lambda r: scopedsp.rfft(r)]
+    for call in calls:
+        with pytest.raises(ValueError, match="1 masked sample"):
+            call(masked)
+        with pytest.raises(ValueError, match="compressed"):
+            call(masked.astype(np.float32))
+    unmasked = np.ma.masked_array(x)
+    assert wavemeasure.rms(unmasked) == wavemeasure.rms(x)
+    assert scopedsp.frequency(unmasked, 1e-3).value == scopedsp.frequency(x, 1e-3).value
+
+
 def test_options_are_keywords_with_documented_defaults():
     square = np.where((np.arange(4096) // 100) % 2 == 0, 1.0, 0.0)
     assert wavemeasure.frequency(square, 1e6) == wavemeasure.frequency(

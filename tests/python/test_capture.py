@@ -1,6 +1,7 @@
 """Reading captures: channels as numpy arrays with names, units, interval and metadata."""
 
 import glob
+import io
 import os
 
 import numpy as np
@@ -98,6 +99,55 @@ def test_headerless_text_and_options():
 def test_file_errors_and_content_errors(tmp_path, call, error, message):
     with pytest.raises(error, match=message):
         call(tmp_path)
+
+
+@pytest.mark.parametrize("interval", [-1e-6, float("nan"), float("inf"), -float("inf")])
+def test_a_sample_interval_that_is_not_positive_and_finite_is_refused(tmp_path, interval):
+    # Such a value was dropped (taken as "not given") or, for inf, replaced by 1 s: the file's
+    # own 2 us interval, or 1 s for a record without a time base, read as if it were the user's.
+    path = tmp_path / "scope.csv"
+    write_scope_csv(path)
+    readers = [  # each reader with the interval it finds when none is given
+        (lambda **kw: scopedsp.read_capture(path, **kw), 2e-6),
+        (lambda **kw: scopedsp.read_capture(path.read_bytes(), **kw), 2e-6),
+        (lambda **kw: scopedsp.read_text_capture("1\n2\n3\n", **kw), 1.0),
+    ]
+    for read, found in readers:
+        with pytest.raises(ValueError, match="sample_interval must be positive and finite"):
+            read(sample_interval=interval)
+        assert read(sample_interval=0.0).sample_interval == pytest.approx(found, rel=1e-12)
+        assert read(sample_interval=5e-6).sample_interval == 5e-6
+
+
+def test_file_objects_and_buffers_read_as_the_file(tmp_path):
+    # measure_file takes these sources; read_capture of the same file must give the same capture.
+    path = tmp_path / "scope.csv"
+    _, ch1, ch2 = write_scope_csv(path)
+    content = path.read_bytes()
+    expected = scopedsp.read_capture(path)
+    with open(path, "rb") as stream:
+        from_stream = scopedsp.read_capture(stream)
+    sources = [from_stream, scopedsp.read_capture(io.BytesIO(content)),
+               scopedsp.read_capture(bytearray(content)), scopedsp.read_capture(memoryview(content))]
+    for capture in sources:
+        assert capture.sample_interval == expected.sample_interval
+        assert [c.name for c in capture.channels] == ["CH1", "CH2"]
+        np.testing.assert_array_equal(capture[0].samples, ch1)
+        np.testing.assert_array_equal(capture[1].samples, expected[1].samples)
+    lines = content.split(b"\n")
+    lines[10] = lines[10].split(b",")[0] + b",abc," + lines[10].split(b",")[2]
+    column = len(lines[10].split(b",")[0]) + 2
+    bad = bytearray(b"\n".join(lines))
+    with open(path, "wb") as out:
+        out.write(bad)
+    with open(path, "rb") as stream, pytest.raises(ValueError, match=rf"scope\.csv:11:{column}:"):
+        scopedsp.read_capture(stream)
+    with pytest.raises(ValueError, match=rf"^probe:11:{column}:"):
+        scopedsp.read_capture(bad, name="probe")
+    with open(path, "r") as text, pytest.raises(TypeError, match="binary"):
+        scopedsp.read_capture(text)
+    with pytest.raises(TypeError, match="not int"):
+        scopedsp.read_capture(12)
 
 
 def test_every_shared_capture_reads_and_measures():

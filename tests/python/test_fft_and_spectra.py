@@ -70,6 +70,20 @@ def test_welch_matches_scipy_welch(segment, overlap, detrend):
     np.testing.assert_allclose(d, d_ref, rtol=1e-9, atol=1e-12 * d_ref.max())
 
 
+@pytest.mark.parametrize("segment,overlap", [(253, 0.5), (255, 0.5), (10, 0.25), (30, 0.05)])
+def test_welch_overlap_rounds_halves_up(segment, overlap):
+    # overlap * segment_length ends in .5 (or is near 1.5): the overlap is the sample count
+    # rounded half up, which for odd segments under the default 0.5 is one more than scipy's
+    # default segment_length // 2, and at 126.5 one more than Python's round.
+    x = record(5000, segment)
+    _, d = scopedsp.welch(x, 1e-3, segment_length=segment, overlap=overlap)
+    noverlap = int(np.floor(overlap * segment + 0.5))
+    _, d_ref = signal.welch(x, 1e3, window="hann", nperseg=segment, noverlap=noverlap)
+    np.testing.assert_allclose(d, d_ref, rtol=1e-9, atol=1e-12 * d_ref.max())
+    _, d_other = signal.welch(x, 1e3, window="hann", nperseg=segment, noverlap=noverlap - 1)
+    assert np.max(np.abs(d - d_other)) > 1e-3 * d_ref.max()
+
+
 def test_welch_defaults_are_scipys():
     x = record(5000, 3) + 5.0
     f, d = scopedsp.welch(x, 1e-3)
@@ -148,6 +162,15 @@ def test_measurement_window_figures_and_weights():
 def test_spectra_refuse_what_makes_no_sense(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+@pytest.mark.parametrize("name", ["amplitude_spectrum", "power_spectrum", "psd", "welch"])
+@pytest.mark.parametrize("dt", [0.0, -1e-3, float("nan"), float("inf")])
+def test_spectra_refuse_a_sample_interval_that_is_not_positive_and_finite(name, dt):
+    # Frequencies from such an interval would be negative, infinite or NaN: no spectrum then.
+    x = np.cos(2 * np.pi * 0.1 * np.arange(512))
+    with pytest.raises(ValueError, match="sample interval must be positive and finite"):
+        getattr(scopedsp, name)(x, dt)
 
 
 def test_calls_from_many_threads_give_the_one_thread_bits():

@@ -84,6 +84,11 @@ def test_rows_hold_every_column_and_pickle(fleet):
     (lambda: scopedsp.measure_file(12), TypeError, "int"),
     (lambda: scopedsp.measure_file("x.csv", name="y"), TypeError, "name"),
     (lambda: scopedsp.measure_file(io.StringIO("0,1\n")), TypeError, "binary"),
+    # True for an option that takes a value: the error names the keyword, not the next option.
+    (lambda: scopedsp.measure_file("x.csv", bit_rate=True, only="tie_rms"), ValueError,
+     r"^bit_rate=True: --bit-rate takes a value"),
+    (lambda: scopedsp.measure_file("x.csv", jitter=True, harmonics=True), ValueError,
+     r"^harmonics=True: --harmonics takes a value"),
 ])
 def test_bad_arguments_raise(call, error, text):
     with pytest.raises(error, match=text):

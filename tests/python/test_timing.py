@@ -113,6 +113,12 @@ def test_mask_files(tmp_path):
      "above a tenth of the edge rate"),
     (lambda: scopedsp.jitter(sine_clock(50, 1e-9, 0, 1), 1e-9, clock="loop"), "clock must be"),
     (lambda: scopedsp.eye(prbs7_eye(100, 0, 1), 5e-11, 20e9), "above half the sample rate"),
+    (lambda: scopedsp.eye(prbs7_eye(100, 0, 1), 5e-11, "fast"),
+     r"number of bit/s or 'auto', got 'fast'$"),
+    (lambda: scopedsp.eye(prbs7_eye(100, 0, 1), 5e-11, None), r"or 'auto', got None$"),
+    (lambda: scopedsp.eye(prbs7_eye(100, 0, 1), 5e-11, True), "got True"),
+    (lambda: scopedsp.jitter(sine_clock(50, 1e-9, 0, 1), 1e-9, bit_rate=True), "got True"),
+    (lambda: scopedsp.jitter(sine_clock(50, 1e-9, 0, 1), 1e-9, bit_rate="x"), "or None, got 'x'"),
     (lambda: scopedsp.eye(prbs7_eye(100, 0, 1), 5e-11, 1e9, mask=[[(0, 0), (1, 0)]]),
      "at least 3 needed"),
 ])

@@ -3,6 +3,7 @@ analyses and statistics, the reason a noisy record has no transitions, reprs wit
 figures, and the message of an import without numpy."""
 
 import os
+import re
 import subprocess
 import sys
 
@@ -74,8 +75,12 @@ def test_reprs_show_the_main_figures():
     assert repr(capture.channels[0]) == "Channel(name='CH1', unit='', samples=3)"
     tone = np.cos(2 * np.pi * 0.0623 * np.arange(4096))
     metrics = scopedsp.converter_metrics(tone)
-    assert repr(metrics).startswith(f"ConverterMetrics(frequency={metrics.fundamental.frequency!r}, "
-                                    f"amplitude={metrics.fundamental.amplitude!r}, thd_db=")
+    assert repr(metrics).startswith(f"ConverterMetrics(fundamental={metrics.fundamental!r}, "
+                                    f"thd_db={metrics.thd_db!r}, ")
+    # Each name the repr shows at its top level is an attribute holding the value shown.
+    shown = re.findall(r"(?:\(|, )(\w+)=", repr(metrics).split(")", 1)[1])
+    assert shown and all(hasattr(metrics, name) for name in shown)
+    assert f"enob={metrics.enob!r}" in repr(metrics)
     fit = scopedsp.fit_sine(tone)
     assert repr(fit).startswith(f"SineFit(frequency={fit.frequency!r}, amplitude=")
 
