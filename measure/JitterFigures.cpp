@@ -131,7 +131,11 @@ void periodFigures(std::span<const double> times, std::size_t stride,
     differences.push_back(period(i + stride) - period(i));
     largest = std::max(largest, std::abs(differences.back()));
   }
-  analysis.cycleToCycle = pulse::statisticsOf(std::move(differences), "fewer than three periods");
+  // One difference has no spread: its standard deviation, 0, would read as a perfect clock.
+  analysis.cycleToCycle =
+      differences.size() < 2
+          ? Result<Statistics>::failure("fewer than three periods")
+          : pulse::statisticsOf(std::move(differences), "fewer than three periods");
   if (analysis.cycleToCycle) {
     analysis.cycleToCycleRms = analysis.cycleToCycle->stddev;
     analysis.cycleToCycleMax = largest;

@@ -233,6 +233,28 @@ TEST(JitterEdges, RefusalsSayWhy) {
   ASSERT_TRUE(runs);
   EXPECT_EQ(runs->nPeriodErrors.front().error.reason(), "N = 600 needs 602 edges, 500 found");
 
+  // Three edges give two periods and one cycle-to-cycle difference, which has no spread: no
+  // rms (a 0 would read as a perfect clock) and no maximum; four give two differences.
+  const auto three = analyzeEdges(test::risingEdges(3, kPeriod, 5 * kPs, 2, noOffset()));
+  ASSERT_TRUE(three) << three.reason();
+  EXPECT_TRUE(three->periodJitterRms);
+  ASSERT_FALSE(three->cycleToCycleRms);
+  EXPECT_EQ(three->cycleToCycleRms.reason(), "fewer than three periods");
+  EXPECT_FALSE(three->cycleToCycleMax);
+  const auto fourEdges = test::risingEdges(4, kPeriod, 5 * kPs, 3, noOffset());
+  const auto four = analyzeEdges(fourEdges);
+  ASSERT_TRUE(four) << four.reason();
+  ASSERT_TRUE(four->cycleToCycleRms) << four->cycleToCycleRms.reason();
+  std::vector<double> differences;
+  for (std::size_t i = 0; i + 2 < fourEdges.size(); ++i) {
+    differences.push_back((fourEdges[i + 2].time - fourEdges[i + 1].time) -
+                          (fourEdges[i + 1].time - fourEdges[i].time));
+  }
+  EXPECT_EQ(four->cycleToCycle->count, 2U);
+  EXPECT_NEAR(*four->cycleToCycleMax, std::max(std::abs(differences[0]), std::abs(differences[1])),
+              1e-6 * kPs);
+  EXPECT_GT(*four->cycleToCycleRms, 0.0);
+
   std::vector<Edge> notFinite = edges;
   notFinite[4].time = std::nan("");
   EXPECT_EQ(analyzeEdges(notFinite).reason(), "edge 4 is not finite");
