@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,15 @@ struct NamingCase {
   std::vector<std::string> inputs;
   std::vector<std::string> names;
 };
+
+// How a case is shown in test lists: by its inputs, never by its bytes (which hold addresses,
+// so that names would change from build to build and two cases could share one).
+void PrintTo(const NamingCase& c, std::ostream* out) {
+  *out << "inputs";
+  for (const std::string& input : c.inputs) {
+    *out << ' ' << input;
+  }
+}
 
 class OutputNames : public testing::TestWithParam<NamingCase> {};
 

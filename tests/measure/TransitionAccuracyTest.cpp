@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -116,6 +117,11 @@ struct FirstOrderCase {
   ReferenceLevels levels;
   double ideal;  // the rise time in units of tau for exact state levels
 };
+
+// How a case is shown in test lists: by its edge and levels, not by its bytes.
+void PrintTo(const FirstOrderCase& c, std::ostream* out) {
+  *out << (c.falling ? "falling " : "rising ") << c.levels.proximal << "-" << c.levels.distal;
+}
 
 class FirstOrderStep : public testing::TestWithParam<FirstOrderCase> {};
 
