@@ -1,5 +1,5 @@
 // Layout R2: a byte-order mark and ":WFM#00n" (n = 1..3), fixed static information, a waveform
-// header, dimension blocks, time bases, update specifications and curve objects; the curve
+// header, dimension blocks, time bases, update blocks and curve objects; the curve
 // buffer holds frames of codes with interpolation padding before and after the record.
 #include <cmath>
 #include <cstdint>
